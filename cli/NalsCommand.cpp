@@ -1,0 +1,42 @@
+// zentrave-cli nals FILE: one line per NAL unit in file order.
+
+#include <cstdio>
+
+#include "Commands.h"
+#include "InputFile.h"
+#include "dec/AnnexBReader.h"
+#include "dec/NALUnit.h"
+
+int runNals(const Arguments& args)
+{
+    if (args.size() != 1) {
+        fprintf(stderr, "usage: zentrave-cli nals FILE\n");
+        return 2;
+    }
+    auto stream = openInputFile(args[0]);
+    if (!stream)
+        return 2;
+
+    AnnexBReader reader(*stream);
+    printf("index\tposition\ttype\tname\tlayer\ttid\tpayload\tepb\n");
+    int index = 0;
+    bool ended = false;
+    while (!ended) {
+        // The position the navigation records: the unit's first header byte.
+        const long long position = static_cast<long long>(stream->tellg());
+        InputNALUnit nal;
+        ByteStreamStats stats;
+        ended = reader.nextNalUnit(nal.bitstream.payload(), stats);
+        if (nal.bitstream.payload().empty()) {
+            if (!ended)
+                fprintf(stderr, "Warning: Attempt to decode an empty NAL unit\n");
+            continue;
+        }
+        const size_t size = nal.bitstream.payload().size();
+        parseNalUnit(nal);
+        printf("%d\t%lld\t%u\t%s\t%u\t%d\t%zu\t%zu\n", index++, position, nal.nalUnitType,
+               nalUnitTypeName(nal.nalUnitType), nal.layerId, int(nal.temporalId), size,
+               nal.bitstream.epbPositions().size());
+    }
+    return 0;
+}

@@ -1,0 +1,46 @@
+// zentrave-cli: the decoding core without a window, for batch work and scripts.
+
+#include <cstdio>
+#include <cstring>
+
+#include "Commands.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const Arguments&);
+};
+
+const Command kCommands[] = {
+    {"nals", "nals FILE                 list the NAL units of an Annex B stream", runNals},
+};
+
+void printUsage(FILE* out)
+{
+    fprintf(out, "usage: zentrave-cli COMMAND [ARGS]\n\ncommands:\n");
+    for (const Command& command : kCommands)
+        fprintf(out, "  %s\n", command.usage);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        printUsage(stderr);
+        return 2;
+    }
+    if (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help")) {
+        printUsage(stdout);
+        return 0;
+    }
+    for (const Command& command : kCommands) {
+        if (!strcmp(argv[1], command.name))
+            return command.run(Arguments(argv + 2, argv + argc));
+    }
+    fprintf(stderr, "zentrave-cli: unknown command '%s'\n", argv[1]);
+    printUsage(stderr);
+    return 2;
+}
