@@ -1,0 +1,5 @@
+#pragma once
+#include <cstdint>
+
+typedef int16_t Pel;
+typedef int32_t TCoeff;
