@@ -21,17 +21,20 @@ uint32_t TComInputBitstream::readBits(uint32_t n)
     // Load 1 to 4 bytes; bytes beyond the payload read as zero.
     const uint32_t k = ((m - 1) >> 3) + 1;
     uint32_t word = 0;
+    uint32_t loaded = 0;
     for (uint32_t i = 0; i < k; i++) {
         word <<= 8;
-        if (m_readIndex < m_payload.size())
+        if (m_readIndex < m_payload.size()) {
             word |= m_payload[m_readIndex++];
+            loaded++;
+        }
     }
-    word <<= 8 * (4 - k);
 
-    const uint32_t h = (32 - m) % 8;
-    result |= word >> (32 - m);
-    m_heldBitCount = h;
-    m_heldBits = uint8_t(word >> (32 - 8 * k));
+    const uint32_t h = 8 * k - m;
+    result |= word >> h;
+    // Held bits only come from a byte that exists.
+    m_heldBitCount = loaded == k ? h : 0;
+    m_heldBits = uint8_t(word);
     return result;
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+// The stream corpus: MANIFEST.tsv rows, per-picture MD5 lists, and running
+// zentrave-cli on a file.
+
+#include <string>
+#include <vector>
+
+struct CorpusStream {
+    std::string name;      // file name, e.g. "ra_main.bin"
+    std::string path;      // full path
+    int width = 0;
+    int height = 0;
+    int chroma = 0;        // 400, 420, 422 or 444
+    int bitDepth = 0;
+    int frames = 0;
+    std::string yuvMd5;
+    std::string encoderArgs;
+
+    // The value after "--option" in the encoder arguments, or fallback.
+    int option(const std::string& name, int fallback) const;
+    bool hasOption(const std::string& name) const;
+};
+
+std::vector<CorpusStream> loadCorpus(const std::string& folder = ZENTRAVE_STREAMS);
+std::vector<std::string> readPictureMd5s(const std::string& md5Path);
+
+struct CommandResult {
+    int status = -1;       // exit status, or -1 when killed by a signal
+    std::string output;    // standard output
+};
+
+// Runs zentrave-cli with the given arguments (shell-quoted here).
+CommandResult runCli(const std::vector<std::string>& args);
