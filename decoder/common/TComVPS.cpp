@@ -1,0 +1,7 @@
+#include "common/TComVPS.h"
+
+SyntaxRecord& vpsSyntaxRecord()
+{
+    static SyntaxRecord record;
+    return record;
+}
