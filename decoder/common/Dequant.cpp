@@ -1,0 +1,61 @@
+#include "common/Dequant.h"
+
+#include <algorithm>
+
+const int g_levelScale[6] = { 40, 45, 51, 57, 64, 72 };
+
+namespace {
+
+// QpC for qPi 30..43 when chroma is subsampled in both directions.
+const int kChromaQp420[14] = { 29, 30, 31, 32, 33, 33, 34, 34, 35, 35, 36, 36, 37, 37 };
+
+} // namespace
+
+int maxLog2TrDynamicRange(int bitDepth, bool extendedPrecision)
+{
+    return extendedPrecision ? std::max(15, bitDepth + 6) : 15;
+}
+
+int chromaQpIndex(int qpY, int offsets, int qpBdOffsetC)
+{
+    return std::clamp(qpY + offsets, -qpBdOffsetC, 57);
+}
+
+int chromaQpFromIndex(int qPi, int chromaArrayType)
+{
+    if (chromaArrayType != 1)
+        return std::min(qPi, 51);
+    if (qPi < 30)
+        return qPi;
+    if (qPi > 43)
+        return qPi - 6;
+    return kChromaQp420[qPi - 30];
+}
+
+int chromaQpPrime(int qpY, int offsets, int qpBdOffsetC, int chromaArrayType)
+{
+    return chromaQpFromIndex(chromaQpIndex(qpY, offsets, qpBdOffsetC), chromaArrayType) + qpBdOffsetC;
+}
+
+void dequantizeBlock(const TCoeff* levels, TCoeff* out, const DequantParams& params)
+{
+    const int log2Size = std::clamp(params.log2Size, 2, 5);
+    const int size = 1 << log2Size;
+    const int bitDepth = std::clamp(params.bitDepth, 8, 16);
+    const int log2Range = maxLog2TrDynamicRange(bitDepth, params.extendedPrecision);
+    const int64_t coeffMin = coeffMinimum(log2Range);
+    const int64_t coeffMax = coeffMaximum(log2Range);
+    // 51 plus the largest bit-depth offset bounds a valid QP; keeps the product in 64 bits.
+    const int qp = std::clamp(params.qp, 0, 51 + 48);
+    const int bdShift = bitDepth + log2Size + 10 - log2Range;
+    const int64_t scale = int64_t(g_levelScale[qp % 6]) << (qp / 6);
+    const int64_t round = int64_t(1) << (bdShift - 1);
+    const bool flat = params.scalingFactors == nullptr || (params.transformSkip && log2Size > 2);
+
+    for (int i = 0; i < size * size; ++i) {
+        const int64_t level = std::clamp<int64_t>(levels[i], coeffMin, coeffMax);
+        const int64_t m = flat ? 16 : params.scalingFactors[i];
+        const int64_t scaled = (level * m * scale + round) >> bdShift;
+        out[i] = TCoeff(std::clamp(scaled, coeffMin, coeffMax));
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Scaling of transform coefficient levels and the QP helpers it needs.
+
+#include "common/TypeDef.h"
+
+// Level scale by QP % 6.
+extern const int g_levelScale[6];
+
+// Coefficient dynamic range in bits: 15, or max(15, bitDepth + 6) with
+// extended precision processing.
+int maxLog2TrDynamicRange(int bitDepth, bool extendedPrecision);
+inline TCoeff coeffMinimum(int log2Range) { return -(TCoeff(1) << log2Range); }
+inline TCoeff coeffMaximum(int log2Range) { return (TCoeff(1) << log2Range) - 1; }
+
+// qPi of a chroma component: Clip3(-qpBdOffsetC, 57, qpY + offsets), where
+// offsets is the sum of the PPS, slice and CU chroma QP offsets.
+int chromaQpIndex(int qpY, int offsets, int qpBdOffsetC);
+// QpC from qPi: the 4:2:0 mapping table when chromaArrayType is 1, else min(qPi, 51).
+int chromaQpFromIndex(int qPi, int chromaArrayType);
+// Qp'C = QpC + qpBdOffsetC, the QP the chroma scaling uses.
+int chromaQpPrime(int qpY, int offsets, int qpBdOffsetC, int chromaArrayType);
+
+struct DequantParams {
+    int log2Size = 2;                       // 2..5
+    int qp = 0;                             // Qp' (QP plus the bit-depth offset)
+    int bitDepth = 8;
+    bool extendedPrecision = false;
+    bool transformSkip = false;
+    const int32_t* scalingFactors = nullptr; // N x N raster m[x][y] at [y * N + x]; null = flat 16
+};
+
+// Scales the N x N raster block of levels into out (may alias levels).
+// Levels are clipped to the coefficient range first, results after.
+// Transform-skip blocks larger than 4x4 always use the flat factor.
+void dequantizeBlock(const TCoeff* levels, TCoeff* out, const DequantParams& params);

@@ -1,0 +1,243 @@
+#include "common/InverseTransform.h"
+
+#include "common/Dequant.h"
+
+#include <algorithm>
+#include <cstdint>
+
+const int8_t g_dct32[32][32] = {
+    { 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64 },
+    { 90, 90, 88, 85, 82, 78, 73, 67, 61, 54, 46, 38, 31, 22, 13, 4, -4, -13, -22, -31, -38, -46, -54, -61, -67, -73, -78, -82, -85, -88, -90, -90 },
+    { 90, 87, 80, 70, 57, 43, 25, 9, -9, -25, -43, -57, -70, -80, -87, -90, -90, -87, -80, -70, -57, -43, -25, -9, 9, 25, 43, 57, 70, 80, 87, 90 },
+    { 90, 82, 67, 46, 22, -4, -31, -54, -73, -85, -90, -88, -78, -61, -38, -13, 13, 38, 61, 78, 88, 90, 85, 73, 54, 31, 4, -22, -46, -67, -82, -90 },
+    { 89, 75, 50, 18, -18, -50, -75, -89, -89, -75, -50, -18, 18, 50, 75, 89, 89, 75, 50, 18, -18, -50, -75, -89, -89, -75, -50, -18, 18, 50, 75, 89 },
+    { 88, 67, 31, -13, -54, -82, -90, -78, -46, -4, 38, 73, 90, 85, 61, 22, -22, -61, -85, -90, -73, -38, 4, 46, 78, 90, 82, 54, 13, -31, -67, -88 },
+    { 87, 57, 9, -43, -80, -90, -70, -25, 25, 70, 90, 80, 43, -9, -57, -87, -87, -57, -9, 43, 80, 90, 70, 25, -25, -70, -90, -80, -43, 9, 57, 87 },
+    { 85, 46, -13, -67, -90, -73, -22, 38, 82, 88, 54, -4, -61, -90, -78, -31, 31, 78, 90, 61, 4, -54, -88, -82, -38, 22, 73, 90, 67, 13, -46, -85 },
+    { 83, 36, -36, -83, -83, -36, 36, 83, 83, 36, -36, -83, -83, -36, 36, 83, 83, 36, -36, -83, -83, -36, 36, 83, 83, 36, -36, -83, -83, -36, 36, 83 },
+    { 82, 22, -54, -90, -61, 13, 78, 85, 31, -46, -90, -67, 4, 73, 88, 38, -38, -88, -73, -4, 67, 90, 46, -31, -85, -78, -13, 61, 90, 54, -22, -82 },
+    { 80, 9, -70, -87, -25, 57, 90, 43, -43, -90, -57, 25, 87, 70, -9, -80, -80, -9, 70, 87, 25, -57, -90, -43, 43, 90, 57, -25, -87, -70, 9, 80 },
+    { 78, -4, -82, -73, 13, 85, 67, -22, -88, -61, 31, 90, 54, -38, -90, -46, 46, 90, 38, -54, -90, -31, 61, 88, 22, -67, -85, -13, 73, 82, 4, -78 },
+    { 75, -18, -89, -50, 50, 89, 18, -75, -75, 18, 89, 50, -50, -89, -18, 75, 75, -18, -89, -50, 50, 89, 18, -75, -75, 18, 89, 50, -50, -89, -18, 75 },
+    { 73, -31, -90, -22, 78, 67, -38, -90, -13, 82, 61, -46, -88, -4, 85, 54, -54, -85, 4, 88, 46, -61, -82, 13, 90, 38, -67, -78, 22, 90, 31, -73 },
+    { 70, -43, -87, 9, 90, 25, -80, -57, 57, 80, -25, -90, -9, 87, 43, -70, -70, 43, 87, -9, -90, -25, 80, 57, -57, -80, 25, 90, 9, -87, -43, 70 },
+    { 67, -54, -78, 38, 85, -22, -90, 4, 90, 13, -88, -31, 82, 46, -73, -61, 61, 73, -46, -82, 31, 88, -13, -90, -4, 90, 22, -85, -38, 78, 54, -67 },
+    { 64, -64, -64, 64, 64, -64, -64, 64, 64, -64, -64, 64, 64, -64, -64, 64, 64, -64, -64, 64, 64, -64, -64, 64, 64, -64, -64, 64, 64, -64, -64, 64 },
+    { 61, -73, -46, 82, 31, -88, -13, 90, -4, -90, 22, 85, -38, -78, 54, 67, -67, -54, 78, 38, -85, -22, 90, 4, -90, 13, 88, -31, -82, 46, 73, -61 },
+    { 57, -80, -25, 90, -9, -87, 43, 70, -70, -43, 87, 9, -90, 25, 80, -57, -57, 80, 25, -90, 9, 87, -43, -70, 70, 43, -87, -9, 90, -25, -80, 57 },
+    { 54, -85, -4, 88, -46, -61, 82, 13, -90, 38, 67, -78, -22, 90, -31, -73, 73, 31, -90, 22, 78, -67, -38, 90, -13, -82, 61, 46, -88, 4, 85, -54 },
+    { 50, -89, 18, 75, -75, -18, 89, -50, -50, 89, -18, -75, 75, 18, -89, 50, 50, -89, 18, 75, -75, -18, 89, -50, -50, 89, -18, -75, 75, 18, -89, 50 },
+    { 46, -90, 38, 54, -90, 31, 61, -88, 22, 67, -85, 13, 73, -82, 4, 78, -78, -4, 82, -73, -13, 85, -67, -22, 88, -61, -31, 90, -54, -38, 90, -46 },
+    { 43, -90, 57, 25, -87, 70, 9, -80, 80, -9, -70, 87, -25, -57, 90, -43, -43, 90, -57, -25, 87, -70, -9, 80, -80, 9, 70, -87, 25, 57, -90, 43 },
+    { 38, -88, 73, -4, -67, 90, -46, -31, 85, -78, 13, 61, -90, 54, 22, -82, 82, -22, -54, 90, -61, -13, 78, -85, 31, 46, -90, 67, 4, -73, 88, -38 },
+    { 36, -83, 83, -36, -36, 83, -83, 36, 36, -83, 83, -36, -36, 83, -83, 36, 36, -83, 83, -36, -36, 83, -83, 36, 36, -83, 83, -36, -36, 83, -83, 36 },
+    { 31, -78, 90, -61, 4, 54, -88, 82, -38, -22, 73, -90, 67, -13, -46, 85, -85, 46, 13, -67, 90, -73, 22, 38, -82, 88, -54, -4, 61, -90, 78, -31 },
+    { 25, -70, 90, -80, 43, 9, -57, 87, -87, 57, -9, -43, 80, -90, 70, -25, -25, 70, -90, 80, -43, -9, 57, -87, 87, -57, 9, 43, -80, 90, -70, 25 },
+    { 22, -61, 85, -90, 73, -38, -4, 46, -78, 90, -82, 54, -13, -31, 67, -88, 88, -67, 31, 13, -54, 82, -90, 78, -46, 4, 38, -73, 90, -85, 61, -22 },
+    { 18, -50, 75, -89, 89, -75, 50, -18, -18, 50, -75, 89, -89, 75, -50, 18, 18, -50, 75, -89, 89, -75, 50, -18, -18, 50, -75, 89, -89, 75, -50, 18 },
+    { 13, -38, 61, -78, 88, -90, 85, -73, 54, -31, 4, 22, -46, 67, -82, 90, -90, 82, -67, 46, -22, -4, 31, -54, 73, -85, 90, -88, 78, -61, 38, -13 },
+    { 9, -25, 43, -57, 70, -80, 87, -90, 90, -87, 80, -70, 57, -43, 25, -9, -9, 25, -43, 57, -70, 80, -87, 90, -90, 87, -80, 70, -57, 43, -25, 9 },
+    { 4, -13, 22, -31, 38, -46, 54, -61, 67, -73, 78, -82, 85, -88, 90, -90, 90, -90, 88, -85, 82, -78, 73, -67, 61, -54, 46, -38, 31, -22, 13, -4 },
+};
+
+const int8_t g_dct16[16][16] = {
+    { 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64 },
+    { 90, 87, 80, 70, 57, 43, 25, 9, -9, -25, -43, -57, -70, -80, -87, -90 },
+    { 89, 75, 50, 18, -18, -50, -75, -89, -89, -75, -50, -18, 18, 50, 75, 89 },
+    { 87, 57, 9, -43, -80, -90, -70, -25, 25, 70, 90, 80, 43, -9, -57, -87 },
+    { 83, 36, -36, -83, -83, -36, 36, 83, 83, 36, -36, -83, -83, -36, 36, 83 },
+    { 80, 9, -70, -87, -25, 57, 90, 43, -43, -90, -57, 25, 87, 70, -9, -80 },
+    { 75, -18, -89, -50, 50, 89, 18, -75, -75, 18, 89, 50, -50, -89, -18, 75 },
+    { 70, -43, -87, 9, 90, 25, -80, -57, 57, 80, -25, -90, -9, 87, 43, -70 },
+    { 64, -64, -64, 64, 64, -64, -64, 64, 64, -64, -64, 64, 64, -64, -64, 64 },
+    { 57, -80, -25, 90, -9, -87, 43, 70, -70, -43, 87, 9, -90, 25, 80, -57 },
+    { 50, -89, 18, 75, -75, -18, 89, -50, -50, 89, -18, -75, 75, 18, -89, 50 },
+    { 43, -90, 57, 25, -87, 70, 9, -80, 80, -9, -70, 87, -25, -57, 90, -43 },
+    { 36, -83, 83, -36, -36, 83, -83, 36, 36, -83, 83, -36, -36, 83, -83, 36 },
+    { 25, -70, 90, -80, 43, 9, -57, 87, -87, 57, -9, -43, 80, -90, 70, -25 },
+    { 18, -50, 75, -89, 89, -75, 50, -18, -18, 50, -75, 89, -89, 75, -50, 18 },
+    { 9, -25, 43, -57, 70, -80, 87, -90, 90, -87, 80, -70, 57, -43, 25, -9 },
+};
+
+const int8_t g_dct8[8][8] = {
+    { 64, 64, 64, 64, 64, 64, 64, 64 },
+    { 89, 75, 50, 18, -18, -50, -75, -89 },
+    { 83, 36, -36, -83, -83, -36, 36, 83 },
+    { 75, -18, -89, -50, 50, 89, 18, -75 },
+    { 64, -64, -64, 64, 64, -64, -64, 64 },
+    { 50, -89, 18, 75, -75, -18, 89, -50 },
+    { 36, -83, 83, -36, -36, 83, -83, 36 },
+    { 18, -50, 75, -89, 89, -75, 50, -18 },
+};
+
+const int8_t g_dct4[4][4] = {
+    { 64, 64, 64, 64 },
+    { 83, 36, -36, -83 },
+    { 64, -64, -64, 64 },
+    { 36, -83, 83, -36 },
+};
+
+const int8_t g_dst4[4][4] = {
+    { 29, 55, 74, 84 },
+    { 74, 74, 0, -74 },
+    { 84, -29, -74, 55 },
+    { 55, -84, 74, -29 },
+};
+
+namespace {
+
+const int8_t* dctMatrix(int size)
+{
+    switch (size) {
+    case 4: return &g_dct4[0][0];
+    case 8: return &g_dct8[0][0];
+    case 16: return &g_dct16[0][0];
+    default: return &g_dct32[0][0];
+    }
+}
+
+// Unshifted N-point inverse DCT of src[0], src[step], ...: the even basis
+// rows form the N/2-point transform, the odd rows are antisymmetric.
+template <typename Acc>
+void inverseDctButterfly(const TCoeff* src, ptrdiff_t step, int size, Acc* out)
+{
+    if (size == 2) {
+        const Acc a = Acc(64) * src[0];
+        const Acc b = Acc(64) * src[step];
+        out[0] = a + b;
+        out[1] = a - b;
+        return;
+    }
+    const int half = size / 2;
+    Acc even[16];
+    inverseDctButterfly(src, 2 * step, half, even);
+    const int8_t* matrix = dctMatrix(size);
+    for (int k = 0; k < half; ++k) {
+        Acc odd = 0;
+        for (int j = 1; j < size; j += 2)
+            odd += Acc(matrix[j * size + k]) * src[j * step];
+        out[k] = even[k] + odd;
+        out[size - 1 - k] = even[k] - odd;
+    }
+}
+
+template <typename Acc>
+void inverseDst4(const TCoeff* src, ptrdiff_t step, Acc* out)
+{
+    for (int n = 0; n < 4; ++n) {
+        Acc sum = 0;
+        for (int k = 0; k < 4; ++k)
+            sum += Acc(g_dst4[k][n]) * src[k * step];
+        out[n] = sum;
+    }
+}
+
+template <typename Acc>
+void inverse1D(const TCoeff* src, ptrdiff_t step, int size, bool useDst, Acc* out)
+{
+    if (useDst)
+        inverseDst4(src, step, out);
+    else
+        inverseDctButterfly(src, step, size, out);
+}
+
+template <typename Acc>
+void inverse2D(TCoeff* block, int log2Size, bool useDst, int secondShift, int log2Range)
+{
+    const int size = 1 << log2Size;
+    const Acc clipMin = coeffMinimum(log2Range);
+    const Acc clipMax = coeffMaximum(log2Range);
+    Acc line[32];
+
+    // Vertical: each column in place.
+    for (int x = 0; x < size; ++x) {
+        inverse1D(block + x, size, size, useDst, line);
+        for (int y = 0; y < size; ++y)
+            block[y * size + x] = TCoeff(std::clamp<Acc>((line[y] + 64) >> 7, clipMin, clipMax));
+    }
+
+    // Horizontal: each row in place.
+    const Acc round = Acc(1) << (secondShift - 1);
+    for (int y = 0; y < size; ++y) {
+        TCoeff* row = block + y * size;
+        inverse1D(row, 1, size, useDst, line);
+        for (int x = 0; x < size; ++x)
+            row[x] = TCoeff((line[x] + round) >> secondShift);
+    }
+}
+
+} // namespace
+
+int inverseTransformShift(int bitDepth, bool extendedPrecision)
+{
+    return std::max(20 - bitDepth, extendedPrecision ? 11 : 0);
+}
+
+void inverseTransform2D(TCoeff* block, int log2Size, bool useDst, int bitDepth, bool extendedPrecision)
+{
+    log2Size = std::clamp(log2Size, 2, 5);
+    bitDepth = std::clamp(bitDepth, 8, 16);
+    useDst = useDst && log2Size == 2;
+    const int log2Range = maxLog2TrDynamicRange(bitDepth, extendedPrecision);
+    const int shift = inverseTransformShift(bitDepth, extendedPrecision);
+    // Coefficients wider than 16 bits can overflow 32-bit sums.
+    if (log2Range > 15)
+        inverse2D<int64_t>(block, log2Size, useDst, shift, log2Range);
+    else
+        inverse2D<int32_t>(block, log2Size, useDst, shift, log2Range);
+}
+
+void transformSkipResidual(TCoeff* block, int log2Size, int bitDepth, bool extendedPrecision)
+{
+    log2Size = std::clamp(log2Size, 2, 5);
+    bitDepth = std::clamp(bitDepth, 8, 16);
+    int shift = maxLog2TrDynamicRange(bitDepth, extendedPrecision) - bitDepth - log2Size;
+    if (extendedPrecision)
+        shift = std::max(shift, 0);
+    const int count = 1 << (2 * log2Size);
+    if (shift > 0) {
+        const TCoeff round = TCoeff(1) << (shift - 1);
+        for (int i = 0; i < count; ++i)
+            block[i] = (block[i] + round) >> shift;
+    } else if (shift < 0) {
+        const TCoeff factor = TCoeff(1) << -shift;
+        for (int i = 0; i < count; ++i)
+            block[i] *= factor;
+    }
+}
+
+void rotateBlock(TCoeff* block, int log2Size)
+{
+    const int count = 1 << (2 * log2Size);
+    std::reverse(block, block + count);
+}
+
+void accumulateRdpcm(TCoeff* block, int log2Size, RdpcmDirection direction)
+{
+    const int size = 1 << log2Size;
+    if (direction == RDPCM_HORIZONTAL) {
+        for (int y = 0; y < size; ++y)
+            for (int x = 1; x < size; ++x)
+                block[y * size + x] += block[y * size + x - 1];
+    } else if (direction == RDPCM_VERTICAL) {
+        for (int y = 1; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                block[y * size + x] += block[(y - 1) * size + x];
+    }
+}
+
+void crossComponentPrediction(Pel* resC, ptrdiff_t strideC, const Pel* resY, ptrdiff_t strideY,
+                              int width, int height, int alpha, int bitDepthY, int bitDepthC)
+{
+    if (alpha == 0)
+        return;
+    bitDepthY = std::clamp(bitDepthY, 8, 16);
+    bitDepthC = std::clamp(bitDepthC, 8, 16);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int64_t luma = (int64_t(resY[y * strideY + x]) * (int64_t(1) << bitDepthC)) >> bitDepthY;
+            const int64_t sum = resC[y * strideC + x] + ((alpha * luma) >> 3);
+            resC[y * strideC + x] = Pel(std::clamp<int64_t>(sum, INT16_MIN, INT16_MAX));
+        }
+    }
+}

@@ -1,0 +1,78 @@
+#include "common/TComDequantTransform.h"
+
+#include "common/Dequant.h"
+#include "common/IntraTables.h"
+
+#include <algorithm>
+#include <cstdint>
+
+bool TComDequantTransform::usesDst(const TransformBlockParams& params)
+{
+    return params.compIdx == 0 && params.intra && params.log2Size == 2;
+}
+
+bool TComDequantTransform::usesRotation(const TransformBlockParams& params)
+{
+    return params.rotation && params.intra && params.log2Size == 2;
+}
+
+RdpcmDirection TComDequantTransform::rdpcmDirection(const TransformBlockParams& params)
+{
+    if (!params.transquantBypass && !params.transformSkip)
+        return RDPCM_OFF;
+    if (params.intra) {
+        if (!params.implicitRdpcm)
+            return RDPCM_OFF;
+        if (params.intraMode == INTRA_HOR)
+            return RDPCM_HORIZONTAL;
+        if (params.intraMode == INTRA_VER)
+            return RDPCM_VERTICAL;
+        return RDPCM_OFF;
+    }
+    if (params.explicitRdpcmMode == 1)
+        return RDPCM_HORIZONTAL;
+    if (params.explicitRdpcmMode == 2)
+        return RDPCM_VERTICAL;
+    return RDPCM_OFF;
+}
+
+void TComDequantTransform::invTransformBlock(const TCoeff* coeff, Pel* residual, ptrdiff_t stride,
+                                             const TransformBlockParams& params)
+{
+    const int log2Size = std::clamp(params.log2Size, 2, 5);
+    const int size = 1 << log2Size;
+    const int count = size * size;
+    const int bitDepth = std::clamp(params.bitDepth, 8, 16);
+
+    if (params.transquantBypass) {
+        const int log2Range = maxLog2TrDynamicRange(bitDepth, params.extendedPrecision);
+        const TCoeff lo = coeffMinimum(log2Range);
+        const TCoeff hi = coeffMaximum(log2Range);
+        for (int i = 0; i < count; ++i)
+            m_block[i] = std::clamp(coeff[i], lo, hi);
+        if (usesRotation(params))
+            rotateBlock(m_block, log2Size);
+    } else {
+        DequantParams dq;
+        dq.log2Size = log2Size;
+        dq.qp = params.qp;
+        dq.bitDepth = bitDepth;
+        dq.extendedPrecision = params.extendedPrecision;
+        dq.transformSkip = params.transformSkip;
+        dq.scalingFactors = params.scalingFactors;
+        dequantizeBlock(coeff, m_block, dq);
+        if (params.transformSkip) {
+            if (usesRotation(params))
+                rotateBlock(m_block, log2Size);
+            transformSkipResidual(m_block, log2Size, bitDepth, params.extendedPrecision);
+        } else {
+            inverseTransform2D(m_block, log2Size, usesDst(params), bitDepth, params.extendedPrecision);
+        }
+    }
+
+    accumulateRdpcm(m_block, log2Size, rdpcmDirection(params));
+
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            residual[y * stride + x] = Pel(std::clamp<TCoeff>(m_block[y * size + x], INT16_MIN, INT16_MAX));
+}

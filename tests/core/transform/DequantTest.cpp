@@ -1,0 +1,118 @@
+// Scaling of coefficient levels and the chroma QP mapping, with expected
+// values worked out by hand from the scaling equation.
+
+#include "common/Dequant.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TCoeff scaleOne(TCoeff level, int qp, int bitDepth, int log2Size, bool extended)
+{
+    const int n = 1 << log2Size;
+    std::vector<TCoeff> block(n * n, 0);
+    block[0] = level;
+    DequantParams p;
+    p.log2Size = log2Size;
+    p.qp = qp;
+    p.bitDepth = bitDepth;
+    p.extendedPrecision = extended;
+    dequantizeBlock(block.data(), block.data(), p);
+    return block[0];
+}
+
+} // namespace
+
+TEST(Dequant, FlatScalingAndClipping)
+{
+    struct Case {
+        TCoeff level;
+        int qp, bitDepth, log2Size;
+        bool extended;
+        TCoeff expected;
+    };
+    // bdShift = bitDepth + log2Size + 10 - range; value = (level * 16 * levelScale << qp/6) rounded.
+    const Case cases[] = {
+        { 1, 0, 8, 2, false, 20 },             // (640 + 16) >> 5
+        { 1, 4, 8, 2, false, 32 },             // (1024 + 16) >> 5
+        { -3, 6, 8, 2, false, -120 },          // (-3840 + 16) >> 5 rounds down
+        { 7, 12, 10, 5, false, 18 },           // (17920 + 512) >> 10
+        { 32767, 51, 8, 2, false, 32767 },     // saturates at the 15-bit maximum
+        { -32768, 51, 8, 5, false, -32768 },
+        { 2000, 30, 8, 3, false, 32767 },
+        { 40000, 4, 8, 2, false, 32767 },      // input clipped to 32767 first: 32767 * 32 saturates
+        { 40000, 4, 16, 2, true, 640000 },     // 22-bit range: (40000 * 1024 + 32) >> 6
+        { 300000, 4, 16, 2, true, 4194303 },   // saturates at (1 << 22) - 1
+        { -300000, 4, 16, 2, true, -4194304 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scaleOne(c.level, c.qp, c.bitDepth, c.log2Size, c.extended), c.expected)
+            << "level " << c.level << " qp " << c.qp << " bitDepth " << c.bitDepth << " log2Size " << c.log2Size;
+    }
+}
+
+// Scaling-list factors apply per position; transform-skip blocks larger
+// than 4x4 fall back to the flat factor.
+TEST(Dequant, ScalingListFactors)
+{
+    struct Case {
+        int log2Size;
+        bool transformSkip;
+        bool expectFlat;
+    };
+    const Case cases[] = { { 2, false, false }, { 2, true, false }, { 3, false, false }, { 3, true, true }, { 5, true, true } };
+    for (const Case& c : cases) {
+        const int n = 1 << c.log2Size;
+        std::vector<int32_t> factors(n * n);
+        std::vector<TCoeff> levels(n * n);
+        for (int i = 0; i < n * n; ++i) {
+            factors[i] = 1 + (i * 7) % 120;
+            levels[i] = (i % 5) - 2;
+        }
+        DequantParams p;
+        p.log2Size = c.log2Size;
+        // levelScale 64 << (log2Size - 2) against bdShift log2Size + 3 at 8 bits:
+        // value = 2 * level * m exactly.
+        p.qp = 4 + 6 * (c.log2Size - 2);
+        p.bitDepth = 8;
+        p.transformSkip = c.transformSkip;
+        p.scalingFactors = factors.data();
+        std::vector<TCoeff> out(n * n);
+        dequantizeBlock(levels.data(), out.data(), p);
+        for (int i = 0; i < n * n; ++i) {
+            const int m = c.expectFlat ? 16 : factors[i];
+            ASSERT_EQ(out[i], 2 * levels[i] * m) << "log2Size " << c.log2Size << " ts " << c.transformSkip << " index " << i;
+        }
+    }
+}
+
+TEST(Dequant, ChromaQp)
+{
+    struct Case {
+        int qpY, offsets, qpBdOffsetC, chromaArrayType;
+        int expectedQpC;
+    };
+    const Case cases[] = {
+        { 25, 0, 0, 1, 25 },
+        { 29, 1, 0, 1, 29 },   // qPi 30
+        { 35, 0, 0, 1, 33 },
+        { 36, 0, 0, 1, 34 },
+        { 43, 0, 0, 1, 37 },
+        { 44, 0, 0, 1, 38 },
+        { 51, 6, 0, 1, 51 },   // qPi 57
+        { 51, 12, 0, 1, 51 },  // qPi clipped to 57
+        { -10, -5, 12, 1, -12 }, // qPi clipped to -QpBdOffsetC
+        { 35, 0, 0, 2, 35 },
+        { 45, 8, 0, 2, 51 },   // min(53, 51)
+        { 45, 8, 0, 1, 47 },   // 53 - 6
+        { 40, -3, 6, 3, 37 },
+    };
+    for (const Case& c : cases) {
+        const int qPi = chromaQpIndex(c.qpY, c.offsets, c.qpBdOffsetC);
+        EXPECT_EQ(chromaQpFromIndex(qPi, c.chromaArrayType), c.expectedQpC)
+            << "qpY " << c.qpY << " offsets " << c.offsets << " type " << c.chromaArrayType;
+        EXPECT_EQ(chromaQpPrime(c.qpY, c.offsets, c.qpBdOffsetC, c.chromaArrayType), c.expectedQpC + c.qpBdOffsetC);
+    }
+}

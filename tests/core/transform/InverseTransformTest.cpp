@@ -1,0 +1,163 @@
+// Inverse DCT/DST against a direct matrix product with the basis copied
+// from the standard's tables.
+
+#include "common/Dequant.h"
+#include "common/InverseTransform.h"
+#include "ReferenceMatrices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct RefOptions {
+    bool clipIntermediate = true;
+};
+
+int basis(int size, bool useDst, int k, int n)
+{
+    return useDst ? refmat::kDst4[k][n] : refmat::dct(size, k, n);
+}
+
+// coeff[y * N + x] holds d[x][y]; returns r[y * N + x].
+std::vector<int64_t> referenceInverse(const std::vector<TCoeff>& coeff, int log2Size, bool useDst,
+                                      int bitDepth, bool extended, RefOptions options = {})
+{
+    const int n = 1 << log2Size;
+    const int log2Range = extended ? std::max(15, bitDepth + 6) : 15;
+    const int64_t lo = -(int64_t(1) << log2Range);
+    const int64_t hi = (int64_t(1) << log2Range) - 1;
+    const int bdShift = std::max(20 - bitDepth, extended ? 11 : 0);
+
+    std::vector<int64_t> g(n * n), r(n * n);
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            int64_t e = 0;
+            for (int k = 0; k < n; ++k)
+                e += int64_t(basis(n, useDst, k, y)) * coeff[k * n + x];
+            const int64_t v = (e + 64) >> 7;
+            g[y * n + x] = options.clipIntermediate ? std::clamp(v, lo, hi) : v;
+        }
+    }
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            int64_t s = 0;
+            for (int k = 0; k < n; ++k)
+                s += int64_t(basis(n, useDst, k, x)) * g[y * n + k];
+            r[y * n + x] = (s + (int64_t(1) << (bdShift - 1))) >> bdShift;
+        }
+    }
+    return r;
+}
+
+void expectSameBlock(const std::vector<TCoeff>& actual, const std::vector<int64_t>& expected, const char* what)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        ASSERT_EQ(int64_t(actual[i]), expected[i]) << what << " at index " << i;
+}
+
+struct Case {
+    int log2Size;
+    bool useDst;
+};
+
+const Case kCases[] = { { 2, true }, { 2, false }, { 3, false }, { 4, false }, { 5, false } };
+
+} // namespace
+
+TEST(InverseTransform, MatchesMatrixProductOnRandomBlocks)
+{
+    std::mt19937 rng(1234);
+    for (const Case& c : kCases) {
+        const int count = 1 << (2 * c.log2Size);
+        for (int bitDepth : { 8, 9, 10, 12 }) {
+            // Typical magnitudes, then the full 16-bit range.
+            for (int magnitude : { 300, 32768 }) {
+                std::uniform_int_distribution<int> dist(-magnitude, magnitude - 1);
+                for (int trial = 0; trial < 8; ++trial) {
+                    std::vector<TCoeff> block(count);
+                    for (TCoeff& v : block)
+                        v = dist(rng);
+                    const auto expected = referenceInverse(block, c.log2Size, c.useDst, bitDepth, false);
+                    inverseTransform2D(block.data(), c.log2Size, c.useDst, bitDepth, false);
+                    SCOPED_TRACE(testing::Message() << "log2Size " << c.log2Size << " dst " << c.useDst
+                                                    << " bitDepth " << bitDepth << " magnitude " << magnitude);
+                    expectSameBlock(block, expected, "residual");
+                }
+            }
+        }
+    }
+}
+
+TEST(InverseTransform, ExtendedPrecisionMatchesMatrixProduct)
+{
+    std::mt19937 rng(99);
+    for (const Case& c : kCases) {
+        const int count = 1 << (2 * c.log2Size);
+        for (int bitDepth : { 12, 16 }) {
+            const int log2Range = bitDepth + 6;
+            std::uniform_int_distribution<int> dist(-(1 << log2Range), (1 << log2Range) - 1);
+            for (int trial = 0; trial < 4; ++trial) {
+                std::vector<TCoeff> block(count);
+                for (TCoeff& v : block)
+                    v = dist(rng);
+                const auto expected = referenceInverse(block, c.log2Size, c.useDst, bitDepth, true);
+                inverseTransform2D(block.data(), c.log2Size, c.useDst, bitDepth, true);
+                SCOPED_TRACE(testing::Message() << "log2Size " << c.log2Size << " bitDepth " << bitDepth);
+                expectSameBlock(block, expected, "residual");
+            }
+        }
+    }
+}
+
+// Extreme inputs overflow the 16-bit intermediate; the result must be the
+// clipped one, which differs from the unclipped product.
+TEST(InverseTransform, ClipsIntermediatesOfExtremeInputs)
+{
+    for (const Case& c : kCases) {
+        const int n = 1 << c.log2Size;
+        std::vector<TCoeff> block(n * n);
+        // Each column matches the signs of the first basis rows at y = 0 so
+        // the first stage sums beyond 16 bits.
+        for (int k = 0; k < n; ++k)
+            for (int x = 0; x < n; ++x)
+                block[k * n + x] = basis(n, c.useDst, k, 0) >= 0 ? 32767 : -32768;
+        const auto clipped = referenceInverse(block, c.log2Size, c.useDst, 8, false);
+        const auto unclipped = referenceInverse(block, c.log2Size, c.useDst, 8, false, { false });
+        ASSERT_NE(clipped, unclipped) << "fixture does not reach the clipping, log2Size " << c.log2Size;
+        inverseTransform2D(block.data(), c.log2Size, c.useDst, 8, false);
+        SCOPED_TRACE(testing::Message() << "log2Size " << c.log2Size << " dst " << c.useDst);
+        expectSameBlock(block, clipped, "residual");
+    }
+}
+
+// A lone DC coefficient of 64 gives a flat block of 1 at 8 bits for every
+// DCT size (64 * 64 >> 7 = 32, 64 * 32 rounded >> 12 = 1), 2 at 10 bits
+// (>> 10) and 8 at 12 bits (>> 8).
+TEST(InverseTransform, DcOnlyBlockIsFlat)
+{
+    for (int log2Size = 2; log2Size <= 5; ++log2Size) {
+        for (auto [bitDepth, expected] : { std::pair{ 8, 1 }, std::pair{ 10, 2 }, std::pair{ 12, 8 } }) {
+            const int n = 1 << log2Size;
+            std::vector<TCoeff> block(n * n, 0);
+            block[0] = 64;
+            inverseTransform2D(block.data(), log2Size, false, bitDepth, false);
+            for (int i = 0; i < n * n; ++i)
+                ASSERT_EQ(block[i], expected) << "log2Size " << log2Size << " bitDepth " << bitDepth << " index " << i;
+        }
+    }
+}
+
+TEST(InverseTransform, SecondStageShift)
+{
+    EXPECT_EQ(inverseTransformShift(8, false), 12);
+    EXPECT_EQ(inverseTransformShift(12, false), 8);
+    EXPECT_EQ(inverseTransformShift(8, true), 12);
+    EXPECT_EQ(inverseTransformShift(16, true), 11);
+    EXPECT_EQ(inverseTransformShift(16, false), 4);
+}
