@@ -1,0 +1,49 @@
+#pragma once
+// All pictures of the decoder in allocation order. Pictures are never
+// removed while a bitstream is decoded; buffers that are no longer needed are
+// reused for new pictures.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/TComPic.h"
+
+class SliceAccess;
+
+class PictureList {
+public:
+    explicit PictureList(const SliceAccess* sliceAccess = nullptr) : m_sliceAccess(sliceAccess) {}
+
+    void setSliceAccess(const SliceAccess* sliceAccess) { m_sliceAccess = sliceAccess; }
+
+    // A picture buffer for a new picture of the given TemporalId, created for
+    // the SPS and PPS: a new one while the list holds fewer pictures than the
+    // SPS allows, else the first reusable one, else a new one beyond the
+    // limit. Null when the SPS geometry cannot be held.
+    TComPic* obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint32_t temporalLayer);
+
+    // Destroys every picture.
+    void clear();
+
+    size_t size() const { return m_pictures.size(); }
+    bool empty() const { return m_pictures.empty(); }
+    TComPic* at(size_t i) const { return m_pictures[i].get(); }
+    // First picture whose POC is the given one, or null.
+    TComPic* findByPoc(int poc) const;
+    // Stable sort by POC.
+    void sortByPoc();
+    // Buffer limit in force after the last obtainBuffer.
+    uint32_t bufferLimit() const { return m_bufferLimit; }
+
+    auto begin() const { return m_pictures.begin(); }
+    auto end() const { return m_pictures.end(); }
+
+private:
+    TComPic* appendNew();
+
+    std::vector<std::unique_ptr<TComPic>> m_pictures;
+    const SliceAccess* m_sliceAccess = nullptr;
+    uint32_t m_bufferLimit = 0;
+    uint32_t m_extraBuffers = 0;
+};

@@ -1,0 +1,413 @@
+#include "common/TComDataCU.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "common/TComPic.h"
+#include "common/TComPicSliceAccess.h"
+
+namespace {
+
+// Hands out aligned runs of one byte block; with no block it only measures.
+class ArrayArena {
+public:
+    explicit ArrayArena(uint8_t* base) : m_base(base) {}
+
+    template <typename T>
+    T* take(size_t count)
+    {
+        m_used = (m_used + alignof(T) - 1) / alignof(T) * alignof(T);
+        T* array = m_base ? reinterpret_cast<T*>(m_base + m_used) : nullptr;
+        m_used += count * sizeof(T);
+        return array;
+    }
+    size_t used() const { return m_used; }
+
+private:
+    uint8_t* m_base;
+    size_t m_used = 0;
+};
+
+enum class ArrayGroup { ZeroedPerCtu, SetPerCtu };
+
+}  // namespace
+
+template <typename F>
+void TComDataCU::forEachUnitArray(TComDataCU& a, TComDataCU& b, F&& f)
+{
+    // Arrays that every CTU starts with at zero come first, as one run.
+    const ArrayGroup zeroed = ArrayGroup::ZeroedPerCtu;
+    f(a.m_skipFlag, b.m_skipFlag, zeroed);
+    f(a.m_transquantBypass, b.m_transquantBypass, zeroed);
+    f(a.m_cuDepth, b.m_cuDepth, zeroed);
+    f(a.m_tuDepth, b.m_tuDepth, zeroed);
+    f(a.m_chromaQpAdj, b.m_chromaQpAdj, zeroed);
+    for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
+        f(a.m_ccpAlpha[c], b.m_ccpAlpha[c], zeroed);
+        f(a.m_transformSkip[c], b.m_transformSkip[c], zeroed);
+        f(a.m_cbf[c], b.m_cbf[c], zeroed);
+    }
+    f(a.m_mergeFlag, b.m_mergeFlag, zeroed);
+    f(a.m_mergeIdx, b.m_mergeIdx, zeroed);
+    f(a.m_interDir, b.m_interDir, zeroed);
+    f(a.m_pcmFlag, b.m_pcmFlag, zeroed);
+    f(a.m_intraDir[1], b.m_intraDir[1], zeroed);
+
+    SyntaxCaptures& ca = a.m_captures;
+    SyntaxCaptures& cb = b.m_captures;
+    f(ca.se_cu_transquant_bypass_flag, cb.se_cu_transquant_bypass_flag, zeroed);
+    f(ca.se_cu_skip_flag, cb.se_cu_skip_flag, zeroed);
+    f(ca.se_pred_mode_flag, cb.se_pred_mode_flag, zeroed);
+    f(ca.se_part_mode, cb.se_part_mode, zeroed);
+    f(ca.se_pcm_flag, cb.se_pcm_flag, zeroed);
+    for (int i = 0; i < 4; ++i) {
+        f(ca.se_prev_intra_luma_pred_flag[i], cb.se_prev_intra_luma_pred_flag[i], zeroed);
+        f(ca.se_mpm_idx[i], cb.se_mpm_idx[i], zeroed);
+        f(ca.se_rem_intra_luma_pred_mode[i], cb.se_rem_intra_luma_pred_mode[i], zeroed);
+    }
+    f(ca.se_intra_chroma_pred_mode, cb.se_intra_chroma_pred_mode, zeroed);
+    f(ca.se_rqt_root_cbf, cb.se_rqt_root_cbf, zeroed);
+    for (int l = 0; l < kNumRefLists; ++l) {
+        for (int c = 0; c < 2; ++c) {
+            f(ca.se_abs_mvd_greater0_flag[l][c], cb.se_abs_mvd_greater0_flag[l][c], zeroed);
+            f(ca.se_abs_mvd_greater1_flag[l][c], cb.se_abs_mvd_greater1_flag[l][c], zeroed);
+            f(ca.se_abs_mvd_minus2[l][c], cb.se_abs_mvd_minus2[l][c], zeroed);
+            f(ca.se_mvd_sign_flag[l][c], cb.se_mvd_sign_flag[l][c], zeroed);
+        }
+    }
+    f(ca.se_cu_qp_delta_abs, cb.se_cu_qp_delta_abs, zeroed);
+    f(ca.se_cu_qp_sign_flag, cb.se_cu_qp_sign_flag, zeroed);
+    f(ca.se_cu_chroma_qp_offset_flag, cb.se_cu_chroma_qp_offset_flag, zeroed);
+    f(ca.se_cu_chroma_qp_offset_idx, cb.se_cu_chroma_qp_offset_idx, zeroed);
+
+    const ArrayGroup set = ArrayGroup::SetPerCtu;
+    f(a.m_cuWidth, b.m_cuWidth, set);
+    f(a.m_cuHeight, b.m_cuHeight, set);
+    f(a.m_partSize, b.m_partSize, set);
+    f(a.m_predMode, b.m_predMode, set);
+    f(a.m_parsedPredMode, b.m_parsedPredMode, set);
+    f(a.m_qp, b.m_qp, set);
+    f(a.m_intraDir[0], b.m_intraDir[0], set);
+    for (int l = 0; l < kNumRefLists; ++l) {
+        f(a.m_mvpIdx[l], b.m_mvpIdx[l], set);
+        f(a.m_mvpNum[l], b.m_mvpNum[l], set);
+    }
+    for (int c = 0; c < MAX_NUM_COMPONENT; ++c)
+        f(a.m_rdpcmMode[c], b.m_rdpcmMode[c], set);
+}
+
+TComDataCU::~TComDataCU()
+{
+    destroy();
+}
+
+void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height, bool isView,
+                        uint32_t unitSize)
+{
+    const bool keepStorage = !isView && !m_subCuView && m_unitBlock && m_unitsPerCtu == unitCount &&
+                             m_ctuWidth == width && m_ctuHeight == height && m_chromaFormat == chromaFormat &&
+                             m_minUnitSize == unitSize;
+    if (!keepStorage)
+        destroy();
+
+    m_chromaFormat = chromaFormat;
+    m_partCount = unitCount;
+    m_minUnitSize = unitSize;
+    m_subCuView = isView;
+    clearReferences();
+
+    if (isView) {
+        for (int l = 0; l < kNumRefLists; ++l) {
+            m_motion[l].createView(unitCount);
+            m_displayMotion[l].createView(unitCount);
+        }
+        return;
+    }
+
+    m_ctu = this;
+    m_unitsPerCtu = unitCount;
+    m_ctuWidth = width;
+    m_ctuHeight = height;
+    for (int l = 0; l < kNumRefLists; ++l) {
+        m_motion[l].create(unitCount);
+        m_displayMotion[l].create(unitCount);
+    }
+    if (keepStorage)
+        return;
+
+    // Measure, then place every per-unit array in one block.
+    size_t zeroedBytes = 0;
+    auto layout = [&](ArrayArena& arena) {
+        forEachUnitArray(*this, *this, [&](auto*& mine, auto*, ArrayGroup group) {
+            using T = std::remove_reference_t<decltype(*mine)>;
+            if (group == ArrayGroup::SetPerCtu && zeroedBytes == 0)
+                zeroedBytes = arena.used();
+            mine = arena.template take<T>(unitCount);
+        });
+    };
+    ArrayArena measure(nullptr);
+    layout(measure);
+    m_unitBlockBytes = measure.used();
+    m_unitBlock.reset(new uint8_t[m_unitBlockBytes]());
+    zeroedBytes = 0;
+    ArrayArena place(m_unitBlock.get());
+    layout(place);
+    m_zeroedBytes = zeroedBytes;
+
+    uint32_t total = 0;
+    for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
+        const bool present = c == COMPONENT_Y || chromaFormat != CHROMA_400;
+        const int shift = componentShiftX(chromaFormat, c) + componentShiftY(chromaFormat, c);
+        m_coeffCount[c] = present ? (width * height) >> shift : 0;
+        total += m_coeffCount[c];
+    }
+    m_coeffBlock.reset(new TCoeff[total]());
+    m_pcmBlock.reset(new Pel[total]());
+    uint32_t offset = 0;
+    for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
+        m_coeff[c] = m_coeffCount[c] ? m_coeffBlock.get() + offset : nullptr;
+        m_pcmSample[c] = m_coeffCount[c] ? m_pcmBlock.get() + offset : nullptr;
+        offset += m_coeffCount[c];
+    }
+}
+
+void TComDataCU::destroy()
+{
+    forEachUnitArray(*this, *this, [](auto*& mine, auto*, ArrayGroup) { mine = nullptr; });
+    for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
+        m_coeff[c] = nullptr;
+        m_pcmSample[c] = nullptr;
+        m_coeffCount[c] = 0;
+    }
+    for (int l = 0; l < kNumRefLists; ++l) {
+        m_motion[l].destroy();
+        m_displayMotion[l].destroy();
+    }
+    m_unitBlock.reset();
+    m_unitBlockBytes = 0;
+    m_zeroedBytes = 0;
+    m_coeffBlock.reset();
+    m_pcmBlock.reset();
+    m_ctu = nullptr;
+    m_tables = nullptr;
+    m_unitsPerCtu = 0;
+    m_ctuWidth = m_ctuHeight = 0;
+    m_partCount = 0;
+    m_pic = nullptr;
+    m_slice = nullptr;
+    m_hasSlice = false;
+    clearReferences();
+}
+
+void TComDataCU::clearReferences()
+{
+    m_aboveLeftCtu = m_aboveRightCtu = m_aboveCtu = m_leftCtu = nullptr;
+    m_colocatedCtu[0] = m_colocatedCtu[1] = nullptr;
+}
+
+uint32_t TComDataCU::coeffCountPerCtu(int comp) const
+{
+    return m_ctu ? m_ctu->m_coeffCount[comp] : 0;
+}
+
+namespace {
+
+void resetUnitArrays(TComDataCU& cu, uint8_t* block, size_t zeroedBytes, int qp)
+{
+    std::memset(block, 0, zeroedBytes);
+    const uint32_t n = cu.partCount();
+    std::fill(cu.cuWidth(), cu.cuWidth() + n, static_cast<uint8_t>(cu.ctuWidth()));
+    std::fill(cu.cuHeight(), cu.cuHeight() + n, static_cast<uint8_t>(cu.ctuHeight()));
+    std::fill(cu.partSize(), cu.partSize() + n, static_cast<int8_t>(PART_NOT_SET));
+    std::fill(cu.predMode(), cu.predMode() + n, static_cast<int8_t>(MODE_NOT_SET));
+    std::fill(cu.parsedPredMode(), cu.parsedPredMode() + n, static_cast<int8_t>(MODE_NOT_SET));
+    std::fill(cu.qp(), cu.qp() + n, static_cast<int8_t>(qp));
+    std::fill(cu.intraDir(0), cu.intraDir(0) + n, static_cast<uint8_t>(1));
+    for (int l = 0; l < kNumRefLists; ++l) {
+        std::fill(cu.mvpIdx(l), cu.mvpIdx(l) + n, static_cast<int8_t>(-1));
+        std::fill(cu.mvpNum(l), cu.mvpNum(l) + n, static_cast<int8_t>(-1));
+        cu.motion(l).clear();
+        cu.displayMotion(l).clear();
+    }
+    for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
+        std::fill(cu.rdpcmMode(c), cu.rdpcmMode(c) + n, static_cast<uint8_t>(3));
+        if (cu.coeff(c))
+            std::fill(cu.coeff(c), cu.coeff(c) + cu.coeffCountPerCtu(c), 0);
+    }
+}
+
+}  // namespace
+
+void TComDataCU::bindPicture(TComPic* pic, uint32_t ctuAddr)
+{
+    if (m_subCuView || !m_unitBlock)
+        return;
+    m_pic = pic;
+    m_ctuAddr = ctuAddr;
+    m_tables = pic ? &pic->codingTables() : nullptr;
+    const uint32_t widthInCtus = pic ? pic->picSym().frameWidthInCtus() : 1;
+    m_pelX = m_ctuWidth * (ctuAddr % std::max(1u, widthInCtus));
+    m_pelY = m_ctuHeight * (ctuAddr / std::max(1u, widthInCtus));
+    m_firstPartIdx = 0;
+    m_partCount = m_unitsPerCtu;
+    m_slice = nullptr;
+    m_hasSlice = false;
+    m_sliceQp = 0;
+    m_sliceStartCtuTs = 0;
+    m_codedQp = 0;
+    m_codedChromaQpAdj = 0;
+    clearReferences();
+    resetUnitArrays(*this, m_unitBlock.get(), m_zeroedBytes, 0);
+}
+
+void TComDataCU::initForCtu(TComPic* pic, uint32_t ctuAddr)
+{
+    if (m_subCuView || !m_unitBlock || !pic)
+        return;
+    TComPicSym& sym = pic->picSym();
+    m_pic = pic;
+    m_ctuAddr = ctuAddr;
+    m_tables = &pic->codingTables();
+    const uint32_t widthInCtus = sym.frameWidthInCtus();
+    m_pelX = m_ctuWidth * (ctuAddr % widthInCtus);
+    m_pelY = m_ctuHeight * (ctuAddr / widthInCtus);
+    m_firstPartIdx = 0;
+    m_partCount = m_unitsPerCtu;
+
+    m_slice = pic->currentSlice();
+    const SliceAccess* access = pic->sliceAccess();
+    m_hasSlice = m_slice && access;
+    m_sliceQp = m_hasSlice ? access->sliceQp(*m_slice) : 0;
+    m_sliceStartCtuTs = m_hasSlice ? access->sliceStartCtuTs(*m_slice) : 0;
+    m_codedQp = static_cast<int8_t>(m_sliceQp);
+
+    resetUnitArrays(*this, m_unitBlock.get(), m_zeroedBytes, m_sliceQp);
+
+    clearReferences();
+    const bool hasLeft = ctuAddr % widthInCtus != 0;
+    const bool hasAbove = ctuAddr >= widthInCtus;
+    if (hasLeft)
+        m_leftCtu = sym.ctu(ctuAddr - 1);
+    if (hasAbove)
+        m_aboveCtu = sym.ctu(ctuAddr - widthInCtus);
+    if (hasLeft && hasAbove)
+        m_aboveLeftCtu = sym.ctu(ctuAddr - widthInCtus - 1);
+    if (hasAbove && ctuAddr % widthInCtus != widthInCtus - 1)
+        m_aboveRightCtu = sym.ctu(ctuAddr - widthInCtus + 1);
+    if (m_hasSlice) {
+        for (int l = 0; l < kNumRefLists; ++l) {
+            if (access->activeRefCount(*m_slice, l) <= 0)
+                continue;
+            TComPic* ref = access->refPic(*m_slice, l, 0);
+            m_colocatedCtu[l] = ref ? ref->getCtu(ctuAddr) : nullptr;
+        }
+    }
+}
+
+void TComDataCU::copyPlacement(const TComDataCU& ctu, uint32_t firstUnit)
+{
+    m_pic = ctu.m_pic;
+    m_slice = ctu.m_slice;
+    m_ctuAddr = ctu.m_ctuAddr;
+    m_firstPartIdx = firstUnit;
+    m_ctu = ctu.m_ctu;
+    m_tables = ctu.m_tables;
+    m_chromaFormat = ctu.m_chromaFormat;
+    m_unitsPerCtu = ctu.m_unitsPerCtu;
+    m_ctuWidth = ctu.m_ctuWidth;
+    m_ctuHeight = ctu.m_ctuHeight;
+    m_minUnitSize = ctu.m_minUnitSize;
+    m_sliceQp = ctu.m_sliceQp;
+    m_sliceStartCtuTs = ctu.m_sliceStartCtuTs;
+    m_hasSlice = ctu.m_hasSlice;
+    m_codedQp = ctu.m_codedQp;
+    m_codedChromaQpAdj = ctu.m_codedChromaQpAdj;
+    const uint32_t raster = m_tables ? m_tables->zscanToRaster[firstUnit] : 0;
+    m_pelX = ctu.m_pelX + (m_tables ? m_tables->rasterToPelX[raster] : 0);
+    m_pelY = ctu.m_pelY + (m_tables ? m_tables->rasterToPelY[raster] : 0);
+    m_aboveLeftCtu = ctu.m_aboveLeftCtu;
+    m_aboveRightCtu = ctu.m_aboveRightCtu;
+    m_aboveCtu = ctu.m_aboveCtu;
+    m_leftCtu = ctu.m_leftCtu;
+    m_colocatedCtu[0] = ctu.m_colocatedCtu[0];
+    m_colocatedCtu[1] = ctu.m_colocatedCtu[1];
+    // A view never reaches past the end of the CTU's arrays.
+    const uint32_t capacity = m_motion[0].viewCapacity();
+    m_partCount = firstUnit < ctu.m_partCount ? std::min(capacity, ctu.m_partCount - firstUnit) : 0;
+}
+
+void TComDataCU::attachView(TComDataCU& ctu, uint32_t firstUnit)
+{
+    if (!m_subCuView || firstUnit >= ctu.m_partCount)
+        return;
+    copyPlacement(ctu, firstUnit);
+    forEachUnitArray(*this, ctu, [firstUnit](auto*& mine, auto* theirs, ArrayGroup) {
+        mine = theirs ? theirs + firstUnit : nullptr;
+    });
+    for (int l = 0; l < kNumRefLists; ++l) {
+        m_motion[l].attachView(ctu.m_motion[l], firstUnit);
+        m_displayMotion[l].attachView(ctu.m_displayMotion[l], firstUnit);
+    }
+    const uint64_t ctuSamples = uint64_t(m_ctuWidth) * m_ctuHeight;
+    for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
+        const int shift = componentShiftX(m_chromaFormat, c) + componentShiftY(m_chromaFormat, c);
+        const uint32_t offset = static_cast<uint32_t>((ctuSamples * firstUnit / m_unitsPerCtu) >> shift);
+        m_coeff[c] = ctu.m_coeff[c] ? ctu.m_coeff[c] + offset : nullptr;
+        m_pcmSample[c] = ctu.m_pcmSample[c] ? ctu.m_pcmSample[c] + offset : nullptr;
+    }
+}
+
+void TComDataCU::attachInterView(TComDataCU& ctu, uint32_t firstUnit, int list)
+{
+    if (!m_subCuView || firstUnit >= ctu.m_partCount || list < 0 || list >= kNumRefLists)
+        return;
+    copyPlacement(ctu, firstUnit);
+    m_skipFlag = ctu.m_skipFlag + firstUnit;
+    m_partSize = ctu.m_partSize + firstUnit;
+    m_predMode = ctu.m_predMode + firstUnit;
+    m_parsedPredMode = ctu.m_parsedPredMode + firstUnit;
+    m_chromaQpAdj = ctu.m_chromaQpAdj + firstUnit;
+    m_transquantBypass = ctu.m_transquantBypass + firstUnit;
+    m_interDir = ctu.m_interDir + firstUnit;
+    m_cuDepth = ctu.m_cuDepth + firstUnit;
+    m_cuWidth = ctu.m_cuWidth + firstUnit;
+    m_cuHeight = ctu.m_cuHeight + firstUnit;
+    m_mergeFlag = ctu.m_mergeFlag + firstUnit;
+    m_mergeIdx = ctu.m_mergeIdx + firstUnit;
+    m_mvpIdx[list] = ctu.m_mvpIdx[list] + firstUnit;
+    m_mvpNum[list] = ctu.m_mvpNum[list] + firstUnit;
+    m_motion[list].attachView(ctu.m_motion[list], firstUnit);
+    m_displayMotion[list].attachView(ctu.m_displayMotion[list], firstUnit);
+}
+
+void TComDataCU::markOutside(uint32_t firstUnit, uint32_t depth)
+{
+    setCuRegion(m_cuDepth, static_cast<uint8_t>(depth), firstUnit, depth);
+    setCuRegion(m_cuWidth, static_cast<uint8_t>(m_ctuWidth >> depth), firstUnit, depth);
+    setCuRegion(m_cuHeight, static_cast<uint8_t>(m_ctuHeight >> depth), firstUnit, depth);
+}
+
+void TComDataCU::setPuMotion(int list, const MotionEntry& entry, const MotionVector& mvd, uint32_t first,
+                             uint32_t depth, uint32_t puIdx)
+{
+    if (first >= m_partCount)
+        return;
+    const int mode = m_partSize[first];
+    const uint32_t cuUnits = cuUnitsAtDepth(depth);
+    for (TComMvStore* store : {&m_motion[list], &m_displayMotion[list]}) {
+        store->setAllMv(entry.mv, mode, first, cuUnits, puIdx);
+        store->setAllMvd(mvd, mode, first, cuUnits, puIdx);
+        store->setAllRefIdx(entry.refIdx, mode, first, cuUnits, puIdx);
+    }
+}
+
+void TComDataCU::orCbf(int bits, int comp, uint32_t first, uint32_t count)
+{
+    uint8_t* array = m_cbf[comp];
+    if (!array || first >= m_partCount)
+        return;
+    const uint32_t end = count > m_partCount - first ? m_partCount : first + count;
+    for (uint32_t i = first; i < end; ++i)
+        array[i] = static_cast<uint8_t>(array[i] | bits);
+}

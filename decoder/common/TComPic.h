@@ -1,0 +1,95 @@
+#pragma once
+// A decoded picture: its reconstruction planes, its symbol part (CTU stores,
+// slices, maps, SPS/PPS copies) and its state flags.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/TComPicSym.h"
+#include "common/TComPicYuv.h"
+
+class SEI;
+class SliceAccess;
+class TComSlice;
+
+// SEI messages owned by a picture. Shared pointers let the picture hold them
+// without knowing the message classes.
+using PictureSeiList = std::vector<std::shared_ptr<SEI>>;
+
+class TComPic {
+public:
+    TComPic() = default;
+    TComPic(const TComPic&) = delete;
+    TComPic& operator=(const TComPic&) = delete;
+    virtual ~TComPic();
+    // Releases the planes and the symbol part.
+    virtual void destroy();
+
+    // Creates (or re-creates, reusing memory of an unchanged geometry) the
+    // symbol part and the reconstruction for the SPS and PPS. Returns false
+    // for a geometry that cannot be held.
+    bool create(const TComSPS& sps, const TComPPS& pps, const SliceAccess* sliceAccess);
+
+    // Motion compression of every CTU.
+    void compressMotion();
+
+    TComDataCU* getCtu(uint32_t addr) { return m_picSym.ctu(addr); }
+    const TComDataCU* getCtu(uint32_t addr) const { return m_picSym.ctu(addr); }
+    TComPicSym& picSym() { return m_picSym; }
+    const TComPicSym& picSym() const { return m_picSym; }
+    const CodingTables& codingTables() const { return m_picSym.codingTables(); }
+    const TComSPS& sps() const { return m_picSym.sps(); }
+    const TComPPS& pps() const { return m_picSym.pps(); }
+    uint32_t picWidth() const { return m_picSym.sps().picWidthInLumaSamples; }
+    uint32_t picHeight() const { return m_picSym.sps().picHeightInLumaSamples; }
+
+    TComPicYuv* reconstruction() { return m_reconstruction.get(); }
+    const TComPicYuv* reconstruction() const { return m_reconstruction.get(); }
+
+    TComSlice* slice(uint32_t idx) const { return m_picSym.slice(idx); }
+    uint32_t sliceCount() const { return m_picSym.sliceCount(); }
+    TComSlice* currentSlice() const { return m_picSym.slice(m_currentSliceIdx); }
+    TComSlice* allocateNewSlice() { return m_picSym.allocateNewSlice(); }
+    void clearSlices() { m_picSym.clearSlices(); }
+    const SliceAccess* sliceAccess() const { return m_picSym.sliceAccess(); }
+
+    // POC of the slice at the current slice index (0 without slices).
+    int poc() const;
+
+    uint32_t temporalLayer() const { return m_temporalLayer; }
+    void setTemporalLayer(uint32_t layer) { m_temporalLayer = layer; }
+    bool usedByCurrent() const { return m_usedByCurrent; }
+    void setUsedByCurrent(bool used) { m_usedByCurrent = used; }
+    bool isLongTerm() const { return m_longTerm; }
+    void setLongTerm(bool longTerm) { m_longTerm = longTerm; }
+    bool isReconstructed() const { return m_reconstructed; }
+    void setReconstructed(bool done) { m_reconstructed = done; }
+    bool isNeededForOutput() const { return m_neededForOutput; }
+    void setNeededForOutput(bool needed) { m_neededForOutput = needed; }
+    uint32_t currentSliceIdx() const { return m_currentSliceIdx; }
+    void setCurrentSliceIdx(uint32_t idx) { m_currentSliceIdx = idx; }
+    bool checkLtMsb() const { return m_checkLtMsb; }
+    void setCheckLtMsb(bool check) { m_checkLtMsb = check; }
+    bool isTopField() const { return m_topField; }
+    void setTopField(bool top) { m_topField = top; }
+    bool isField() const { return m_field; }
+    void setField(bool field) { m_field = field; }
+
+    PictureSeiList& seiMessages() { return m_seiMessages; }
+    const PictureSeiList& seiMessages() const { return m_seiMessages; }
+
+private:
+    uint32_t m_temporalLayer = 0;
+    bool m_usedByCurrent = false;
+    bool m_longTerm = false;
+    TComPicSym m_picSym;
+    std::unique_ptr<TComPicYuv> m_reconstruction;
+    bool m_reconstructed = false;
+    bool m_neededForOutput = false;
+    uint32_t m_currentSliceIdx = 0;
+    bool m_checkLtMsb = false;
+    bool m_topField = false;
+    bool m_field = false;
+    PictureSeiList m_seiMessages;
+};

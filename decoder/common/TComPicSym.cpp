@@ -1,0 +1,89 @@
+#include "common/TComPicSym.h"
+
+#include "common/TComPicSliceAccess.h"
+
+TComPicSym::~TComPicSym()
+{
+    destroy();
+}
+
+bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
+                        const SliceAccess* sliceAccess)
+{
+    clearSlices();
+    const uint32_t ctuWidth = sps.maxCUWidth;
+    const uint32_t ctuHeight = sps.maxCUHeight;
+    const bool ctuSizeOk = (ctuWidth == 16 || ctuWidth == 32 || ctuWidth == 64) &&
+                           ctuHeight == ctuWidth;
+    const bool sizeOk = sps.picWidthInLumaSamples > 0 && sps.picHeightInLumaSamples > 0 &&
+                        sps.picWidthInLumaSamples <= MAX_PICTURE_DIMENSION &&
+                        sps.picHeightInLumaSamples <= MAX_PICTURE_DIMENSION;
+    const bool formatOk = sps.chromaFormatIdc >= CHROMA_400 && sps.chromaFormatIdc <= CHROMA_444;
+    if (!ctuSizeOk || !sizeOk || !formatOk || totalDepth > CodingTables::kMaxDepth ||
+        (ctuWidth >> totalDepth) < 4) {
+        destroy();
+        return false;
+    }
+
+    m_sps = sps;
+    m_pps = pps;
+    m_sliceAccess = sliceAccess;
+    m_chromaFormat = static_cast<ChromaFormat>(sps.chromaFormatIdc);
+    m_ctuWidth = ctuWidth;
+    m_ctuHeight = ctuHeight;
+    m_totalDepth = totalDepth;
+    m_minUnitWidth = ctuWidth >> totalDepth;
+    m_minUnitHeight = ctuHeight >> totalDepth;
+    m_unitsPerCtuRow = 1u << totalDepth;
+    m_unitsPerCtuColumn = 1u << totalDepth;
+    m_unitsPerCtu = m_unitsPerCtuRow * m_unitsPerCtuColumn;
+    m_frameWidthInCtus = (sps.picWidthInLumaSamples + ctuWidth - 1) / ctuWidth;
+    m_frameHeightInCtus = (sps.picHeightInLumaSamples + ctuHeight - 1) / ctuHeight;
+    m_ctuCount = m_frameWidthInCtus * m_frameHeightInCtus;
+    m_tables.init(ctuWidth, ctuHeight, totalDepth);
+
+    m_ctus.resize(m_ctuCount);
+    for (uint32_t addr = 0; addr < m_ctuCount; ++addr) {
+        if (!m_ctus[addr])
+            m_ctus[addr].reset(new TComDataCU());
+        m_ctus[addr]->create(m_chromaFormat, m_unitsPerCtu, ctuWidth, ctuHeight, false, m_minUnitWidth);
+    }
+    for (uint32_t addr = 0; addr < m_ctuCount; ++addr)
+        m_ctus[addr]->bindPicture(owner, addr);
+
+    m_tileLayout.build(pps, m_frameWidthInCtus, m_frameHeightInCtus);
+    m_sao.assign(m_ctuCount, SaoCtuParams());
+    allocateNewSlice();
+    return true;
+}
+
+void TComPicSym::destroy()
+{
+    clearSlices();
+    m_ctus.clear();
+    m_sao.clear();
+    m_tileLayout = TileLayout();
+    m_ctuCount = 0;
+    m_frameWidthInCtus = m_frameHeightInCtus = 0;
+}
+
+TComSlice* TComPicSym::allocateNewSlice()
+{
+    if (!m_sliceAccess)
+        return nullptr;
+    TComSlice* slice = m_sliceAccess->createSlice();
+    if (!slice)
+        return nullptr;
+    m_sliceAccess->initSlice(*slice, m_sps, m_pps, m_slices.empty() ? nullptr : m_slices.back());
+    m_slices.push_back(slice);
+    return slice;
+}
+
+void TComPicSym::clearSlices()
+{
+    if (m_sliceAccess) {
+        for (TComSlice* slice : m_slices)
+            m_sliceAccess->destroySlice(slice);
+    }
+    m_slices.clear();
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Symbol part of a picture: geometry, the CTU stores, the slices, tile and
+// scan-order maps, SAO parameters and the SPS/PPS copies it was created with.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/CodingTables.h"
+#include "common/TComDataCU.h"
+#include "common/TComPPS.h"
+#include "common/TComSPS.h"
+#include "common/TComTile.h"
+
+class SliceAccess;
+class TComPic;
+class TComSlice;
+
+// SAO parameters of one component of one CTU.
+struct SaoComponentParams {
+    int32_t mode = 0;        // 0 off, 1 new, 2 merged
+    int32_t type = -1;
+    int32_t auxiliary = -1;
+    int32_t offsets[32] = {};
+};
+
+struct SaoCtuParams {
+    SaoComponentParams components[MAX_NUM_COMPONENT];
+};
+
+class TComPicSym {
+public:
+    TComPicSym() = default;
+    TComPicSym(const TComPicSym&) = delete;
+    TComPicSym& operator=(const TComPicSym&) = delete;
+    ~TComPicSym();
+
+    // Copies the parameter sets, derives the geometry, sizes the CTU stores
+    // (kept when the geometry is unchanged), resets every CTU, builds tiles
+    // and maps, clears SAO parameters and allocates the first slice. Returns
+    // false for a geometry the store cannot hold.
+    bool create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
+                const SliceAccess* sliceAccess);
+    void destroy();
+
+    uint32_t frameWidthInCtus() const { return m_frameWidthInCtus; }
+    uint32_t frameHeightInCtus() const { return m_frameHeightInCtus; }
+    uint32_t ctuWidth() const { return m_ctuWidth; }
+    uint32_t ctuHeight() const { return m_ctuHeight; }
+    uint32_t minUnitWidth() const { return m_minUnitWidth; }
+    uint32_t minUnitHeight() const { return m_minUnitHeight; }
+    uint32_t totalDepth() const { return m_totalDepth; }
+    uint32_t unitsPerCtu() const { return m_unitsPerCtu; }
+    uint32_t unitsPerCtuRow() const { return m_unitsPerCtuRow; }
+    uint32_t unitsPerCtuColumn() const { return m_unitsPerCtuColumn; }
+    uint32_t ctuCount() const { return m_ctuCount; }
+
+    TComDataCU* ctu(uint32_t addr) { return addr < m_ctus.size() ? m_ctus[addr].get() : nullptr; }
+    const TComDataCU* ctu(uint32_t addr) const { return addr < m_ctus.size() ? m_ctus[addr].get() : nullptr; }
+
+    // Appends a slice prepared from the SPS/PPS copies and the previous slice.
+    TComSlice* allocateNewSlice();
+    void clearSlices();
+    uint32_t sliceCount() const { return static_cast<uint32_t>(m_slices.size()); }
+    TComSlice* slice(uint32_t idx) const { return idx < m_slices.size() ? m_slices[idx] : nullptr; }
+
+    uint32_t ctuRsToTs(uint32_t rs) const { return rs < m_tileLayout.ctuRsToTs.size() ? m_tileLayout.ctuRsToTs[rs] : m_ctuCount; }
+    uint32_t ctuTsToRs(uint32_t ts) const { return ts < m_tileLayout.ctuTsToRs.size() ? m_tileLayout.ctuTsToRs[ts] : m_ctuCount; }
+    uint32_t tileIdx(uint32_t rs) const { return rs < m_tileLayout.tileIdxMap.size() ? m_tileLayout.tileIdxMap[rs] : 0; }
+    const TComTile& tile(uint32_t idx) const { return m_tileLayout.tiles[idx]; }
+    uint32_t tileCount() const { return static_cast<uint32_t>(m_tileLayout.tiles.size()); }
+    uint32_t tileColumns() const { return m_tileLayout.columns; }
+    uint32_t tileRows() const { return m_tileLayout.rows; }
+
+    SaoCtuParams* saoParams(uint32_t addr) { return addr < m_sao.size() ? &m_sao[addr] : nullptr; }
+
+    const TComSPS& sps() const { return m_sps; }
+    const TComPPS& pps() const { return m_pps; }
+    const CodingTables& codingTables() const { return m_tables; }
+    const SliceAccess* sliceAccess() const { return m_sliceAccess; }
+
+private:
+    uint32_t m_frameWidthInCtus = 0;
+    uint32_t m_frameHeightInCtus = 0;
+    uint32_t m_ctuWidth = 0;
+    uint32_t m_ctuHeight = 0;
+    uint32_t m_minUnitWidth = 0;
+    uint32_t m_minUnitHeight = 0;
+    uint32_t m_totalDepth = 0;
+    uint32_t m_unitsPerCtu = 0;
+    uint32_t m_unitsPerCtuRow = 0;
+    uint32_t m_unitsPerCtuColumn = 0;
+    uint32_t m_ctuCount = 0;
+    std::vector<TComSlice*> m_slices;
+    std::vector<std::unique_ptr<TComDataCU>> m_ctus;
+    TileLayout m_tileLayout;
+    std::vector<SaoCtuParams> m_sao;
+    TComSPS m_sps;
+    TComPPS m_pps;
+
+    CodingTables m_tables;
+    ChromaFormat m_chromaFormat = CHROMA_420;
+    const SliceAccess* m_sliceAccess = nullptr;
+};
