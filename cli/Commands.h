@@ -9,3 +9,4 @@
 using Arguments = std::vector<std::string>;
 
 int runNals(const Arguments& args);
+int runSyntax(const Arguments& args);

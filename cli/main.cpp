@@ -15,6 +15,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"nals", "nals FILE                 list the NAL units of an Annex B stream", runNals},
+    {"syntax", "syntax FILE [--json]      parameter set syntax records and SEI messages", runSyntax},
 };
 
 void printUsage(FILE* out)
