@@ -1,0 +1,159 @@
+#include "app/Zentrave.h"
+#include "ui_Zentrave.h"
+
+#include "app/AppIcon.h"
+#include "app/StartDialog.h"
+#include "app/WidgetRefs.h"
+#include "dec/AnnexBReader.h"
+#include "stats/StatsDialog.h"
+#include "tables/TableWidget.h"
+#include "view/MainPaintWidget.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace {
+
+constexpr int kSyntaxTablePool = 30;
+constexpr int kSelectionTablePool = 11;
+
+} // namespace
+
+Zentrave::Zentrave(QWidget* parent, StartNotice notice)
+    : QMainWindow(parent)
+    , m_ui(new Ui::Zentrave)
+{
+    if (notice == StartNotice::Show) {
+        StartDialog startDialog;
+        startDialog.exec();
+    }
+
+    m_ui->setupUi(this);
+    lookUpWidgets();
+    createMenus();
+    connectControls();
+    m_ui->dockWidgetControlPanel->resize(20, 20);
+    setWindowIcon(applicationIcon());
+}
+
+Zentrave::~Zentrave()
+{
+    // The references must not outlive the widgets they point to.
+    if (paintWidget == m_ui->mainPaintWidget) {
+        paintWidget = nullptr;
+        vpsTable = spsTable = ppsTable = sliceTable = nullptr;
+        cuTable = puTable = tuTable = selectionTable = nullptr;
+    }
+}
+
+void Zentrave::lookUpWidgets()
+{
+    paintWidget = findChild<MainPaintWidget*>(QStringLiteral("mainPaintWidget"));
+
+    const struct {
+        TableWidget** reference;
+        const char* objectName;
+        int pool;
+    } tables[] = {
+        {&vpsTable, "VPStableWidget", kSyntaxTablePool},
+        {&spsTable, "SPStableWidget", kSyntaxTablePool},
+        {&ppsTable, "PPStableWidget", kSyntaxTablePool},
+        {&sliceTable, "SLICEtableWidget", kSyntaxTablePool},
+        {&cuTable, "CUtableWidget", kSyntaxTablePool},
+        {&puTable, "PUtableWidget", kSyntaxTablePool},
+        {&tuTable, "TUtableWidget", kSyntaxTablePool},
+        {&selectionTable, "selectionInfoTableWidget", kSelectionTablePool},
+    };
+    for (const auto& table : tables) {
+        *table.reference = findChild<TableWidget*>(QLatin1String(table.objectName));
+        if (*table.reference)
+            (*table.reference)->addRows(table.pool);
+    }
+}
+
+void Zentrave::createMenus()
+{
+    m_fileMenu = menuBar()->addMenu(tr("File"));
+    m_openAction = new QAction(tr("Open Bitstream"), this);
+    connect(m_openAction, &QAction::triggered, this, &Zentrave::OpenBitstreamSlot);
+    m_fileMenu->addAction(m_openAction);
+    statusBar();
+}
+
+void Zentrave::connectControls()
+{
+    connect(m_ui->pushButtonPrevFrame, &QPushButton::clicked, this, &Zentrave::PrevBtnClicked);
+    connect(m_ui->pushButtonNextFrame, &QPushButton::clicked, this, &Zentrave::NextBtnClicked);
+    connect(m_ui->radioButtonPrediction, &QRadioButton::clicked, this,
+            &Zentrave::PredictionRadioBtnClicked);
+    m_ui->radioButtonPrediction->click();
+    connect(m_ui->radioButtonTransform, &QRadioButton::clicked, this,
+            &Zentrave::TransformRadioBtnClicked);
+    connect(m_ui->radioButtonStats, &QRadioButton::clicked, this, &Zentrave::StatsRadioBtnClicked);
+}
+
+void Zentrave::openBitstream(const QString& path)
+{
+    m_ui->labelFilePath->setText(path);
+    loadBitstream(path);
+}
+
+void Zentrave::loadBitstream(const QString& path)
+{
+    Q_UNUSED(path);
+}
+
+void Zentrave::OpenBitstreamSlot()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open Bitstream"), QString(),
+                                                      tr("Bitstream (*.bin);;All (*.*)"));
+    if (!path.isEmpty())
+        openBitstream(path);
+}
+
+// Stepping arrives with the navigation; until a file can be opened there is
+// nothing to step through.
+void Zentrave::PrevBtnClicked()
+{
+}
+
+void Zentrave::NextBtnClicked()
+{
+}
+
+void Zentrave::PredictionRadioBtnClicked()
+{
+    if (m_statsDialog)
+        m_statsDialog->close();
+    paintWidget->setDisplayMode(MainPaintWidget::PredictionMode);
+    paintWidget->repaint();
+}
+
+void Zentrave::TransformRadioBtnClicked()
+{
+    if (m_statsDialog)
+        m_statsDialog->close();
+    paintWidget->setDisplayMode(MainPaintWidget::TransformMode);
+    paintWidget->repaint();
+}
+
+void Zentrave::StatsRadioBtnClicked()
+{
+    if (m_statsDialog) {
+        m_statsDialog->close();
+    } else {
+        m_statsDialog = std::make_unique<StatsDialog>();
+        m_statsDialog->setStatistics(&m_frameStatistics);
+    }
+    m_statsDialog->show();
+}
+
+void Zentrave::closeEvent(QCloseEvent* event)
+{
+    if (m_statsDialog)
+        m_statsDialog->close();
+    QMainWindow::closeEvent(event);
+}
