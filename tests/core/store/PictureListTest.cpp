@@ -1,0 +1,148 @@
+// Obtaining picture buffers: growth up to the SPS limit, the reuse rules,
+// growth beyond it, and what a reused picture keeps.
+#include <gtest/gtest.h>
+
+#include "StoreFixture.h"
+#include "common/SEIMessages.h"
+
+namespace {
+
+struct ListFixture {
+    FakeSliceAccess access;
+    PictureList list{&access};
+    TComSPS sps = makeSps(64, 64, 32, 3, 1, 2);
+    TComPPS pps = makePps();
+
+    TComPic* obtain(uint32_t layer = 0) { return list.obtainBuffer(sps, pps, layer); }
+    // A finished picture: reconstructed, its first slice referenced or not.
+    static void finish(TComPic* pic, int poc, bool referenced, bool neededForOutput)
+    {
+        FakeSliceAccess::of(pic->slice(0)).poc = poc;
+        FakeSliceAccess::of(pic->slice(0)).referenced = referenced;
+        pic->setReconstructed(true);
+        pic->setNeededForOutput(neededForOutput);
+    }
+};
+
+}  // namespace
+
+TEST(PictureList, GrowsToTheLimitThenReusesTheFirstFreeBuffer)
+{
+    ListFixture f;
+    TComPic* a = f.obtain();
+    TComPic* b = f.obtain();
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(f.list.size(), 2u);
+    ListFixture::finish(a, 0, true, true);
+    ListFixture::finish(b, 1, false, true);
+
+    struct Step {
+        const char* what;
+        bool aReferenced, aNeeded, bReferenced, bNeeded;
+        int chosen;  // 0 a, 1 b, 2 a new picture
+    };
+    const Step steps[] = {
+        {"both still needed", true, true, false, true, 2},
+        {"b output but referenced", true, true, true, false, 2},
+        {"b free", true, true, false, false, 1},
+        {"both free: the first in list order", false, false, false, false, 0},
+    };
+    for (const Step& s : steps) {
+        ListFixture g;
+        TComPic* pa = g.obtain();
+        TComPic* pb = g.obtain();
+        ListFixture::finish(pa, 0, s.aReferenced, s.aNeeded);
+        ListFixture::finish(pb, 1, s.bReferenced, s.bNeeded);
+        pb->reconstruction()->extendBorder();
+        TComPic* got = g.obtain();
+        ASSERT_NE(got, nullptr) << s.what;
+        const TComPic* expected = s.chosen == 0 ? pa : s.chosen == 1 ? pb : nullptr;
+        if (expected) {
+            EXPECT_EQ(got, expected) << s.what;
+            EXPECT_EQ(g.list.size(), 2u) << s.what;
+            EXPECT_FALSE(got->isReconstructed()) << s.what;
+            EXPECT_FALSE(got->reconstruction()->isBorderExtended()) << s.what;
+        } else {
+            EXPECT_NE(got, pa) << s.what;
+            EXPECT_NE(got, pb) << s.what;
+            EXPECT_EQ(g.list.size(), 3u) << s.what;
+            EXPECT_EQ(g.list.bufferLimit(), 3u) << s.what;
+        }
+        EXPECT_FALSE(got->isNeededForOutput()) << s.what;
+    }
+}
+
+TEST(PictureList, UnfinishedUnneededPictureIsTakenEvenIfReferenced)
+{
+    ListFixture f;
+    TComPic* a = f.obtain();
+    TComPic* b = f.obtain();
+    ListFixture::finish(a, 0, true, true);
+    FakeSliceAccess::of(b->slice(0)).referenced = true;  // never finished
+    EXPECT_EQ(f.obtain(), b);
+    EXPECT_EQ(f.list.size(), 2u);
+}
+
+TEST(PictureList, ExtraBuffersStayForTheRestOfTheStream)
+{
+    ListFixture f;
+    for (int i = 0; i < 2; ++i)
+        ListFixture::finish(f.obtain(), i, true, true);
+    TComPic* third = f.obtain();
+    ASSERT_EQ(f.list.size(), 3u);
+    ListFixture::finish(third, 2, true, true);
+    // The first picture becomes free; with the raised limit of 3 the list
+    // is full, so it is reused rather than a fourth being made.
+    ListFixture::finish(f.list.at(0), 0, false, false);
+    EXPECT_EQ(f.obtain(), f.list.at(0));
+    EXPECT_EQ(f.list.size(), 3u);
+    EXPECT_EQ(f.list.bufferLimit(), 3u);
+    // A deeper temporal layer with a larger SPS limit grows the list again.
+    f.sps.maxDecPicBuffering[2] = 5;
+    TComPic* deep = f.obtain(2);
+    EXPECT_EQ(f.list.size(), 4u);
+    EXPECT_EQ(deep, f.list.at(3));
+    EXPECT_EQ(f.list.bufferLimit(), 6u);
+}
+
+TEST(PictureList, ReusedPictureKeepsNoSeiSlicesOrFlagsOfItsPreviousUse)
+{
+    ListFixture f;
+    f.sps.maxDecPicBuffering[0] = 1;
+    TComPic* pic = f.obtain();
+    pic->allocateNewSlice();
+    pic->seiMessages().push_back(std::make_shared<SEINoDisplay>());
+    pic->setUsedByCurrent(true);
+    pic->setCurrentSliceIdx(1);
+    ListFixture::finish(pic, 7, false, false);
+    FakeSliceAccess::of(pic->slice(1)).poc = 7;
+    ASSERT_EQ(f.list.findByPoc(0), nullptr);
+    ASSERT_EQ(f.list.findByPoc(7), pic);
+
+    EXPECT_EQ(f.obtain(), pic);
+    EXPECT_TRUE(pic->seiMessages().empty());
+    EXPECT_EQ(pic->sliceCount(), 1u);
+    EXPECT_EQ(pic->currentSliceIdx(), 0u);
+    EXPECT_FALSE(pic->usedByCurrent());
+    EXPECT_EQ(pic->poc(), 0);
+    EXPECT_EQ(f.access.created - f.access.destroyed, 1);
+}
+
+TEST(PictureList, UnusableSpsGivesNoBufferAndSortingOrdersByPoc)
+{
+    ListFixture f;
+    TComSPS bad = f.sps;
+    bad.maxCUWidth = bad.maxCUHeight = 128;
+    EXPECT_EQ(f.list.obtainBuffer(bad, f.pps, 0), nullptr);
+
+    ListFixture g;
+    g.sps.maxDecPicBuffering[0] = 3;
+    const int pocs[] = {8, 2, 5};
+    for (int poc : pocs)
+        FakeSliceAccess::of(g.obtain()->slice(0)).poc = poc;
+    g.list.sortByPoc();
+    EXPECT_EQ(g.list.at(0)->poc(), 2);
+    EXPECT_EQ(g.list.at(1)->poc(), 5);
+    EXPECT_EQ(g.list.at(2)->poc(), 8);
+}
