@@ -1,0 +1,204 @@
+#include "common/IntraPrediction.h"
+
+#include "common/IntraTables.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// The reference line in search order: left column bottom to top, corner,
+// above row left to right. Position i of the line lives at this grid offset.
+ptrdiff_t lineOffset(int i, int height, ptrdiff_t gridStride)
+{
+    if (i < 2 * height)
+        return (2 * height - i) * gridStride;
+    return i - 2 * height;
+}
+
+int log2Of(int size)
+{
+    int log2 = 0;
+    while ((1 << (log2 + 1)) <= size)
+        ++log2;
+    return log2;
+}
+
+} // namespace
+
+void fillReferenceGrid(Pel* grid, ptrdiff_t gridStride, const Pel* recon, ptrdiff_t reconStride,
+                       int width, int height, const RefSampleAvailability& availability, int bitDepth)
+{
+    const int unit = std::max(availability.unitSize, 1);
+    const int length = 2 * height + 1 + 2 * width;
+    Pel line[4 * MAX_INTRA_SIZE + 1];
+    bool present[4 * MAX_INTRA_SIZE + 1];
+    int firstPresent = -1;
+
+    for (int i = 0; i < length; ++i) {
+        bool avail;
+        const Pel* src;
+        if (i < 2 * height) {
+            const int y = 2 * height - 1 - i;
+            avail = availability.left && availability.left[y / unit];
+            src = recon + y * reconStride - 1;
+        } else if (i == 2 * height) {
+            avail = availability.corner;
+            src = recon - reconStride - 1;
+        } else {
+            const int x = i - 2 * height - 1;
+            avail = availability.above && availability.above[x / unit];
+            src = recon - reconStride + x;
+        }
+        present[i] = avail;
+        line[i] = avail ? *src : Pel(0);
+        if (avail && firstPresent < 0)
+            firstPresent = i;
+    }
+
+    if (firstPresent < 0) {
+        std::fill(line, line + length, Pel(1 << (std::clamp(bitDepth, 1, 15) - 1)));
+    } else {
+        if (!present[0])
+            line[0] = line[firstPresent];
+        for (int i = 1; i < length; ++i)
+            if (!present[i])
+                line[i] = line[i - 1];
+    }
+
+    for (int i = 0; i < length; ++i)
+        grid[lineOffset(i, height, gridStride)] = line[i];
+}
+
+void filterReferenceGrid(const Pel* src, Pel* dst, ptrdiff_t gridStride, int width, int height)
+{
+    const int length = 2 * height + 1 + 2 * width;
+    const ptrdiff_t first = lineOffset(0, height, gridStride);
+    const ptrdiff_t last = lineOffset(length - 1, height, gridStride);
+    dst[first] = src[first];
+    dst[last] = src[last];
+    for (int i = 1; i < length - 1; ++i) {
+        const int prev = src[lineOffset(i - 1, height, gridStride)];
+        const int cur = src[lineOffset(i, height, gridStride)];
+        const int next = src[lineOffset(i + 1, height, gridStride)];
+        dst[lineOffset(i, height, gridStride)] = Pel((prev + 2 * cur + next + 2) >> 2);
+    }
+}
+
+bool isReferenceFlat(const Pel* grid, ptrdiff_t gridStride, int size, int bitDepthLuma)
+{
+    const int threshold = 1 << (bitDepthLuma - 5);
+    const int corner = grid[0];
+    const int aboveEnd = grid[2 * size];
+    const int aboveMid = grid[size];
+    const int leftEnd = grid[2 * size * gridStride];
+    const int leftMid = grid[size * gridStride];
+    return std::abs(corner + aboveEnd - 2 * aboveMid) < threshold
+        && std::abs(corner + leftEnd - 2 * leftMid) < threshold;
+}
+
+void strongSmoothReferenceGrid(const Pel* src, Pel* dst, ptrdiff_t gridStride, int size)
+{
+    const int span = 2 * size;
+    const int shift = log2Of(span);
+    const int corner = src[0];
+    const int aboveEnd = src[span];
+    const int leftEnd = src[span * gridStride];
+    dst[0] = src[0];
+    for (int i = 0; i < span - 1; ++i) {
+        dst[1 + i] = Pel(((span - 1 - i) * corner + (i + 1) * aboveEnd + size) >> shift);
+        dst[(1 + i) * gridStride] = Pel(((span - 1 - i) * corner + (i + 1) * leftEnd + size) >> shift);
+    }
+    dst[span] = src[span];
+    dst[span * gridStride] = src[span * gridStride];
+}
+
+void predictPlanar(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStride, int size)
+{
+    const int shift = log2Of(size) + 1;
+    const int topRight = ref[size - refStride];
+    const int bottomLeft = ref[size * refStride - 1];
+    for (int y = 0; y < size; ++y) {
+        const int left = ref[y * refStride - 1];
+        for (int x = 0; x < size; ++x) {
+            const int above = ref[x - refStride];
+            dst[y * dstStride + x] = Pel(((size - 1 - x) * left + (x + 1) * topRight
+                                          + (size - 1 - y) * above + (y + 1) * bottomLeft + size) >> shift);
+        }
+    }
+}
+
+void predictDc(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStride, int size, bool edgeFilter)
+{
+    int sum = size;
+    for (int i = 0; i < size; ++i)
+        sum += ref[i - refStride] + ref[i * refStride - 1];
+    const int dc = sum >> (log2Of(size) + 1);
+
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            dst[y * dstStride + x] = Pel(dc);
+
+    if (!edgeFilter)
+        return;
+    dst[0] = Pel((ref[-1] + 2 * dc + ref[-refStride] + 2) >> 2);
+    for (int x = 1; x < size; ++x)
+        dst[x] = Pel((ref[x - refStride] + 3 * dc + 2) >> 2);
+    for (int y = 1; y < size; ++y)
+        dst[y * dstStride] = Pel((ref[y * refStride - 1] + 3 * dc + 2) >> 2);
+}
+
+void predictAngular(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStride, int size, int mode,
+                    bool edgeFilter, int bitDepth)
+{
+    const bool vertical = mode >= 18;
+    const int angle = intraPredAngle(mode);
+    const int maxValue = (1 << bitDepth) - 1;
+
+    // main[k] runs along the prediction direction's reference edge
+    // (k = 0 is the corner); side(k) is the other edge, side(-1) the corner.
+    const ptrdiff_t mainStep = vertical ? 1 : refStride;
+    const ptrdiff_t sideStep = vertical ? refStride : 1;
+    const Pel* corner = ref - refStride - 1;
+    auto mainAt = [&](int k) { return corner[k * mainStep]; };
+    auto sideAt = [&](int k) { return corner[(k + 1) * sideStep]; };
+
+    Pel buffer[3 * MAX_INTRA_SIZE + 1];
+    Pel* refMain = buffer + size;  // valid indices -size .. 2 * size
+    for (int k = 0; k <= size; ++k)
+        refMain[k] = mainAt(k);
+    if (angle < 0) {
+        const int invAngle = intraInvAngle(mode);
+        const int lowest = (size * angle) >> 5;
+        if (lowest < -1)
+            for (int k = lowest; k <= -1; ++k)
+                refMain[k] = sideAt(-1 + ((k * invAngle + 128) >> 8));
+    } else {
+        for (int k = size + 1; k <= 2 * size; ++k)
+            refMain[k] = mainAt(k);
+    }
+
+    // i runs across the main edge, j away from it; (i, j) is (x, y) for
+    // vertical modes and (y, x) for horizontal ones.
+    const ptrdiff_t stepI = vertical ? 1 : dstStride;
+    const ptrdiff_t stepJ = vertical ? dstStride : 1;
+    for (int j = 0; j < size; ++j) {
+        const int position = (j + 1) * angle;
+        const int idx = position >> 5;
+        const int fact = position & 31;
+        Pel* out = dst + j * stepJ;
+        if (fact) {
+            for (int i = 0; i < size; ++i)
+                out[i * stepI] = Pel(((32 - fact) * refMain[i + idx + 1] + fact * refMain[i + idx + 2] + 16) >> 5);
+        } else {
+            for (int i = 0; i < size; ++i)
+                out[i * stepI] = refMain[i + idx + 1];
+        }
+    }
+
+    if (edgeFilter && angle == 0) {
+        const int cornerValue = corner[0];
+        for (int j = 0; j < size; ++j)
+            dst[j * stepJ] = Pel(std::clamp(refMain[1] + ((sideAt(j) - cornerValue) >> 1), 0, maxValue));
+    }
+}
