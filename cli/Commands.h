@@ -9,4 +9,5 @@
 using Arguments = std::vector<std::string>;
 
 int runNals(const Arguments& args);
+int runPictures(const Arguments& args);
 int runSyntax(const Arguments& args);

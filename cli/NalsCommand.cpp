@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "InputFile.h"
+#include "ResultStream.h"
 #include "dec/AnnexBReader.h"
 #include "dec/NALUnit.h"
 
@@ -18,7 +19,8 @@ int runNals(const Arguments& args)
         return 2;
 
     AnnexBReader reader(*stream);
-    printf("index\tposition\ttype\tname\tlayer\ttid\tpayload\tepb\n");
+    FILE* out = results();
+    fprintf(out, "index\tposition\ttype\tname\tlayer\ttid\tpayload\tepb\n");
     int index = 0;
     bool ended = false;
     while (!ended) {
@@ -34,7 +36,7 @@ int runNals(const Arguments& args)
         }
         const size_t size = nal.bitstream.payload().size();
         parseNalUnit(nal);
-        printf("%d\t%lld\t%u\t%s\t%u\t%d\t%zu\t%zu\n", index++, position, nal.nalUnitType,
+        fprintf(out, "%d\t%lld\t%u\t%s\t%u\t%d\t%zu\t%zu\n", index++, position, nal.nalUnitType,
                nalUnitTypeName(nal.nalUnitType), nal.layerId, int(nal.temporalId), size,
                nal.bitstream.epbPositions().size());
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Commands.h"
+#include "ResultStream.h"
 
 namespace {
 
@@ -11,11 +12,13 @@ struct Command {
     const char* name;
     const char* usage;
     int (*run)(const Arguments&);
+    bool decodes = false; // runs the decoding core, whose notes must not mix with results
 };
 
 const Command kCommands[] = {
     {"nals", "nals FILE                 list the NAL units of an Annex B stream", runNals},
     {"syntax", "syntax FILE [--json]      parameter set syntax records and SEI messages", runSyntax},
+    {"pictures", "pictures FILE             pictures in decoding order, then the output order", runPictures, true},
 };
 
 void printUsage(FILE* out)
@@ -38,8 +41,13 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const Command& command : kCommands) {
-        if (!strcmp(argv[1], command.name))
-            return command.run(Arguments(argv + 2, argv + argc));
+        if (!strcmp(argv[1], command.name)) {
+            if (command.decodes)
+                separateResults();
+            const int status = command.run(Arguments(argv + 2, argv + argc));
+            fflush(results());
+            return status;
+        }
     }
     fprintf(stderr, "zentrave-cli: unknown command '%s'\n", argv[1]);
     printUsage(stderr);

@@ -1,0 +1,102 @@
+#pragma once
+// The decoder driver: owns the decoding core for one opened bitstream and
+// keeps the output bookkeeping of its pictures (which have left the output
+// queue, and so which buffers may be reused). It writes nothing.
+
+#include <cstdint>
+
+#include "TAppDecCfg.h"
+#include "dec/TDecTop.h"
+
+class TAppDecTop : public TAppDecCfg {
+public:
+    static constexpr int32_t kNoPicturePoc = -2147483647;
+
+    void createDecoder() { decoder.create(); }
+    void initDecoder()
+    {
+        decoder.init();
+        decoder.setDecodedPictureHashCheck(pictureHashCheck);
+    }
+    void destroyDecoder() { decoder.destroy(); }
+
+    // Takes pictures off the output queue in POC order as the SPS buffer
+    // limits force it; onOutput, when set, is called for each in that order.
+    template <class OnOutput>
+    void emitReadyPictures(PictureList* list, OnOutput&& onOutput);
+    void emitReadyPictures(PictureList* list)
+    {
+        emitReadyPictures(list, [](TComPic&) {});
+    }
+    // Destroys every picture of the list.
+    void dropAllPictures(PictureList* list);
+    static TComPic* findPicture(PictureList* list, int32_t poc);
+
+    // Driver teardown: pictures dropped, core released and destroyed.
+    void teardown(PictureList* list);
+
+    TDecTop decoder;
+    int32_t lastOutputPoc = kNoPicturePoc;
+
+private:
+    void xTakeOff(TComPic& picture);
+};
+
+template <class OnOutput>
+void TAppDecTop::emitReadyPictures(PictureList* list, OnOutput&& onOutput)
+{
+    if (!list || list->empty())
+        return;
+    const TComPic& first = *list->at(0);
+    const TComSPS& sps = first.sps();
+    const uint32_t layers = sps.maxTLayers;
+    const uint32_t layer = (maxTemporalId == -1 || uint32_t(maxTemporalId) >= layers) ? layers - 1 : uint32_t(maxTemporalId);
+    const uint32_t reorderLimit = sps.numReorderPics[layer];
+    const uint32_t bufferLimit = sps.maxDecPicBuffering[layer];
+
+    uint32_t notYetOutput = 0, fullness = 0;
+    for (const auto& pic : *list) {
+        const TComSlice* slice0 = pic->slice(0);
+        const bool waiting = pic->isNeededForOutput() && pic->poc() > lastOutputPoc;
+        if (waiting)
+            notYetOutput++;
+        if (waiting || (slice0 && slice0->referenced))
+            fullness++;
+    }
+
+    const TComPic& probe = notYetOutput > 2 && list->size() > 1 ? *list->at(1) : first;
+    if (!probe.isField()) {
+        for (const auto& pic : *list) {
+            if (!pic->isNeededForOutput() || pic->poc() <= lastOutputPoc)
+                continue;
+            if (notYetOutput <= reorderLimit && fullness <= bufferLimit)
+                continue;
+            notYetOutput--;
+            const TComSlice* slice0 = pic->slice(0);
+            if (!(slice0 && slice0->referenced))
+                fullness--;
+            lastOutputPoc = pic->poc();
+            onOutput(*pic);
+            xTakeOff(*pic);
+        }
+    } else if (notYetOutput > 2) {
+        for (size_t i = 0; i + 1 < list->size(); i++) {
+            TComPic& top = *list->at(i);
+            TComPic& bottom = *list->at(i + 1);
+            if (!top.isNeededForOutput() || !bottom.isNeededForOutput())
+                continue;
+            if (notYetOutput <= reorderLimit && fullness <= bufferLimit)
+                continue;
+            if (top.poc() % 2 != 0 || bottom.poc() != top.poc() + 1)
+                continue;
+            if (top.poc() != lastOutputPoc + 1 && lastOutputPoc >= 0)
+                continue;
+            notYetOutput -= 2;
+            lastOutputPoc = bottom.poc();
+            onOutput(top);
+            onOutput(bottom);
+            xTakeOff(top);
+            xTakeOff(bottom);
+        }
+    }
+}

@@ -1,0 +1,40 @@
+#include "dec/TDecGop.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "common/TComPic.h"
+#include "common/TComSlice.h"
+
+void TDecGop::completePicture(TComPic& picture)
+{
+    const TComSlice* slice = picture.currentSlice();
+    const std::clock_t start = std::clock();
+
+    picture.compressMotion();
+
+    if (!slice)
+        return;
+    char letter = slice->isIntra() ? 'I' : slice->isInterP() ? 'P' : 'B';
+    if (!slice->referenced)
+        letter = char(letter - 'A' + 'a');
+    printf("POC %4d TId: %1d ( %c-SLICE, QP%3d ) ", slice->poc, int(picture.temporalLayer()), letter,
+           slice->sliceQp);
+
+    m_decodeTime += double(std::clock() - start) / CLOCKS_PER_SEC;
+    printf("[DT %6.3f] ", m_decodeTime);
+    m_decodeTime = 0;
+
+    for (int list = 0; list < NUM_REF_PIC_LIST_01; list++) {
+        printf("[L%d ", list);
+        const int count = slice->numRefIdx[list] < 0 ? 0 : slice->numRefIdx[list];
+        for (int i = 0; i < count && i < MAX_REF_LIST_SIZE; i++)
+            printf("%d ", slice->refPOCList[list][i]);
+        printf("] ");
+    }
+    printf("\n");
+
+    const TComSlice* first = picture.slice(0);
+    picture.setNeededForOutput(first && first->picOutputFlag);
+    picture.setReconstructed(true);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Turns a decoded picture into a finished one: in-loop filters, motion
+// compression, the per-picture log line, output and reconstructed flags.
+
+#include <cstdint>
+
+class TComPic;
+
+class TDecGop {
+public:
+    virtual ~TDecGop() = default;
+
+    void init() { m_errorCount = 0; }
+    void completePicture(TComPic& picture);
+
+    // Processor time of one slice segment's data, in seconds.
+    void addDecodeTime(double seconds) { m_decodeTime += seconds; }
+    void setHashCheck(int setting) { m_hashCheck = setting; }
+    int errorCount() const { return m_errorCount; }
+
+private:
+    double m_decodeTime = 0;
+    int m_hashCheck = 0;
+    int m_errorCount = 0;
+};

@@ -1,0 +1,348 @@
+#include "dec/TDecTop.h"
+
+#include <cstdio>
+
+#include "dec/TDecReferencePictures.h"
+
+namespace {
+
+bool isReferenceNalType(uint32_t type)
+{
+    return (type <= 15 && (type & 1)) || (type >= 16 && type <= 23);
+}
+
+bool isSliceNalType(uint32_t type)
+{
+    return type <= 9 || (type >= 16 && type <= 21);
+}
+
+} // namespace
+
+TDecTop::TDecTop() : m_pictures(&m_sliceAccess) {}
+
+TDecTop::~TDecTop()
+{
+    destroy();
+}
+
+void TDecTop::create()
+{
+    m_slicePilot.reset(new TComSlice);
+    m_sliceIdx = 0;
+}
+
+void TDecTop::init()
+{
+    m_gop.init();
+}
+
+void TDecTop::destroy()
+{
+    m_prefixSeiQueue.clear();
+    m_pendingSei.clear();
+    m_slicePilot.reset();
+}
+
+void TDecTop::releasePictures()
+{
+    m_pictures.clear();
+    m_currentPic = nullptr;
+}
+
+void TDecTop::xFatal(const char* message)
+{
+    printf("%s", message);
+    fflush(stdout);
+    m_fatalError = true;
+}
+
+bool TDecTop::decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplayedPoc)
+{
+    if (m_fatalError)
+        return false;
+    if (nal.layerId > 0) {
+        fprintf(stderr, "Warning: found NAL unit with nuh_layer_id equal to %d. Ignoring.\n", int(nal.layerId));
+        return false;
+    }
+    m_cavlc.setBitstream(&nal.bitstream);
+
+    const uint32_t type = nal.nalUnitType;
+    if (isSliceNalType(type))
+        return xDecodeSlice(nal, skipCount, lastDisplayedPoc);
+
+    switch (type) {
+    case NAL_VPS:
+    case NAL_SPS:
+    case NAL_PPS:
+        xParseParameterSet(nal);
+        break;
+    case NAL_AUD:
+        m_cavlc.readFixedLength(3); // pic_type
+        m_cavlc.readTrailingBits();
+        printf("Note: found NAL_UNIT_ACCESS_UNIT_DELIMITER\n");
+        break;
+    case NAL_EOS:
+        m_associatedIrapType = NO_IRAP_TYPE;
+        m_irapPoc = 0;
+        m_randomAccessPoc = 2147483647;
+        m_prevPoc = 2147483647;
+        m_prevSliceSkipped = false;
+        m_skippedPoc = 0;
+        break;
+    case NAL_EOB:
+        break;
+    case NAL_FD: {
+        // ff_byte payload up to the trailing bits.
+        uint32_t count = 0;
+        while (nal.bitstream.bitsLeft() > 8 && nal.bitstream.peekBits(8) == 0xFF) {
+            nal.bitstream.readBits(8);
+            count++;
+        }
+        printf("Note: found NAL_UNIT_FILLER_DATA with %u bytes payload.\n", count);
+        break;
+    }
+    case NAL_PREFIX_SEI:
+        m_prefixSeiQueue.push_back(std::make_unique<InputNALUnit>(nal));
+        break;
+    case NAL_SUFFIX_SEI:
+        if (m_currentPic) {
+            SEIMessages messages;
+            m_seiReader.parseSeiMessages(&nal.bitstream, messages, type,
+                                         m_parameterSets.activeSequenceParameterSet(), nullptr);
+            for (auto& message : messages)
+                m_currentPic->seiMessages().push_back(std::move(message));
+        } else {
+            printf("Note: received suffix SEI but no picture currently active.\n");
+        }
+        break;
+    default:
+        if (type < 32) {
+            printf("Note: found reserved VCL NAL unit.\n");
+            xDiscardPrefixSei();
+        } else if (type <= 47) {
+            printf("Note: found reserved NAL unit.\n");
+        } else {
+            printf("Note: found unspecified NAL unit.\n");
+        }
+        break;
+    }
+    return false;
+}
+
+void TDecTop::xDiscardPrefixSei()
+{
+    while (!m_prefixSeiQueue.empty()) {
+        printf("Discarding Prefix SEI associated with unknown VCL NAL unit.\n");
+        m_prefixSeiQueue.pop_front();
+    }
+}
+
+void TDecTop::xParseParameterSet(InputNALUnit& nal)
+{
+    const std::vector<uint8_t>& bytes = nal.bitstream.payload();
+    switch (nal.nalUnitType) {
+    case NAL_VPS: {
+        auto vps = std::make_unique<TComVPS>();
+        if (m_cavlc.parseVideoParameterSet(vps.get()))
+            m_parameterSets.storeVideoParameterSet(std::move(vps), bytes);
+        break;
+    }
+    case NAL_SPS: {
+        auto sps = std::make_unique<TComSPS>();
+        if (m_cavlc.parseSequenceParameterSet(sps.get()))
+            m_parameterSets.storeSequenceParameterSet(std::move(sps), bytes);
+        break;
+    }
+    default: {
+        auto pps = std::make_unique<TComPPS>();
+        if (m_cavlc.parsePictureParameterSet(pps.get()))
+            m_parameterSets.storePictureParameterSet(std::move(pps), bytes);
+        break;
+    }
+    }
+}
+
+void TDecTop::xUpdatePreviousTid0Poc(const TComSlice& slice, uint32_t temporalId)
+{
+    const uint32_t type = slice.nalUnitType;
+    if (temporalId == 0 && isReferenceNalType(type) && type != NAL_RASL_R && type != NAL_RADL_R)
+        m_prevTid0Poc = slice.poc;
+}
+
+bool TDecTop::xIsRandomAccessSkipPicture(int& skipCount, int& lastDisplayedPoc)
+{
+    const TComSlice& slice = *m_slicePilot;
+    const uint32_t type = slice.nalUnitType;
+    if (skipCount > 0) {
+        skipCount--;
+        return true;
+    }
+    if (m_randomAccessPoc == 2147483647) {
+        if (type == NAL_CRA || slice.isBLA()) {
+            m_randomAccessPoc = slice.poc;
+        } else if (slice.isIDR()) {
+            m_randomAccessPoc = -2147483647;
+        } else {
+            if (!m_skipWarningShown) {
+                printf("\nWarning: this is not a valid random access point and the data is discarded until the "
+                       "first CRA picture");
+                m_skipWarningShown = true;
+            }
+            return true;
+        }
+    } else if (slice.poc < m_randomAccessPoc && slice.isRASL()) {
+        lastDisplayedPoc++;
+        return true;
+    }
+    if (m_associatedIrapType >= NAL_BLA_W_LP && m_associatedIrapType <= NAL_BLA_N_LP && slice.poc < m_irapPoc
+        && slice.isRASL()) {
+        lastDisplayedPoc++;
+        return true;
+    }
+    return false;
+}
+
+bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayedPoc)
+{
+    TComSlice& pilot = *m_slicePilot;
+    pilot.initSlice();
+    if (firstSliceInPicture)
+        m_sliceIdx = 0;
+    else if (m_currentPic && m_currentPic->slice(m_sliceIdx - 1))
+        pilot.copySliceInfo(*m_currentPic->slice(m_sliceIdx - 1));
+    pilot.sliceIndex = m_sliceIdx;
+    pilot.nalUnitType = nal.nalUnitType;
+    const uint32_t type = nal.nalUnitType;
+    pilot.temporalIdNonReference = type == 0 || type == 2 || type == 4 || type == 6 || type == 8;
+    pilot.referenced = true;
+
+    if (!m_cavlc.parseSliceSegmentHeader(&pilot, &m_parameterSets, m_prevTid0Poc)) {
+        fprintf(stderr, "Warning: slice segment refers to a missing parameter set; skipped.\n");
+        m_prevSliceSkipped = true;
+        m_skippedPoc = pilot.poc;
+        return false;
+    }
+
+    if (pilot.dependentSliceSegmentFlag && m_prevSliceSkipped)
+        pilot.poc = m_skippedPoc;
+    xUpdatePreviousTid0Poc(pilot, nal.temporalId);
+    pilot.irapPoc = m_irapPoc;
+    pilot.associatedIrapType = m_associatedIrapType;
+
+    // Output of prior pictures and NoRaslOutputFlag at IRAP pictures.
+    if (type >= NAL_BLA_W_LP && type <= NAL_CRA) {
+        const bool noRaslOutputFlag = type != NAL_CRA || firstSliceInSequence;
+        if (m_firstSliceInBitstream || !noRaslOutputFlag)
+            pilot.noOutputOfPriorPicsFlag = false;
+        else if (type == NAL_CRA)
+            pilot.noOutputOfPriorPicsFlag = true;
+        if (type == NAL_CRA)
+            m_craNoRaslOutputFlag = noRaslOutputFlag;
+    }
+    if (pilot.isIRAP() && pilot.noOutputOfPriorPicsFlag) {
+        m_noOutputPoc = pilot.poc;
+        noOutputOfPriorPicsPending = true;
+    } else {
+        noOutputOfPriorPicsPending = false;
+    }
+
+    if (pilot.isRASL() && m_craNoRaslOutputFlag)
+        pilot.picOutputFlag = false;
+    if (type == NAL_CRA && m_craNoRaslOutputFlag && pilot.sps) {
+        const int32_t maxLsb = int32_t(1u << pilot.sps->bitsForPOC);
+        pilot.poc &= maxLsb - 1;
+        xUpdatePreviousTid0Poc(pilot, nal.temporalId);
+    }
+
+    if (xIsRandomAccessSkipPicture(skipCount, lastDisplayedPoc)) {
+        m_prevSliceSkipped = true;
+        m_skippedPoc = pilot.poc;
+        return false;
+    }
+    m_prevSliceSkipped = false;
+
+    if (!pilot.dependentSliceSegmentFlag && pilot.poc != m_prevPoc && !firstSliceInSequence
+        && pilot.sliceSegmentAddress != 0)
+        printf("Warning, the first slice of a picture might have been lost!\n");
+
+    // A new picture starts while another is in progress.
+    if (!pilot.dependentSliceSegmentFlag && pilot.sliceSegmentAddress == 0 && !firstSliceInPicture) {
+        if (m_prevPoc >= m_randomAccessPoc) {
+            m_prevPoc = pilot.poc;
+            return true;
+        }
+        m_prevPoc = pilot.poc;
+    }
+
+    // Substitute pictures for lost references.
+    for (;;) {
+        const int32_t lost = findMissingReferences(m_pictures, pilot, true, m_randomAccessPoc, false);
+        if (lost <= 0)
+            break;
+        xCreateSubstitutePicture(lost - 1);
+    }
+
+    if (!pilot.dependentSliceSegmentFlag)
+        m_prevPoc = pilot.poc;
+
+    if (!xActivateForSlice(nal.temporalId))
+        return false;
+    firstSliceInSequence = false;
+    m_firstSliceInBitstream = false;
+
+    TComSlice* slice = m_currentPic->slice(m_sliceIdx);
+    const TComPicSym& sym = m_currentPic->picSym();
+    slice->addresses.sliceSegmentStart = sym.ctuRsToTs(slice->addresses.sliceSegmentStart);
+    slice->addresses.sliceSegmentEnd = sym.ctuRsToTs(slice->addresses.sliceSegmentEnd);
+    if (!slice->dependentSliceSegmentFlag) {
+        slice->addresses.sliceStart = sym.ctuRsToTs(slice->addresses.sliceStart);
+        slice->addresses.sliceEnd = sym.ctuRsToTs(slice->addresses.sliceEnd);
+    }
+    m_currentPic->setTemporalLayer(nal.temporalId);
+
+    if (!slice->dependentSliceSegmentFlag) {
+        noteIrapPoc(*slice, m_irapPoc, m_associatedIrapType);
+        buildReferenceLists(m_pictures, *slice, true);
+        if (slice->isInterB() && slice->numRefIdx[REF_PIC_LIST_1] == 0) {
+            const int count = slice->numRefIdx[REF_PIC_LIST_0];
+            slice->numRefIdx[REF_PIC_LIST_1] = count;
+            for (int i = 0; i < MAX_REF_LIST_SIZE; i++) {
+                slice->refPicList[REF_PIC_LIST_1][i] = slice->refPicList[REF_PIC_LIST_0][i];
+                slice->isUsedAsLongTerm[REF_PIC_LIST_1][i] = slice->isUsedAsLongTerm[REF_PIC_LIST_0][i];
+            }
+        }
+        if (!slice->isIntra())
+            slice->checkLDC = referencesPrecede(*slice);
+        storeReferencePocs(*slice);
+    }
+
+    m_currentPic->setCurrentSliceIdx(m_sliceIdx);
+
+    // Slice data: the CTUs of the segment are parsed and reconstructed here.
+
+    firstSliceInPicture = false;
+    m_sliceIdx++;
+    return false;
+}
+
+void TDecTop::finishPicture(int& poc, PictureList*& list)
+{
+    if (!m_currentPic)
+        return;
+    m_gop.completePicture(*m_currentPic);
+    m_pictures.sortByPoc();
+    const TComSlice* last = m_currentPic->currentSlice();
+    poc = last ? last->poc : 0;
+    list = &m_pictures;
+    firstSliceInPicture = true;
+}
+
+void TDecTop::applyNoOutputOfPriorPics(PictureList* list)
+{
+    if (!list || !noOutputOfPriorPicsPending)
+        return;
+    for (const auto& pic : *list) {
+        if (pic->poc() != m_noOutputPoc)
+            pic->setNeededForOutput(false);
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The decoding core's entry point: takes one NAL unit at a time, keeps the
+// state that spans NAL units (random access, picture boundaries, POC history,
+// output of prior pictures), starts pictures and finishes them on request.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "common/PictureList.h"
+#include "common/SEIMessages.h"
+#include "common/TComSlice.h"
+#include "common/TComSliceAccess.h"
+#include "dec/NALUnit.h"
+#include "dec/ParameterSetManager.h"
+#include "dec/SEIReader.h"
+#include "dec/TDecCavlc.h"
+#include "dec/TDecGop.h"
+
+class TDecTop {
+public:
+    TDecTop();
+    virtual ~TDecTop();
+
+    void create();
+    void init();
+    void destroy();
+    void releasePictures();
+
+    // True when the unit starts a new picture and was not consumed: finish the
+    // current picture and present the same unit again.
+    bool decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplayedPoc);
+    // Finishes the current picture; poc receives the POC of its last slice and
+    // list the picture list (unchanged when there is no current picture).
+    void finishPicture(int& poc, PictureList*& list);
+    void applyNoOutputOfPriorPics(PictureList* list);
+
+    // A condition the core cannot decode past (bit depth above 12, extended
+    // precision, a parameter set replaced within a picture). Its message has
+    // been printed; nothing more of the stream is decoded.
+    bool fatalError() const { return m_fatalError; }
+    void setDecodedPictureHashCheck(int setting) { m_gop.setHashCheck(setting); }
+
+    bool firstSliceInPicture = true;
+    bool firstSliceInSequence = true;
+    bool noOutputOfPriorPicsPending = false;
+
+    // For inspection and tests.
+    PictureList& pictureList() { return m_pictures; }
+    ParameterSetManager& parameterSets() { return m_parameterSets; }
+    TComPic* currentPicture() const { return m_currentPic; }
+    // Forgets the current picture without touching the list (the list was
+    // flushed by the owner).
+    void dropCurrentPicture() { m_currentPic = nullptr; }
+
+private:
+    bool xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayedPoc);
+    bool xIsRandomAccessSkipPicture(int& skipCount, int& lastDisplayedPoc);
+    void xUpdatePreviousTid0Poc(const TComSlice& slice, uint32_t temporalId);
+    void xParseParameterSet(InputNALUnit& nal);
+    void xDiscardPrefixSei();
+
+    // First slice segment of a picture (or a later one): parameter sets,
+    // picture buffer, per-picture set-up.
+    bool xActivateForSlice(uint32_t temporalId);
+    void xParsePrefixSei(const TComSPS* sps, SEIMessages& target);
+    void xSetFieldFlags(TComPic& pic, const SEIMessages& messages);
+    void xCreateSubstitutePicture(int32_t lostPoc);
+    void xFatal(const char* message);
+
+    TComSliceAccess m_sliceAccess;
+    ParameterSetManager m_parameterSets;
+    PictureList m_pictures;
+    TDecCavlc m_cavlc;
+    SEIReader m_seiReader;
+    TDecGop m_gop;
+
+    std::unique_ptr<TComSlice> m_slicePilot;
+    TComPic* m_currentPic = nullptr;
+    uint32_t m_sliceIdx = 0;
+
+    uint32_t m_associatedIrapType = NO_IRAP_TYPE;
+    int32_t m_irapPoc = 0;
+    int32_t m_randomAccessPoc = 2147483647;
+    int32_t m_prevPoc = 2147483647;
+    int32_t m_prevTid0Poc = 0;
+    bool m_prevSliceSkipped = false;
+    int32_t m_skippedPoc = 0;
+    bool m_firstSliceInBitstream = true;
+    int32_t m_noOutputPoc = -1;
+    bool m_craNoRaslOutputFlag = false;
+    bool m_skipWarningShown = false;
+    bool m_fatalError = false;
+
+    std::deque<std::unique_ptr<InputNALUnit>> m_prefixSeiQueue;
+    SEIMessages m_pendingSei;
+};
