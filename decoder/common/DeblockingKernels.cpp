@@ -100,6 +100,54 @@ EdgeGeometry horizontalEdge(Pel* plane, int stride, int x, int y)
   return EdgeGeometry{plane + y * stride + x, stride, 1};
 }
 
+namespace
+{
+bool vectorsDiffer(const BoundarySide& a, int listA, const BoundarySide& b, int listB)
+{
+  return std::abs(a.mvX[listA] - b.mvX[listB]) >= 4 || std::abs(a.mvY[listA] - b.mvY[listB]) >= 4;
+}
+
+int vectorCount(const BoundarySide& side)
+{
+  return (side.refPic[0] >= 0) + (side.refPic[1] >= 0);
+}
+}  // namespace
+
+int deblockBoundaryStrength(const BoundarySide& p, const BoundarySide& q, bool transformEdge)
+{
+  if (p.intra || q.intra)
+    return 2;
+  if (transformEdge && (p.codedLuma || q.codedLuma))
+    return 1;
+  const int count = vectorCount(p);
+  if (count != vectorCount(q))
+    return 1;
+  if (count == 1) {
+    const int lp = p.refPic[0] >= 0 ? 0 : 1;
+    const int lq = q.refPic[0] >= 0 ? 0 : 1;
+    if (p.refPic[lp] != q.refPic[lq])
+      return 1;
+    return vectorsDiffer(p, lp, q, lq) ? 1 : 0;
+  }
+  if (count == 0)
+    return 0;
+  // Two vectors each: the same pair of pictures is required.
+  const bool sameOrder = p.refPic[0] == q.refPic[0] && p.refPic[1] == q.refPic[1];
+  const bool swapped = p.refPic[0] == q.refPic[1] && p.refPic[1] == q.refPic[0];
+  if (!sameOrder && !swapped)
+    return 1;
+  if (p.refPic[0] != p.refPic[1]) {
+    // Two different pictures: compare the vectors that refer to the same picture.
+    if (sameOrder)
+      return vectorsDiffer(p, 0, q, 0) || vectorsDiffer(p, 1, q, 1) ? 1 : 0;
+    return vectorsDiffer(p, 0, q, 1) || vectorsDiffer(p, 1, q, 0) ? 1 : 0;
+  }
+  // Both vectors of both sides refer to one picture: either pairing may match.
+  const bool straight = !vectorsDiffer(p, 0, q, 0) && !vectorsDiffer(p, 1, q, 1);
+  const bool crossed = !vectorsDiffer(p, 0, q, 1) && !vectorsDiffer(p, 1, q, 0);
+  return straight || crossed ? 0 : 1;
+}
+
 int deblockLumaQp(int qpP, int qpQ)
 {
   return (qpP + qpQ + 1) >> 1;

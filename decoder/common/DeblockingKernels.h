@@ -21,6 +21,22 @@ EdgeGeometry verticalEdge(Pel* plane, int stride, int x, int y);
 // Edge between rows y - 1 and y, first line at column x.
 EdgeGeometry horizontalEdge(Pel* plane, int stride, int x, int y);
 
+// One side of an edge for the boundary strength. refPic identifies the reference picture of
+// each list (any value unique per picture, e.g. its index in the picture buffer; -1 when the
+// list is unused); mv in quarter luma samples.
+struct BoundarySide
+{
+  bool intra = false;
+  bool codedLuma = false;  // non-zero luma coded block flag of its transform block
+  int refPic[2] = {-1, -1};
+  int mvX[2] = {0, 0};
+  int mvY[2] = {0, 0};
+};
+// 2: either side intra; 1: a transform edge with coded luma on either side, or different
+// reference pictures or vector counts, or vectors of the same picture 4 or more quarter samples
+// apart in either component; else 0. Lists do not matter, only the pictures referenced.
+int deblockBoundaryStrength(const BoundarySide& p, const BoundarySide& q, bool transformEdge);
+
 // Thresholds. qp is the averaged QP of the two sides; results are scaled to the bit depth.
 int deblockLumaQp(int qpP, int qpQ);
 int deblockBeta(int qp, int betaOffsetDiv2, int bitDepth);
