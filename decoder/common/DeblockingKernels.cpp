@@ -1,5 +1,6 @@
 #include "common/DeblockingKernels.h"
 
+#include "common/Dequant.h"
 #include "common/LoopFilterTables.h"
 
 #include <cstdlib>
@@ -167,14 +168,7 @@ int deblockTc(int qp, int bS, int tcOffsetDiv2, int bitDepth)
 
 int deblockChromaQp(int qpP, int qpQ, int cQpPicOffset, int chromaArrayType)
 {
-  const int qPi = ((qpP + qpQ + 1) >> 1) + cQpPicOffset;
-  if (chromaArrayType != 1)
-    return qPi < 51 ? qPi : 51;
-  if (qPi < 30)
-    return qPi;
-  if (qPi > 43)
-    return qPi - 6;
-  return g_chromaQpTable420[qPi - 30];
+  return chromaQpFromIndex(((qpP + qpQ + 1) >> 1) + cQpPicOffset, chromaArrayType);
 }
 
 LumaEdgeDecision decideLumaEdge(const EdgeGeometry& edge, int beta, int tc)
