@@ -98,6 +98,8 @@ void TComSubpelFilter::predict(const Pel* ref, int refStride, Pel* dst, int dstS
                                int height, const int8_t* coeffX, const int8_t* coeffY,
                                int bitDepth, bool intermediate)
 {
+  if (width <= 0 || height <= 0)
+    return;
   if (!coeffX && !coeffY) {
     copyBlock(ref, refStride, dst, dstStride, width, height, bitDepth, intermediate);
   } else if (!coeffY) {

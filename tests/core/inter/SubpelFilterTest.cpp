@@ -121,6 +121,17 @@ TEST(SubpelFilter, ExtremePlanesStayInRange)
   }
 }
 
+TEST(SubpelFilter, EmptyBlockWritesNothing)
+{
+  TComSubpelFilter filter;
+  const Pel ref[64] = {};
+  Pel out[4] = {-1, -1, -1, -1};
+  filter.predictLuma(ref + 27, 8, out, 2, 0, 2, 1, 1, 8, false);
+  filter.predictChroma(ref + 27, 8, out, 2, 2, -1, 3, 5, 8, true);
+  for (Pel s : out)
+    EXPECT_EQ(s, -1);
+}
+
 TEST(SubpelFilter, IntermediateRepresentationOfIntegerSamples)
 {
   // s -> (s << max(2, 14 - B)) - 8192: 10-bit 512 is 0, 8-bit 0 is -8192, 12-bit 4095 is 8188.
