@@ -4,6 +4,7 @@
 #include "app/AppIcon.h"
 #include "app/StartDialog.h"
 #include "app/WidgetRefs.h"
+#include "common/TComVPS.h"
 #include "dec/AnnexBReader.h"
 #include "stats/StatsDialog.h"
 #include "tables/TableWidget.h"
@@ -47,6 +48,7 @@ Zentrave::~Zentrave()
         vpsTable = spsTable = ppsTable = sliceTable = nullptr;
         cuTable = puTable = tuTable = selectionTable = nullptr;
     }
+    vpsSyntaxRecord().clear();
 }
 
 void Zentrave::lookUpWidgets()

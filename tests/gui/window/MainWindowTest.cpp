@@ -1,11 +1,18 @@
 #include "app/WidgetRefs.h"
 #include "app/Zentrave.h"
+#include "common/TComPPS.h"
+#include "common/TComSPS.h"
+#include "common/TComVPS.h"
 #include "stats/StatsDialog.h"
+#include "tables/ParameterSetTables.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFile>
+#include <QFileDialog>
 #include <QDockWidget>
 #include <QImage>
 #include <QLCDNumber>
@@ -16,10 +23,13 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -317,6 +327,50 @@ TEST_F(MainWindowTest, OpeningShowsThePathAsChosen)
     EXPECT_EQ(child<QLabel>("labelFilePath")->text(), path);
 }
 
+// Answers the open dialog that the File menu action is about to run; gives
+// up after about five seconds if no dialog appears.
+void answerOpenDialog(std::function<void(QFileDialog&)> answer, int attemptsLeft = 500)
+{
+    QTimer::singleShot(10, [answer, attemptsLeft] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            answer(*dialog);
+        else if (attemptsLeft > 0)
+            answerOpenDialog(answer, attemptsLeft - 1);
+    });
+}
+
+TEST_F(MainWindowTest, OpenActionAsksForABitstreamAndShowsTheChosenPath)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("clip.bin"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QAction* open = window->menuBar()->actions().first()->menu()->actions().first();
+    auto* label = child<QLabel>("labelFilePath");
+
+    QString caption;
+    QStringList filters;
+    answerOpenDialog([&](QFileDialog& dialog) {
+        caption = dialog.windowTitle();
+        filters = dialog.nameFilters();
+        dialog.reject();
+    });
+    open->trigger();
+    EXPECT_EQ(caption, "Open Bitstream");
+    EXPECT_EQ(filters, QStringList({"Bitstream (*.bin)", "All (*.*)"}));
+    EXPECT_TRUE(label->text().isEmpty()) << "a cancelled dialog changes nothing";
+
+    answerOpenDialog([&](QFileDialog& dialog) {
+        dialog.selectFile(path);
+        static_cast<QDialog&>(dialog).accept();
+    });
+    open->trigger();
+    EXPECT_EQ(label->text(), path);
+}
+
 TEST_F(MainWindowTest, RadioButtonsSwitchTheViewMode)
 {
     auto* prediction = child<QRadioButton>("radioButtonPrediction");
@@ -402,4 +456,33 @@ TEST_F(MainWindowTest, ViewPaintsBlack)
     for (const QPoint& point : {QPoint(0, 0), QPoint(picture.width() / 2, picture.height() / 2),
                                 QPoint(picture.width() - 1, picture.height() - 1)})
         EXPECT_EQ(picture.pixelColor(point), QColor(Qt::black)) << point.x() << "," << point.y();
+}
+
+TEST_F(MainWindowTest, ParameterSetTablesShowTheRecordsInUse)
+{
+    vpsSyntaxRecord().clear();
+    vpsSyntaxRecord().append("vps_video_parameter_set_id", 0);
+    vpsSyntaxRecord().appendMarker("_profile_tier_level()");
+    TComSPS sps;
+    sps.record.append("sps_seq_parameter_set_id", 3);
+    TComPPS pps;
+    pps.record.append("init_qp_minus26", static_cast<uint32_t>(-4));
+
+    fillVpsTable();
+    fillSpsTable(sps);
+    fillPpsTable(pps);
+
+    ASSERT_EQ(vpsTable->rowCount(), 30);
+    EXPECT_EQ(vpsTable->item(0, 0)->text(), "vps_video_parameter_set_id");
+    EXPECT_EQ(vpsTable->item(0, 1)->text(), "0");
+    EXPECT_EQ(vpsTable->item(1, 0)->text(), "_profile_tier_level()");
+    EXPECT_EQ(vpsTable->item(1, 1)->text(), "");
+    EXPECT_EQ(spsTable->item(0, 1)->text(), "3");
+    EXPECT_EQ(ppsTable->item(0, 0)->text(), "init_qp_minus26");
+    EXPECT_EQ(ppsTable->item(0, 1)->text(), "-4");
+    EXPECT_EQ(sliceTable->rowCount(), 0);
+
+    window.reset();
+    EXPECT_EQ(vpsSyntaxRecord().size(), 0u);
+    fillVpsTable();  // no table any more: nothing to fill, nothing touched
 }

@@ -1,0 +1,25 @@
+#include "tables/ParameterSetTables.h"
+
+#include "app/WidgetRefs.h"
+#include "common/TComPPS.h"
+#include "common/TComSPS.h"
+#include "common/TComVPS.h"
+#include "tables/RecordFill.h"
+
+void fillVpsTable()
+{
+    if (vpsTable)
+        fillRecordTable(*vpsTable, vpsSyntaxRecord());
+}
+
+void fillSpsTable(const TComSPS& sps)
+{
+    if (spsTable)
+        fillRecordTable(*spsTable, sps.record);
+}
+
+void fillPpsTable(const TComPPS& pps)
+{
+    if (ppsTable)
+        fillRecordTable(*ppsTable, pps.record);
+}
