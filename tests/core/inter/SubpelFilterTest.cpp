@@ -121,12 +121,14 @@ TEST(SubpelFilter, ExtremePlanesStayInRange)
   }
 }
 
-TEST(SubpelFilter, EmptyBlockWritesNothing)
+TEST(SubpelFilter, EmptyOrNegativeBlockWritesNothing)
 {
+  // A negative width must not size the filter buffer from a wrapped-around product.
   TComSubpelFilter filter;
   const Pel ref[64] = {};
   Pel out[4] = {-1, -1, -1, -1};
-  filter.predictLuma(ref + 27, 8, out, 2, 0, 2, 1, 1, 8, false);
+  filter.predictLuma(ref + 27, 8, out, 2, -2, 2, 1, 1, 8, false);
+  filter.predictChroma(ref + 27, 8, out, 2, 0, 2, 3, 5, 8, true);
   filter.predictChroma(ref + 27, 8, out, 2, 2, -1, 3, 5, 8, true);
   for (Pel s : out)
     EXPECT_EQ(s, -1);
