@@ -1,5 +1,7 @@
 #include "common/Dequant.h"
 
+#include "common/TComScalingList.h"
+
 #include <algorithm>
 
 const int g_levelScale[6] = { 40, 45, 51, 57, 64, 72 };
@@ -58,4 +60,24 @@ void dequantizeBlock(const TCoeff* levels, TCoeff* out, const DequantParams& par
         const int64_t scaled = (level * m * scale + round) >> bdShift;
         out[i] = TCoeff(std::clamp(scaled, coeffMin, coeffMax));
     }
+}
+
+void fillScalingFactors(const TComScalingList& lists, int log2Size, int compIdx, bool intra, int32_t* factors)
+{
+    log2Size = std::clamp(log2Size, 2, 5);
+    compIdx = std::clamp(compIdx, 0, 2);
+    const int size = 1 << log2Size;
+    const int sizeId = log2Size - 2;
+    const int matrixId = compIdx + (intra ? 0 : 3);
+    if (sizeId == SCALING_LIST_32x32 && compIdx > 0) {
+        const int32_t* base = lists.coefficients(SCALING_LIST_16x16, matrixId);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                factors[y * size + x] = base[(y / 4) * 8 + x / 4];
+        factors[0] = lists.dcValue(SCALING_LIST_16x16, matrixId);
+        return;
+    }
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            factors[y * size + x] = lists.scalingFactor(sizeId, matrixId, x, y);
 }

@@ -3,6 +3,8 @@
 
 #include "common/TypeDef.h"
 
+class TComScalingList;
+
 // Level scale by QP % 6.
 extern const int g_levelScale[6];
 
@@ -33,3 +35,9 @@ struct DequantParams {
 // Levels are clipped to the coefficient range first, results after.
 // Transform-skip blocks larger than 4x4 always use the flat factor.
 void dequantizeBlock(const TCoeff* levels, TCoeff* out, const DequantParams& params);
+
+// Fills the N x N raster factors m[x][y] (at [y * N + x]) of a block from
+// the active scaling lists; matrixId = compIdx, plus 3 for inter blocks.
+// 32x32 chroma blocks (4:4:4) use the 16x16 list of their matrix, spread
+// over 4x4 samples per entry, with its DC value.
+void fillScalingFactors(const TComScalingList& lists, int log2Size, int compIdx, bool intra, int32_t* factors);

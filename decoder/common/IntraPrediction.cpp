@@ -29,6 +29,8 @@ int log2Of(int size)
 void fillReferenceGrid(Pel* grid, ptrdiff_t gridStride, const Pel* recon, ptrdiff_t reconStride,
                        int width, int height, const RefSampleAvailability& availability, int bitDepth)
 {
+    if (width < 1 || height < 1 || width > MAX_INTRA_SIZE || height > MAX_INTRA_SIZE)
+        return;
     const int unit = std::max(availability.unitSize, 1);
     const int length = 2 * height + 1 + 2 * width;
     Pel line[4 * MAX_INTRA_SIZE + 1];
@@ -87,7 +89,7 @@ void filterReferenceGrid(const Pel* src, Pel* dst, ptrdiff_t gridStride, int wid
 
 bool isReferenceFlat(const Pel* grid, ptrdiff_t gridStride, int size, int bitDepthLuma)
 {
-    const int threshold = 1 << (bitDepthLuma - 5);
+    const int threshold = 1 << (std::clamp(bitDepthLuma, 8, 16) - 5);
     const int corner = grid[0];
     const int aboveEnd = grid[2 * size];
     const int aboveMid = grid[size];
@@ -151,6 +153,8 @@ void predictDc(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStrid
 void predictAngular(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStride, int size, int mode,
                     bool edgeFilter, int bitDepth)
 {
+    if (size < 1 || size > MAX_INTRA_SIZE)
+        return;
     const bool vertical = mode >= 18;
     const int angle = intraPredAngle(mode);
     const int maxValue = (1 << bitDepth) - 1;

@@ -14,6 +14,8 @@ void TComRefSamples::create(int maxSize)
 void TComRefSamples::fill(int compIdx, const Pel* recon, ptrdiff_t reconStride, int width, int height,
                           const RefSampleAvailability& availability, int bitDepth)
 {
+    if (m_maxSize == 0 || compIdx < 0 || compIdx > 2)
+        return;
     m_width = std::clamp(width, 1, m_maxSize);
     m_height = std::clamp(height, 1, m_maxSize);
     fillReferenceGrid(m_grid[compIdx][0].data(), stride(), recon, reconStride, m_width, m_height,
@@ -22,6 +24,8 @@ void TComRefSamples::fill(int compIdx, const Pel* recon, ptrdiff_t reconStride, 
 
 bool TComRefSamples::filter(int compIdx, bool allowStrong, int bitDepthLuma)
 {
+    if (m_maxSize == 0 || compIdx < 0 || compIdx > 2)
+        return false;
     const Pel* src = m_grid[compIdx][0].data();
     Pel* dst = m_grid[compIdx][1].data();
     const bool strong = allowStrong && m_width == 32 && m_height == 32

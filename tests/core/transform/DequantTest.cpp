@@ -2,6 +2,7 @@
 // values worked out by hand from the scaling equation.
 
 #include "common/Dequant.h"
+#include "common/TComScalingList.h"
 
 #include <gtest/gtest.h>
 
@@ -115,4 +116,48 @@ TEST(Dequant, ChromaQp)
             << "qpY " << c.qpY << " offsets " << c.offsets << " type " << c.chromaArrayType;
         EXPECT_EQ(chromaQpPrime(c.qpY, c.offsets, c.qpBdOffsetC, c.chromaArrayType), c.expectedQpC + c.qpBdOffsetC);
     }
+}
+
+// Factors from the lists: default values at known positions of the
+// diagonal-ordered defaults, DC handling, and the 4:4:4 32x32 chroma case.
+TEST(Dequant, ScalingFactorsFromLists)
+{
+    TComScalingList lists;
+    std::vector<int32_t> f(32 * 32);
+
+    fillScalingFactors(lists, 2, 0, true, f.data());
+    EXPECT_EQ(std::vector<int32_t>(f.begin(), f.begin() + 16), std::vector<int32_t>(16, 16));
+
+    // Intra default: the last diagonal entry (7, 7) is 115; entry 10 of the
+    // diagonal order, (0, 4), is 17 while entry 11, (1, 3), is 16.
+    fillScalingFactors(lists, 3, 0, true, f.data());
+    EXPECT_EQ(f[7 * 8 + 7], 115);
+    EXPECT_EQ(f[4 * 8 + 0], 17);
+    EXPECT_EQ(f[3 * 8 + 1], 16);
+    EXPECT_EQ(f[0], 16);
+    // Inter default ends in 91.
+    fillScalingFactors(lists, 3, 1, false, f.data());
+    EXPECT_EQ(f[63], 91);
+
+    // 32x32 inter luma: each 8x8 entry spans 4x4 samples.
+    fillScalingFactors(lists, 5, 0, false, f.data());
+    EXPECT_EQ(f[31 * 32 + 28], 91);
+    EXPECT_EQ(f[27 * 32 + 31], 71); // entry (7, 6) of the inter list
+
+    // Custom 16x16 Cr intra list with a DC value: a 32x32 Cr block spreads
+    // it over 4x4 samples and takes its DC.
+    int32_t* coef = lists.coefficients(SCALING_LIST_16x16, 2);
+    for (int i = 0; i < 64; ++i)
+        coef[i] = 20 + i; // raster of the 8x8 base
+    lists.setDcValue(SCALING_LIST_16x16, 2, 7);
+    fillScalingFactors(lists, 5, 2, true, f.data());
+    EXPECT_EQ(f[0], 7);
+    EXPECT_EQ(f[1], 20);
+    EXPECT_EQ(f[5], 21);
+    EXPECT_EQ(f[9 * 32 + 30], 20 + 2 * 8 + 7);
+    fillScalingFactors(lists, 4, 2, true, f.data());
+    EXPECT_EQ(f[0], 7);
+    EXPECT_EQ(f[1], 20);
+    EXPECT_EQ(f[2], 21);
+    EXPECT_EQ(f[15 * 16 + 15], 20 + 63);
 }
