@@ -12,6 +12,12 @@ namespace {
 // Nested messages may not nest further; deeper levels are skipped.
 constexpr int kMaxNestingLevel = 1;
 
+void note(FILE* stream, const char* format, int payloadType = 0)
+{
+    if (stream)
+        fprintf(stream, format, payloadType);
+}
+
 uint32_t readByteSum(SyntaxElementParser& parser, TComInputBitstream& bitstream)
 {
     uint64_t sum = 0;
@@ -69,19 +75,19 @@ SEI* SEIReader::xParsePayload(uint32_t payloadType, uint32_t payloadSize, uint32
         switch (payloadType) {
         case SEI::BUFFERING_PERIOD:
             if (!sps) {
-                fprintf(m_notes, "Warning: Found Buffering period SEI message, but no active SPS is available. Ignoring.");
+                note(m_notes, "Warning: Found Buffering period SEI message, but no active SPS is available. Ignoring.");
                 return nullptr;
             }
             return xParseBufferingPeriod(*sps);
         case SEI::PICTURE_TIMING:
             if (!sps) {
-                fprintf(m_notes, "Warning: Found Picture timing SEI message, but no active SPS is available. Ignoring.");
+                note(m_notes, "Warning: Found Picture timing SEI message, but no active SPS is available. Ignoring.");
                 return nullptr;
             }
             return xParsePictureTiming(*sps);
         case SEI::DECODING_UNIT_INFO:
             if (!sps) {
-                fprintf(m_notes, "Warning: Found Decoding unit SEI message, but no active SPS is available. Ignoring.");
+                note(m_notes, "Warning: Found Decoding unit SEI message, but no active SPS is available. Ignoring.");
                 return nullptr;
             }
             return xParseDecodingUnitInfo(*sps);
@@ -108,7 +114,7 @@ SEI* SEIReader::xParsePayload(uint32_t payloadType, uint32_t payloadSize, uint32
         default: break;
         }
         xSkipBytes(payloadSize);
-        fprintf(m_notes, "Unknown prefix SEI message (payloadType = %d) was found!\n", int(payloadType));
+        note(m_notes, "Unknown prefix SEI message (payloadType = %d) was found!\n", int(payloadType));
         return nullptr;
     }
     if (payloadType == SEI::USER_DATA_UNREGISTERED)
@@ -116,7 +122,7 @@ SEI* SEIReader::xParsePayload(uint32_t payloadType, uint32_t payloadSize, uint32
     if (payloadType == SEI::DECODED_PICTURE_HASH)
         return xParseDecodedPictureHash(payloadSize);
     xSkipBytes(payloadSize);
-    fprintf(m_notes, "Unknown suffix SEI message (payloadType = %d) was found!\n", int(payloadType));
+    note(m_notes, "Unknown suffix SEI message (payloadType = %d) was found!\n", int(payloadType));
     return nullptr;
 }
 

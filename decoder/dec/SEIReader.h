@@ -28,7 +28,7 @@ public:
 
     // The top-level messages of the last parseSeiMessages call.
     const std::vector<SeiFraming>& framing() const { return m_framing; }
-    // Where notes and warnings go; the standard output by default.
+    // Where notes and warnings go; the standard output by default, none when null.
     void setNoteStream(FILE* stream) { m_notes = stream; }
 
 private:
