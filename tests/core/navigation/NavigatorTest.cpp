@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BitstreamNavigator.h"
+#include "dec/AnnexBReader.h"
+#include "support/Corpus.h"
+
+namespace {
+
+std::string corpusPath(const char* name)
+{
+    return std::string(ZENTRAVE_STREAMS) + "/" + name;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A picture handed out must be finished and carry the number asked for.
+void expectShown(const BitstreamNavigator& navigator, const TComPic* picture, int poc)
+{
+    ASSERT_NE(picture, nullptr) << "POC " << poc;
+    EXPECT_EQ(picture->poc(), poc);
+    EXPECT_EQ(navigator.frameIndex(), poc);
+    EXPECT_EQ(navigator.current(), picture);
+    const TDecTop& core = navigator.driver()->decoder;
+    EXPECT_FALSE(picture == core.currentPicture() && !core.firstSliceInPicture) << "POC " << poc << " unfinished";
+}
+
+TEST(BitstreamNavigator, StepsThroughReorderedStreamAndBack)
+{
+    testing::internal::CaptureStdout();
+    BitstreamNavigator navigator;
+    ASSERT_TRUE(navigator.open(corpusPath("ra_main.bin")));
+    expectShown(navigator, navigator.current(), 0);
+    for (int poc = 1; poc <= 16; poc++)
+        expectShown(navigator, navigator.next(), poc);
+
+    // The last picture in output order was reachable; beyond it nothing changes.
+    EXPECT_EQ(navigator.next(), nullptr);
+    EXPECT_EQ(navigator.frameIndex(), 16);
+    EXPECT_EQ(navigator.current()->poc(), 16);
+
+    for (int poc = 15; poc >= 0; poc--)
+        expectShown(navigator, navigator.previous(), poc);
+    EXPECT_EQ(navigator.previous(), nullptr);
+    EXPECT_EQ(navigator.frameIndex(), 0);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(BitstreamNavigator, IndexesIdrPicturesAndSeeksBackToThem)
+{
+    testing::internal::CaptureStdout();
+    const std::string path = corpusPath("idr_periodic.bin");
+    const std::string bytes = readFile(path);
+    BitstreamNavigator navigator;
+    int drops = 0;
+    navigator.onPicturesDropped = [&] { drops++; };
+    ASSERT_TRUE(navigator.open(path));
+
+    // keyint 5: an IDR picture every five slice segments.
+    const NalIndex& index = navigator.nalIndex();
+    ASSERT_EQ(index.size(), 4u);
+    for (size_t i = 0; i < index.size(); i++) {
+        EXPECT_EQ(index[i].unitCount, int(5 * i));
+        const uint8_t header = uint8_t(bytes[size_t(index[i].streamPosition)]);
+        EXPECT_EQ(header >> 1, 20) << "entry " << i; // IDR_N_LP
+    }
+
+    for (int poc = 1; poc <= 4; poc++)
+        expectShown(navigator, navigator.next(), poc);
+    // POC 5 does not exist: the step reads through the next IDR pictures, which
+    // destroy the list, the picture on display included.
+    const int dropsBefore = drops;
+    EXPECT_EQ(navigator.next(), nullptr);
+    EXPECT_EQ(navigator.frameIndex(), 4);
+    EXPECT_GT(drops, dropsBefore);
+    EXPECT_EQ(navigator.current(), nullptr);
+
+    // Going back re-decodes from the first IDR.
+    for (int poc = 3; poc >= 0; poc--)
+        expectShown(navigator, navigator.previous(), poc);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(BitstreamNavigator, CraPicturesMakeNoEntries)
+{
+    testing::internal::CaptureStdout();
+    BitstreamNavigator navigator;
+    ASSERT_TRUE(navigator.open(corpusPath("open_gop.bin")));
+    ASSERT_EQ(navigator.nalIndex().size(), 1u);
+    EXPECT_EQ(navigator.nalIndex()[0].unitCount, 0);
+    for (int poc = 1; poc <= 23; poc++)
+        expectShown(navigator, navigator.next(), poc);
+    EXPECT_EQ(navigator.next(), nullptr);
+    for (int poc = 22; poc >= 0; poc--)
+        expectShown(navigator, navigator.previous(), poc);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(BitstreamNavigator, StreamWithoutIdrHasEmptyIndex)
+{
+    // open_gop.bin from its first CRA picture on, parameter sets kept.
+    const std::string bytes = readFile(corpusPath("open_gop.bin"));
+    std::istringstream scan(bytes);
+    AnnexBReader reader(scan);
+    size_t parameterSetsEnd = 0, craStart = 0;
+    for (;;) {
+        const std::streamoff position = scan.tellg();
+        std::vector<uint8_t> payload;
+        ByteStreamStats stats;
+        const bool ended = reader.nextNalUnit(payload, stats);
+        if (!payload.empty()) {
+            const int type = (payload[0] >> 1) & 0x3F;
+            if (type >= 32 && type <= 34)
+                parameterSetsEnd = size_t(scan.tellg()) - reader.lookAheadCount();
+            if (type == 21) {
+                craStart = size_t(position) - 3;
+                break;
+            }
+        }
+        ASSERT_FALSE(ended);
+    }
+    const std::string cut = bytes.substr(0, parameterSetsEnd) + bytes.substr(craStart);
+    std::istringstream input(cut);
+    AnnexBReader cutReader(input);
+    const NalIndex index = buildNalIndex(input, cutReader);
+    EXPECT_TRUE(index.empty());
+    EXPECT_EQ(findSeekEntry(index, 5), nullptr); // seeks start from the beginning of the file
+}
+
+TEST(BitstreamNavigator, SecondFileStartsAfresh)
+{
+    testing::internal::CaptureStdout();
+    BitstreamNavigator navigator;
+    ASSERT_TRUE(navigator.open(corpusPath("idr_periodic.bin")));
+    navigator.next();
+    navigator.next();
+    ASSERT_TRUE(navigator.open(corpusPath("ra_main.bin")));
+    EXPECT_EQ(navigator.nalIndex().size(), 1u);
+    expectShown(navigator, navigator.current(), 0);
+    expectShown(navigator, navigator.next(), 1);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(BitstreamNavigator, UnopenableFileLeavesNothingOpen)
+{
+    testing::internal::CaptureStderr();
+    BitstreamNavigator navigator;
+    EXPECT_FALSE(navigator.open("/nonexistent/stream.bin"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nfailed to open bitstream file `/nonexistent/stream.bin' for reading\n");
+    EXPECT_FALSE(navigator.isOpen());
+    EXPECT_EQ(navigator.next(), nullptr);
+    EXPECT_EQ(navigator.previous(), nullptr);
+    EXPECT_EQ(navigator.frameIndex(), -1);
+}
+
+} // namespace
