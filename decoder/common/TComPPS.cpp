@@ -30,7 +30,7 @@ bool ppsFitsSps(const TComPPS& pps, const TComSPS& sps)
         return false;
     if (pps.rangeExtension.log2MaxTransformSkipBlockSize > sps.quadtreeTULog2MaxSize)
         return false;
-    if (pps.log2ParallelMergeLevelMinus2 + 2 > log2Ctb)
+    if (pps.log2ParallelMergeLevelMinus2 > log2Ctb - 2)
         return false;
     if (pps.rangeExtension.diffCuChromaQpOffsetDepth > int32_t(sps.log2DiffMaxMinCodingBlockSize))
         return false;

@@ -217,3 +217,51 @@ TEST(PpsFixture, OtherExtensionFlagsReadExtensionData)
     EXPECT_EQ(record.value(size_t(findRow(record, "pps_extension_flags[3]"))), 1u);
     EXPECT_EQ(countRows(record, "pps_extension_data_flag"), 2);
 }
+
+TEST(PpsFixture, PictureDependentValuesAreCheckedAgainstTheSps)
+{
+    // 416x240 with 64x64 CTUs: 7 columns and 4 rows of CTUs.
+    TComSPS sps;
+    sps.picWidthInLumaSamples = 416;
+    sps.picHeightInLumaSamples = 240;
+    sps.log2MinCodingBlockSize = 3;
+    sps.log2DiffMaxMinCodingBlockSize = 3;
+    sps.quadtreeTULog2MaxSize = 5;
+
+    struct Case {
+        const char* name;
+        std::function<void(TComPPS&)> change;
+        bool fits;
+    };
+    const auto tiles = [](int columnsMinus1, int rowsMinus1, std::vector<int32_t> widths, std::vector<int32_t> heights) {
+        return [=](TComPPS& pps) {
+            pps.tilesEnabledFlag = true;
+            pps.numTileColumnsMinus1 = columnsMinus1;
+            pps.numTileRowsMinus1 = rowsMinus1;
+            pps.uniformSpacingFlag = widths.empty() && heights.empty();
+            pps.tileColumnWidth = widths;
+            pps.tileRowHeight = heights;
+        };
+    };
+    const Case cases[] = {
+        {"defaults", [](TComPPS&) {}, true},
+        {"7x4 uniform tiles", tiles(6, 3, {}, {}), true},
+        {"8 uniform columns", tiles(7, 0, {}, {}), false},
+        {"5 uniform rows", tiles(0, 4, {}, {}), false},
+        {"explicit columns leaving one CTU", tiles(1, 1, {6}, {3}), true},
+        {"explicit columns leaving nothing", tiles(1, 0, {7}, {}), false},
+        {"explicit rows leaving nothing", tiles(0, 1, {}, {4}), false},
+        {"cu QP delta depth 3", [](TComPPS& pps) { pps.maxCuDQPDepth = 3; }, true},
+        {"cu QP delta depth 4", [](TComPPS& pps) { pps.maxCuDQPDepth = 4; }, false},
+        {"merge level 64", [](TComPPS& pps) { pps.log2ParallelMergeLevelMinus2 = 4; }, true},
+        {"merge level 128", [](TComPPS& pps) { pps.log2ParallelMergeLevelMinus2 = 5; }, false},
+        {"merge level of all ones", [](TComPPS& pps) { pps.log2ParallelMergeLevelMinus2 = 0xFFFFFFFFu; }, false},
+        {"transform skip up to 32", [](TComPPS& pps) { pps.rangeExtension.log2MaxTransformSkipBlockSize = 5; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TComPPS pps;
+        c.change(pps);
+        EXPECT_EQ(ppsFitsSps(pps, sps), c.fits);
+    }
+}
