@@ -4,6 +4,8 @@
 
 uint32_t TDecBinCABAC::readByte()
 {
+    if (!m_bitstream)
+        return 0;
     const std::vector<uint8_t>& bytes = m_bitstream->payload();
     const uint32_t position = m_bitstream->bytePosition();
     if (position >= bytes.size())
@@ -156,7 +158,7 @@ void TDecBinCABAC::decodeTerminatingBin(uint32_t& bin)
 
 void TDecBinCABAC::readPcmBits(int count, uint32_t& value)
 {
-    value = count > 0 ? m_bitstream->readBits(uint32_t(count)) : 0;
+    value = (count > 0 && m_bitstream) ? m_bitstream->readBits(uint32_t(count)) : 0;
 }
 
 void TDecBinCABAC::copyState(const TDecBinIf& other)

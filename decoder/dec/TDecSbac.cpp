@@ -31,7 +31,8 @@ void TDecSbac::resetContexts(uint32_t sliceType, int sliceQpY, bool swapInitTabl
             m_contexts[layout.offset + i].init(sliceQpY, initValues[i]);
     }
     std::fill(std::begin(m_riceStatistics), std::end(m_riceStatistics), 0u);
-    m_engine->start();
+    if (m_engine) // context stores have no engine
+        m_engine->start();
 }
 
 void TDecSbac::copyContextsFrom(const TDecSbac& other)
