@@ -234,3 +234,43 @@ TEST(DequantTransform, CrossComponentPrediction)
         EXPECT_EQ(chroma[4], 0);
     }
 }
+
+// Levels outside the coefficient range (possible only in corrupt streams)
+// behave exactly like the saturated levels, on every path, without
+// overflowing the arithmetic (checked under the sanitizers).
+TEST(DequantTransform, OutOfRangeLevelsBehaveAsSaturated)
+{
+    struct Case {
+        const char* name;
+        bool bypass, transformSkip, intra, extended;
+        int log2Size, bitDepth, qp, explicitMode;
+    };
+    const Case cases[] = {
+        { "dct 32x32", false, false, false, false, 5, 8, 51, 0 },
+        { "dst", false, false, true, false, 2, 12, 75, 0 },
+        { "extended dct", false, false, false, true, 5, 16, 99, 0 },
+        { "skip + rdpcm", false, true, false, false, 5, 12, 60, 1 },
+        { "bypass + rdpcm", true, false, false, false, 5, 8, 0, 2 },
+        { "extended bypass", true, false, false, true, 4, 16, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        TransformBlockParams p;
+        p.log2Size = c.log2Size;
+        p.bitDepth = c.bitDepth;
+        p.qp = c.qp;
+        p.intra = c.intra;
+        p.extendedPrecision = c.extended;
+        p.transquantBypass = c.bypass;
+        p.transformSkip = c.transformSkip;
+        p.explicitRdpcmMode = c.explicitMode;
+        const int n = 1 << c.log2Size;
+        const TCoeff hi = coeffMaximum(maxLog2TrDynamicRange(c.bitDepth, c.extended));
+        const TCoeff lo = coeffMinimum(maxLog2TrDynamicRange(c.bitDepth, c.extended));
+        std::vector<TCoeff> wild(n * n), saturated(n * n);
+        for (int i = 0; i < n * n; ++i) {
+            wild[i] = (i % 3 == 0) ? INT32_MAX : (i % 3 == 1) ? INT32_MIN : 1000 * (i % 7);
+            saturated[i] = (i % 3 == 0) ? hi : (i % 3 == 1) ? lo : 1000 * (i % 7);
+        }
+        EXPECT_EQ(run(wild, p), run(saturated, p)) << c.name;
+    }
+}
