@@ -141,13 +141,22 @@ int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slic
     return anyRemoved ? -2 : 0;
 }
 
-void markReferencePictures(const PictureList& pictures, const TComSlice& slice)
+void markReferencePictures(const PictureList& pictures, const TComSlice& slice, bool noRaslOutputFlag)
 {
     const TComReferencePictureSet& rps = *slice.rps();
+    const bool refresh = noRaslOutputFlag || slice.isIDR() || slice.isBLA();
     for (const auto& pic : pictures) {
         TComSlice* first = pic->slice(0);
         if (!first || !first->referenced)
             continue;
+        if (refresh) {
+            if (first != &slice) {
+                first->referenced = false;
+                pic->setUsedByCurrent(false);
+                pic->setLongTerm(false);
+            }
+            continue;
+        }
         bool isReference = false;
 
         for (int i = 0; i < shortTermCount(rps); i++) {
@@ -185,7 +194,7 @@ TComPic* findShortTermReference(const PictureList& pictures, int32_t poc)
 {
     for (const auto& pic : pictures) {
         const TComSlice* first = firstSlice(*pic);
-        if (first && first->poc == poc)
+        if (first && first->referenced && first->poc == poc)
             return pic.get();
     }
     return nullptr;

@@ -23,8 +23,12 @@ int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slic
                               int32_t randomAccessPoc, bool useRecoveryPoint);
 
 // Marks the pictures of the list as short-term, long-term or no longer
-// referenced according to the slice's set.
-void markReferencePictures(const PictureList& pictures, const TComSlice& slice);
+// referenced according to the slice's set. A picture whose POC equals the
+// slice's keeps its marks, except at an IDR or BLA picture (or any IRAP
+// picture decoded with NoRaslOutputFlag): there every picture but the one
+// holding this slice loses them, so that a picture of an earlier coded video
+// sequence with the same POC cannot stay a reference.
+void markReferencePictures(const PictureList& pictures, const TComSlice& slice, bool noRaslOutputFlag = false);
 
 // For an IRAP slice: the IRAP POC becomes its POC and the associated IRAP type
 // its NAL unit type; otherwise nothing changes.
@@ -42,7 +46,9 @@ void storeReferencePocs(TComSlice& slice);
 // True when no active reference of either list follows the slice in POC order.
 bool referencesPrecede(const TComSlice& slice);
 
-// First picture of the list with the given POC, or null.
+// First picture of the list with a referenced slice 0 and the given POC, or
+// null. (A picture no longer referenced may share the POC, e.g. one of an
+// earlier coded video sequence.)
 TComPic* findShortTermReference(const PictureList& pictures, int32_t poc);
 
 // First picture other than the current one (POC differs from the slice's)

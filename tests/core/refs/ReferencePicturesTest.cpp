@@ -339,4 +339,39 @@ TEST_F(ReferencePictures, LongTermSearchSkipsTheCurrentPictureAndFallsBackToTheF
     EXPECT_EQ(findShortTermReference(pictures, 45), nullptr);
 }
 
+// A picture of an earlier coded video sequence may share a POC with a picture
+// of the current one; it must neither stay a reference nor be taken as one.
+TEST_F(ReferencePictures, PicturesOfAnEarlierSequenceSharingAPocAreDropped)
+{
+    struct Case {
+        const char* name;
+        uint32_t nalUnitType;
+        bool noRaslOutputFlag;
+        bool oldKeepsReference;
+    };
+    for (const Case& c : {Case{"IDR", 19, false, false}, Case{"BLA", 16, false, false},
+                          Case{"CRA with NoRaslOutputFlag", 21, true, false}, Case{"trailing picture", 1, false, true}}) {
+        pictures.clear();
+        TComPic* old = addPicture(0);
+        TComPic* holder = addPicture(0);  // the current picture, its slice 0 being the current slice
+        setReferences(0, {}, {});
+        current.nalUnitType = c.nalUnitType;
+        current.referenced = true;
+        holder->slice(0)->copySliceInfo(current);
+        markReferencePictures(pictures, *holder->slice(0), c.noRaslOutputFlag);
+        EXPECT_EQ(old->slice(0)->referenced, c.oldKeepsReference) << c.name;
+        EXPECT_TRUE(holder->slice(0)->referenced) << c.name;
+    }
+
+    // The picture of the new sequence is found even when the old one stands first.
+    pictures.clear();
+    addPicture(0, false, false);
+    TComPic* fresh = addPicture(0);
+    setReferences(1, {-1}, {true});
+    current.sliceType = P_SLICE;
+    current.numRefIdx[0] = 1;
+    buildReferenceLists(pictures, current, true);
+    EXPECT_EQ(current.refPicList[0][0], fresh);
+}
+
 } // namespace

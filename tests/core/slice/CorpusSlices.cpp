@@ -70,15 +70,14 @@ ParsedStream parseStreamSlices(const std::string& path)
             if (parsed->parsed && updatesPrevTid0Poc(type, nal.temporalId))
                 prevTid0Poc = slice.poc;
             if (parsed->parsed) {
+                parsed->sps = std::make_unique<TComSPS>(*slice.sps);
+                parsed->pps = std::make_unique<TComPPS>(*slice.pps);
                 result.ctuSize = slice.sps->maxCUWidth;
                 result.widthInCtus = (slice.sps->picWidthInLumaSamples + result.ctuSize - 1) / result.ctuSize;
                 result.heightInCtus = (slice.sps->picHeightInLumaSamples + result.ctuSize - 1) / result.ctuSize;
-                parsed->wavefronts = slice.pps->entropyCodingSyncEnabledFlag;
-                parsed->weightedP = slice.pps->useWP;
-                parsed->weightedB = slice.pps->useWPBiPred;
             }
-            slice.sps = nullptr;
-            slice.pps = nullptr;
+            slice.sps = parsed->sps.get();
+            slice.pps = parsed->pps.get();
             previousSegment = &slice;
             result.slices.push_back(std::move(parsed));
         }

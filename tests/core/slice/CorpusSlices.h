@@ -8,17 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "common/TComPPS.h"
+#include "common/TComSPS.h"
 #include "common/TComSlice.h"
 
 namespace slicetest {
 
-// The slice's SPS and PPS pointers are cleared after the parse (the store
-// does not outlive the walk); the PPS flags the tests need are kept.
+// The slice's SPS and PPS pointers refer to copies the entry keeps (the
+// parameter set store does not outlive the walk).
 struct ParsedSlice {
     TComSlice slice;
-    bool wavefronts = false;
-    bool weightedP = false;
-    bool weightedB = false;
+    std::unique_ptr<TComSPS> sps;
+    std::unique_ptr<TComPPS> pps;
     bool parsed = false;
     uint32_t temporalId = 0;
     bool firstInPicture = false;

@@ -114,7 +114,7 @@ TEST_F(CorpusSliceHeaders, WavefrontEntryPointsSplitTheDataAtRowEnds)
         const uint32_t ctuCount = e.parsed.widthInCtus * e.parsed.heightInCtus;
         for (size_t k = 0; k < slices.size(); k++) {
             const ParsedSlice& s = *slices[k];
-            if (!s.wavefronts)
+            if (!s.pps || !s.pps->entropyCodingSyncEnabledFlag)
                 continue;
             const bool lastInPicture = k + 1 == slices.size() || slices[k + 1]->firstInPicture;
             const uint32_t end = lastInPicture ? ctuCount : slices[k + 1]->slice.sliceSegmentAddress;
@@ -143,7 +143,7 @@ TEST_F(CorpusSliceHeaders, WeightedPredictionTablesAreReadWhereThePpsAsksForThem
         int tables = 0;
         for (const auto& s : e.parsed.slices) {
             const TComSlice& slice = s->slice;
-            const bool expected = (slice.isInterP() && s->weightedP) || (slice.isInterB() && s->weightedB);
+            const bool expected = (slice.isInterP() && slice.pps->useWP) || (slice.isInterB() && slice.pps->useWPBiPred);
             int lumaFlags[2] = {};
             for (size_t i = 0; i < slice.record.size(); i++) {
                 lumaFlags[0] += slice.record.name(i) == "luma_weight_l0_flag[i]";
