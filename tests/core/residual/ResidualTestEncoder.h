@@ -4,8 +4,10 @@
 // (flat ctxInc numbering, mapped onto the decoder's context pool only when a
 // context is fetched) and codes them with the reference arithmetic encoder.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "common/ContextTables.h"
