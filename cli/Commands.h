@@ -11,3 +11,4 @@ using Arguments = std::vector<std::string>;
 int runNals(const Arguments& args);
 int runPictures(const Arguments& args);
 int runSyntax(const Arguments& args);
+int runParse(const Arguments& args);

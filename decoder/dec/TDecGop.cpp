@@ -2,9 +2,32 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
+#include "dec/TDecSlice.h"
+
+void TDecGop::decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& picture, TDecSlice& sliceDecoder)
+{
+    const std::clock_t start = std::clock();
+    const TComSlice* slice = picture.currentSlice();
+    if (!slice)
+        return;
+
+    std::vector<std::unique_ptr<TComInputBitstream>> substreams;
+    substreams.reserve(slice->substreamSizes.size() + 1);
+    for (uint32_t size : slice->substreamSizes) {
+        const uint64_t bits = uint64_t(size) * 8;
+        const uint32_t available = bitstream.bitsLeft();
+        substreams.emplace_back(bitstream.takeSubstream(bits < available ? uint32_t(bits) : available));
+    }
+    substreams.emplace_back(bitstream.takeSubstream(bitstream.bitsLeft()));
+
+    sliceDecoder.decompressSlice(substreams, picture);
+    m_decodeTime += double(std::clock() - start) / CLOCKS_PER_SEC;
+}
 
 void TDecGop::completePicture(TComPic& picture)
 {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+class TComInputBitstream;
 class TComPic;
+class TDecSlice;
 
 class TDecGop {
 public:
@@ -12,6 +14,10 @@ public:
 
     void init() { m_errorCount = 0; }
     void completePicture(TComPic& picture);
+    // Cuts the slice segment data (the reader positioned after the header)
+    // into its substreams at the entry points, runs the slice decoder over
+    // them and adds the processor time to the picture's decoding time.
+    void decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& picture, TDecSlice& sliceDecoder);
 
     // Processor time of one slice segment's data, in seconds.
     void addDecodeTime(double seconds) { m_decodeTime += seconds; }

@@ -18,7 +18,13 @@ bool isSliceNalType(uint32_t type)
 
 } // namespace
 
-TDecTop::TDecTop() : m_pictures(&m_sliceAccess) {}
+TDecTop::TDecTop() : m_pictures(&m_sliceAccess)
+{
+    m_sbac.setEngine(&m_cabac);
+    m_entropyFront.setSbac(&m_sbac);
+    m_cuDecoder.setEntropyFront(&m_entropyFront);
+    m_sliceDecoder.setDecoders(&m_sbac, &m_cuDecoder);
+}
 
 TDecTop::~TDecTop()
 {
@@ -319,10 +325,21 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
     m_currentPic->setCurrentSliceIdx(m_sliceIdx);
 
     // Slice data: the CTUs of the segment are parsed and reconstructed here.
+    xDecodeSliceData(nal);
 
     firstSliceInPicture = false;
     m_sliceIdx++;
     return false;
+}
+
+void TDecTop::xDecodeSliceData(InputNALUnit& nal)
+{
+    const TComPicSym& sym = m_currentPic->picSym();
+    if (firstSliceInPicture)
+        m_cuDecoder.create(sym.totalDepth() + 1, sym.ctuWidth(), sym.ctuHeight(),
+                           ChromaFormat(m_currentPic->sps().chromaFormatIdc));
+    m_gop.decodeSliceSegmentData(nal.bitstream, *m_currentPic, m_sliceDecoder);
+    m_sbac.setBitstream(nullptr);
 }
 
 void TDecTop::finishPicture(int& poc, PictureList*& list)

@@ -15,8 +15,13 @@
 #include "dec/NALUnit.h"
 #include "dec/ParameterSetManager.h"
 #include "dec/SEIReader.h"
+#include "dec/TDecBinCABAC.h"
 #include "dec/TDecCavlc.h"
+#include "dec/TDecCu.h"
+#include "dec/TDecEntropyFront.h"
 #include "dec/TDecGop.h"
+#include "dec/TDecSbac.h"
+#include "dec/TDecSlice.h"
 
 class TDecTop {
 public:
@@ -50,6 +55,8 @@ public:
     PictureList& pictureList() { return m_pictures; }
     ParameterSetManager& parameterSets() { return m_parameterSets; }
     TComPic* currentPicture() const { return m_currentPic; }
+    // How exactly the slice segments decoded so far ended.
+    const ParseVerdict& parseVerdict() const { return m_sliceDecoder.verdict(); }
     // Forgets the current picture without touching the list (the list was
     // flushed by the owner).
     void dropCurrentPicture() { m_currentPic = nullptr; }
@@ -68,6 +75,8 @@ private:
     void xSetFieldFlags(TComPic& pic, const SEIMessages& messages);
     void xCreateSubstitutePicture(int32_t lostPoc);
     void xFatal(const char* message);
+    // Parses (and reconstructs) the CTUs of the current slice segment.
+    void xDecodeSliceData(InputNALUnit& nal);
 
     TComSliceAccess m_sliceAccess;
     ParameterSetManager m_parameterSets;
@@ -75,6 +84,11 @@ private:
     TDecCavlc m_cavlc;
     SEIReader m_seiReader;
     TDecGop m_gop;
+    TDecBinCABAC m_cabac;
+    TDecSbac m_sbac;
+    TDecEntropyFront m_entropyFront;
+    TDecCu m_cuDecoder;
+    TDecSlice m_sliceDecoder;
 
     std::unique_ptr<TComSlice> m_slicePilot;
     TComPic* m_currentPic = nullptr;

@@ -1,0 +1,50 @@
+#pragma once
+// Coding-unit decoder: parses the coding quadtree of a CTU with the QP and
+// chroma QP adjustment bookkeeping of its quantisation groups, and
+// reconstructs the CTU afterwards.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/TComDataCU.h"
+#include "dec/TDecEntropyFront.h"
+
+class TDecCu {
+public:
+    TDecCu() = default;
+    TDecCu(const TDecCu&) = delete;
+    TDecCu& operator=(const TDecCu&) = delete;
+
+    void setEntropyFront(TDecEntropyFront* front) { m_entropy = front; }
+
+    // Sizes the per-depth views for CTUs of the given size and depth count
+    // (kept when unchanged).
+    void create(uint32_t depthCount, uint32_t ctuWidth, uint32_t ctuHeight, ChromaFormat chromaFormat);
+    void destroy();
+
+    // Parses the coding quadtree of the CTU; isLast receives
+    // end_of_slice_segment_flag.
+    void parseCtu(TComDataCU& ctu, bool& isLast);
+    // Reconstruction of a parsed CTU. Prediction and residual reconstruction
+    // are not wired in yet: this does nothing so far.
+    void reconstructCtu(TComDataCU& ctu);
+
+    bool dQpPending() const { return m_dQpPending; }
+    bool chromaQpAdjPending() const { return m_chromaQpAdjPending; }
+
+private:
+    void xParseCodingQuadtree(TComDataCU& ctu, uint32_t absPartIdx, uint32_t depth, bool& isLast);
+    void xParseCodingUnit(TComDataCU& ctu, uint32_t absPartIdx, uint32_t depth);
+    void xFinishCu(TComDataCU& ctu, uint32_t absPartIdx, uint32_t depth, bool& isLast);
+    bool xIsLastCuOfCtu(const TComDataCU& ctu, uint32_t absPartIdx, uint32_t depth) const;
+    TComDataCU& xView(uint32_t depth);
+
+    TDecEntropyFront* m_entropy = nullptr;
+    std::vector<std::unique_ptr<TComDataCU>> m_views;
+    uint32_t m_ctuWidth = 0;
+    uint32_t m_ctuHeight = 0;
+    ChromaFormat m_chromaFormat = CHROMA_420;
+    bool m_dQpPending = false;
+    bool m_chromaQpAdjPending = false;
+};
