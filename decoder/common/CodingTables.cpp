@@ -15,7 +15,7 @@ void fillZscan(uint32_t* table, uint32_t& next, uint32_t start, uint32_t log2Sid
     fillZscan(table, next, start + half * unitsPerRow + half, log2Side - 1, unitsPerRow);
 }
 
-}  // namespace
+} // namespace
 
 CodingTables::CodingTables()
 {

@@ -70,7 +70,7 @@ TComPic* PictureList::findByPoc(int poc) const
 void PictureList::sortByPoc()
 {
     std::stable_sort(m_pictures.begin(), m_pictures.end(),
-                     [](const std::unique_ptr<TComPic>& a, const std::unique_ptr<TComPic>& b) {
-                         return a->poc() < b->poc();
-                     });
+        [](const std::unique_ptr<TComPic>& a, const std::unique_ptr<TComPic>& b) {
+            return a->poc() < b->poc();
+        });
 }

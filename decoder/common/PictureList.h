@@ -13,7 +13,10 @@ class SliceAccess;
 
 class PictureList {
 public:
-    explicit PictureList(const SliceAccess* sliceAccess = nullptr) : m_sliceAccess(sliceAccess) {}
+    explicit PictureList(const SliceAccess* sliceAccess = nullptr)
+        : m_sliceAccess(sliceAccess)
+    {
+    }
 
     void setSliceAccess(const SliceAccess* sliceAccess) { m_sliceAccess = sliceAccess; }
 

@@ -17,7 +17,4 @@ inline int componentShiftY(ChromaFormat format, int comp)
     return (comp == COMPONENT_Y || format != CHROMA_420) ? 0 : 1;
 }
 
-inline int validComponentCount(ChromaFormat format)
-{
-    return format == CHROMA_400 ? 1 : 3;
-}
+inline int validComponentCount(ChromaFormat format) { return format == CHROMA_400 ? 1 : 3; }

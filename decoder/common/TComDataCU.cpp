@@ -12,10 +12,12 @@ namespace {
 // Hands out aligned runs of one byte block; with no block it only measures.
 class ArrayArena {
 public:
-    explicit ArrayArena(uint8_t* base) : m_base(base) {}
+    explicit ArrayArena(uint8_t* base)
+        : m_base(base)
+    {
+    }
 
-    template <typename T>
-    T* take(size_t count)
+    template <typename T> T* take(size_t count)
     {
         m_used = (m_used + alignof(T) - 1) / alignof(T) * alignof(T);
         T* array = m_base ? reinterpret_cast<T*>(m_base + m_used) : nullptr;
@@ -31,10 +33,11 @@ private:
 
 enum class ArrayGroup { ZeroedPerCtu, SetPerCtu };
 
-}  // namespace
+void resetUnitArrays(TComDataCU& cu, uint8_t* block, size_t zeroedBytes, int qp);
 
-template <typename F>
-void TComDataCU::forEachUnitArray(TComDataCU& a, TComDataCU& b, F&& f)
+} // namespace
+
+template <typename F> void TComDataCU::forEachUnitArray(TComDataCU& a, TComDataCU& b, F&& f)
 {
     // Arrays that every CTU starts with at zero come first, as one run.
     const ArrayGroup zeroed = ArrayGroup::ZeroedPerCtu;
@@ -97,17 +100,14 @@ void TComDataCU::forEachUnitArray(TComDataCU& a, TComDataCU& b, F&& f)
         f(a.m_rdpcmMode[c], b.m_rdpcmMode[c], set);
 }
 
-TComDataCU::~TComDataCU()
-{
-    destroy();
-}
+TComDataCU::~TComDataCU() { destroy(); }
 
-void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height, bool isView,
-                        uint32_t unitSize)
+void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height,
+    bool isView, uint32_t unitSize)
 {
-    const bool keepStorage = !isView && !m_subCuView && m_unitBlock && m_unitsPerCtu == unitCount &&
-                             m_ctuWidth == width && m_ctuHeight == height && m_chromaFormat == chromaFormat &&
-                             m_minUnitSize == unitSize;
+    const bool keepStorage = !isView && !m_subCuView && m_unitBlock && m_unitsPerCtu == unitCount
+        && m_ctuWidth == width && m_ctuHeight == height && m_chromaFormat == chromaFormat
+        && m_minUnitSize == unitSize;
     if (!keepStorage)
         destroy();
 
@@ -170,6 +170,7 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t 
         m_pcmSample[c] = m_coeffCount[c] ? m_pcmBlock.get() + offset : nullptr;
         offset += m_coeffCount[c];
     }
+    resetUnitArrays(*this, m_unitBlock.get(), m_zeroedBytes, 0);
 }
 
 void TComDataCU::destroy()
@@ -206,10 +207,7 @@ void TComDataCU::clearReferences()
     m_colocatedCtu[0] = m_colocatedCtu[1] = nullptr;
 }
 
-uint32_t TComDataCU::coeffCountPerCtu(int comp) const
-{
-    return m_ctu ? m_ctu->m_coeffCount[comp] : 0;
-}
+uint32_t TComDataCU::coeffCountPerCtu(int comp) const { return m_ctu ? m_ctu->m_coeffCount[comp] : 0; }
 
 namespace {
 
@@ -237,7 +235,7 @@ void resetUnitArrays(TComDataCU& cu, uint8_t* block, size_t zeroedBytes, int qp)
     }
 }
 
-}  // namespace
+} // namespace
 
 void TComDataCU::bindPicture(TComPic* pic, uint32_t ctuAddr)
 {
@@ -342,9 +340,8 @@ void TComDataCU::attachView(TComDataCU& ctu, uint32_t firstUnit)
     if (!m_subCuView || firstUnit >= ctu.m_partCount)
         return;
     copyPlacement(ctu, firstUnit);
-    forEachUnitArray(*this, ctu, [firstUnit](auto*& mine, auto* theirs, ArrayGroup) {
-        mine = theirs ? theirs + firstUnit : nullptr;
-    });
+    forEachUnitArray(*this, ctu,
+        [firstUnit](auto*& mine, auto* theirs, ArrayGroup) { mine = theirs ? theirs + firstUnit : nullptr; });
     for (int l = 0; l < kNumRefLists; ++l) {
         m_motion[l].attachView(ctu.m_motion[l], firstUnit);
         m_displayMotion[l].attachView(ctu.m_displayMotion[l], firstUnit);
@@ -389,13 +386,13 @@ void TComDataCU::markOutside(uint32_t firstUnit, uint32_t depth)
 }
 
 void TComDataCU::setPuMotion(int list, const MotionEntry& entry, const MotionVector& mvd, uint32_t first,
-                             uint32_t depth, uint32_t puIdx)
+    uint32_t depth, uint32_t puIdx)
 {
     if (first >= m_partCount)
         return;
     const int mode = m_partSize[first];
     const uint32_t cuUnits = cuUnitsAtDepth(depth);
-    for (TComMvStore* store : {&m_motion[list], &m_displayMotion[list]}) {
+    for (TComMvStore* store : { &m_motion[list], &m_displayMotion[list] }) {
         store->setAllMv(entry.mv, mode, first, cuUnits, puIdx);
         store->setAllMvd(mvd, mode, first, cuUnits, puIdx);
         store->setAllRefIdx(entry.refIdx, mode, first, cuUnits, puIdx);

@@ -22,7 +22,7 @@ class TComPic;
 class TComSlice;
 
 constexpr int kNumRefLists = 2;
-constexpr int kNumChannelTypes = 2;  // luma, chroma
+constexpr int kNumChannelTypes = 2; // luma, chroma
 
 // Values of syntax elements as parsed, one entry per unit; 0 where absent.
 struct SyntaxCaptures {
@@ -72,7 +72,7 @@ public:
     // A non-view allocates every array (kept when called again with the same
     // sizes); a view allocates nothing.
     void create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height, bool isView,
-                uint32_t unitSize);
+        uint32_t unitSize);
     void destroy();
     // Binds a CTU object to its picture and forgets any slice it belonged to;
     // called when the picture (re)starts.
@@ -113,13 +113,13 @@ public:
     TComDataCU* colocatedCtu(int list) const { return m_colocatedCtu[list]; }
 
     // ---- per-unit arrays ----------------------------------------------
-#define ZT_UNIT_ARRAY(Type, name, member)              \
-    Type* name() { return member; }                    \
-    const Type* name() const { return member; }        \
+#define ZT_UNIT_ARRAY(Type, name, member)                                                                    \
+    Type* name() { return member; }                                                                          \
+    const Type* name() const { return member; }                                                              \
     Type name(uint32_t unit) const { return member[unit]; }
-#define ZT_COMPONENT_ARRAY(Type, name, member)                              \
-    Type* name(int idx) { return member[idx]; }                             \
-    const Type* name(int idx) const { return member[idx]; }                 \
+#define ZT_COMPONENT_ARRAY(Type, name, member)                                                               \
+    Type* name(int idx) { return member[idx]; }                                                              \
+    const Type* name(int idx) const { return member[idx]; }                                                  \
     Type name(int idx, uint32_t unit) const { return member[idx][unit]; }
 
     ZT_UNIT_ARRAY(uint8_t, cuWidth, m_cuWidth)
@@ -175,8 +175,7 @@ public:
 
     // ---- setters --------------------------------------------------------
     // CU region: the units of the CU at depth from firstUnit.
-    template <typename T>
-    void setCuRegion(T* array, T value, uint32_t firstUnit, uint32_t depth)
+    template <typename T> void setCuRegion(T* array, T value, uint32_t firstUnit, uint32_t depth)
     {
         fillRange(array, value, firstUnit, cuUnitsAtDepth(depth));
     }
@@ -192,8 +191,7 @@ public:
             fillRange(array, value, firstUnit + runs.start[i], runs.length[i]);
     }
     // Explicit range: count units from first.
-    template <typename T>
-    void fillRange(T* array, T value, uint32_t first, uint32_t count)
+    template <typename T> void fillRange(T* array, T value, uint32_t first, uint32_t count)
     {
         if (!array || first >= m_partCount)
             return;
@@ -203,8 +201,14 @@ public:
     }
 
     void setSkipFlag(bool v, uint32_t first, uint32_t depth) { setCuRegion(m_skipFlag, v, first, depth); }
-    void setPartSize(int v, uint32_t first, uint32_t depth) { setCuRegion(m_partSize, int8_t(v), first, depth); }
-    void setPredMode(int v, uint32_t first, uint32_t depth) { setCuRegion(m_predMode, int8_t(v), first, depth); }
+    void setPartSize(int v, uint32_t first, uint32_t depth)
+    {
+        setCuRegion(m_partSize, int8_t(v), first, depth);
+    }
+    void setPredMode(int v, uint32_t first, uint32_t depth)
+    {
+        setCuRegion(m_predMode, int8_t(v), first, depth);
+    }
     void setParsedPredMode(int v, uint32_t first, uint32_t depth)
     {
         setCuRegion(m_parsedPredMode, int8_t(v), first, depth);
@@ -218,7 +222,10 @@ public:
     {
         setCuRegion(m_chromaQpAdj, uint8_t(v), first, depth);
     }
-    void setTuDepth(int v, uint32_t first, uint32_t depth) { setCuRegion(m_tuDepth, uint8_t(v), first, depth); }
+    void setTuDepth(int v, uint32_t first, uint32_t depth)
+    {
+        setCuRegion(m_tuDepth, uint8_t(v), first, depth);
+    }
     void setPcmFlag(bool v, uint32_t first, uint32_t depth) { setCuRegion(m_pcmFlag, v, first, depth); }
     void setIntraDir(int channel, int v, uint32_t first, uint32_t depth)
     {
@@ -254,8 +261,8 @@ public:
     }
     // Writes vector, difference and reference index of a PU to both the
     // decoding and the display motion field of the list.
-    void setPuMotion(int list, const MotionEntry& entry, const MotionVector& mvd, uint32_t first, uint32_t depth,
-                     uint32_t puIdx);
+    void setPuMotion(int list, const MotionEntry& entry, const MotionVector& mvd, uint32_t first,
+        uint32_t depth, uint32_t puIdx);
 
     void setTransformSkip(int v, int comp, uint32_t first, uint32_t count)
     {
@@ -269,7 +276,10 @@ public:
     {
         fillRange(m_rdpcmMode[comp], uint8_t(v), first, count);
     }
-    void setCbf(int v, int comp, uint32_t first, uint32_t count) { fillRange(m_cbf[comp], uint8_t(v), first, count); }
+    void setCbf(int v, int comp, uint32_t first, uint32_t count)
+    {
+        fillRange(m_cbf[comp], uint8_t(v), first, count);
+    }
     void orCbf(int bits, int comp, uint32_t first, uint32_t count);
 
     // ---- prediction units ------------------------------------------------
@@ -283,11 +293,14 @@ public:
     // ---- neighbours (CTU z-scan indices in, see the header comment) -----
     NeighbourUnit leftNeighbour(uint32_t unit, NeighbourRestriction restriction = {}) const;
     // blockCtuRow: the CTU row boundary blocks the lookup.
-    NeighbourUnit aboveNeighbour(uint32_t unit, NeighbourRestriction restriction = {}, bool blockCtuRow = false) const;
+    NeighbourUnit aboveNeighbour(
+        uint32_t unit, NeighbourRestriction restriction = {}, bool blockCtuRow = false) const;
     // restricted: the neighbour must be in the same slice and tile.
     NeighbourUnit aboveLeftNeighbour(uint32_t unit, bool restricted = false) const;
-    NeighbourUnit aboveRightNeighbour(uint32_t topRightUnit, uint32_t distance, bool restricted = false) const;
-    NeighbourUnit belowLeftNeighbour(uint32_t bottomLeftUnit, uint32_t distance, bool restricted = false) const;
+    NeighbourUnit aboveRightNeighbour(
+        uint32_t topRightUnit, uint32_t distance, bool restricted = false) const;
+    NeighbourUnit belowLeftNeighbour(
+        uint32_t bottomLeftUnit, uint32_t distance, bool restricted = false) const;
 
     // ---- QP prediction (CTU z-scan indices) -----------------------------
     int refQp(uint32_t unit) const;
@@ -298,8 +311,7 @@ public:
 
 private:
     // Calls f(memberOfA, memberOfB) for every per-unit array pointer.
-    template <typename F>
-    static void forEachUnitArray(TComDataCU& a, TComDataCU& b, F&& f);
+    template <typename F> static void forEachUnitArray(TComDataCU& a, TComDataCU& b, F&& f);
     void clearReferences();
     void copyPlacement(const TComDataCU& ctu, uint32_t firstUnit);
     // The neighbour as this object (view) or its CTU object.

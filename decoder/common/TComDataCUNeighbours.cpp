@@ -4,10 +4,7 @@
 
 #include "common/TComPic.h"
 
-uint32_t TComDataCU::tileIndex() const
-{
-    return m_pic ? m_pic->picSym().tileIdx(m_ctuAddr) : 0;
-}
+uint32_t TComDataCU::tileIndex() const { return m_pic ? m_pic->picSym().tileIdx(m_ctuAddr) : 0; }
 
 bool TComDataCU::acceptsCtu(const TComDataCU* other, bool sameSlice, bool sameTile) const
 {
@@ -34,9 +31,9 @@ NeighbourUnit TComDataCU::inCurrentCtu(uint32_t raster) const
         const uint32_t firstCol = first % perRow;
         const uint32_t firstRow = first / perRow;
         if (col >= firstCol && col < firstCol + side && row >= firstRow && row < firstRow + side)
-            return NeighbourUnit{const_cast<TComDataCU*>(this), z - m_firstPartIdx};
+            return NeighbourUnit { const_cast<TComDataCU*>(this), z - m_firstPartIdx };
     }
-    return NeighbourUnit{m_ctu, z};
+    return NeighbourUnit { m_ctu, z };
 }
 
 NeighbourUnit TComDataCU::leftNeighbour(uint32_t unit, NeighbourRestriction restriction) const
@@ -49,10 +46,11 @@ NeighbourUnit TComDataCU::leftNeighbour(uint32_t unit, NeighbourRestriction rest
         return inCurrentCtu(r - 1);
     if (!acceptsCtu(m_leftCtu, restriction.slice, restriction.tile))
         return {};
-    return NeighbourUnit{m_leftCtu, m_tables->rasterToZscan[r + perRow - 1]};
+    return NeighbourUnit { m_leftCtu, m_tables->rasterToZscan[r + perRow - 1] };
 }
 
-NeighbourUnit TComDataCU::aboveNeighbour(uint32_t unit, NeighbourRestriction restriction, bool blockCtuRow) const
+NeighbourUnit TComDataCU::aboveNeighbour(
+    uint32_t unit, NeighbourRestriction restriction, bool blockCtuRow) const
 {
     if (!m_tables || unit >= m_unitsPerCtu)
         return {};
@@ -62,7 +60,7 @@ NeighbourUnit TComDataCU::aboveNeighbour(uint32_t unit, NeighbourRestriction res
         return inCurrentCtu(r - perRow);
     if (blockCtuRow || !acceptsCtu(m_aboveCtu, restriction.slice, restriction.tile))
         return {};
-    return NeighbourUnit{m_aboveCtu, m_tables->rasterToZscan[r + m_unitsPerCtu - perRow]};
+    return NeighbourUnit { m_aboveCtu, m_tables->rasterToZscan[r + m_unitsPerCtu - perRow] };
 }
 
 NeighbourUnit TComDataCU::aboveLeftNeighbour(uint32_t unit, bool restricted) const
@@ -89,7 +87,7 @@ NeighbourUnit TComDataCU::aboveLeftNeighbour(uint32_t unit, bool restricted) con
     }
     if (!acceptsCtu(source, restricted, restricted))
         return {};
-    return NeighbourUnit{const_cast<TComDataCU*>(source), m_tables->rasterToZscan[raster]};
+    return NeighbourUnit { const_cast<TComDataCU*>(source), m_tables->rasterToZscan[raster] };
 }
 
 NeighbourUnit TComDataCU::aboveRightNeighbour(uint32_t topRightUnit, uint32_t distance, bool restricted) const
@@ -107,7 +105,8 @@ NeighbourUnit TComDataCU::aboveRightNeighbour(uint32_t topRightUnit, uint32_t di
         if (topRow) {
             if (!acceptsCtu(m_aboveCtu, restricted, restricted))
                 return {};
-            return NeighbourUnit{m_aboveCtu, m_tables->rasterToZscan[r + distance + m_unitsPerCtu - perRow]};
+            return NeighbourUnit { m_aboveCtu,
+                m_tables->rasterToZscan[r + distance + m_unitsPerCtu - perRow] };
         }
         const uint32_t target = r + distance - perRow;
         if (m_tables->rasterToZscan[target] >= topRightUnit)
@@ -117,10 +116,11 @@ NeighbourUnit TComDataCU::aboveRightNeighbour(uint32_t topRightUnit, uint32_t di
     const uint32_t targetCol = col + distance - perRow;
     if (!topRow || targetCol >= perRow || !acceptsCtu(m_aboveRightCtu, restricted, restricted))
         return {};
-    return NeighbourUnit{m_aboveRightCtu, m_tables->rasterToZscan[m_unitsPerCtu - perRow + targetCol]};
+    return NeighbourUnit { m_aboveRightCtu, m_tables->rasterToZscan[m_unitsPerCtu - perRow + targetCol] };
 }
 
-NeighbourUnit TComDataCU::belowLeftNeighbour(uint32_t bottomLeftUnit, uint32_t distance, bool restricted) const
+NeighbourUnit TComDataCU::belowLeftNeighbour(
+    uint32_t bottomLeftUnit, uint32_t distance, bool restricted) const
 {
     if (!m_tables || !m_pic || bottomLeftUnit >= m_unitsPerCtu)
         return {};
@@ -135,7 +135,7 @@ NeighbourUnit TComDataCU::belowLeftNeighbour(uint32_t bottomLeftUnit, uint32_t d
     if (r % perRow == 0) {
         if (!acceptsCtu(m_leftCtu, restricted, restricted))
             return {};
-        return NeighbourUnit{m_leftCtu, m_tables->rasterToZscan[r + perRow * (distance + 1) - 1]};
+        return NeighbourUnit { m_leftCtu, m_tables->rasterToZscan[r + perRow * (distance + 1) - 1] };
     }
     const uint32_t target = r + distance * perRow - 1;
     if (m_tables->rasterToZscan[target] >= bottomLeftUnit)

@@ -3,15 +3,19 @@
 int puCountOf(int partMode)
 {
     switch (partMode) {
-    case PART_2Nx2N: return 1;
-    case PART_NxN: return 4;
+    case PART_2Nx2N:
+        return 1;
+    case PART_NxN:
+        return 4;
     case PART_2NxN:
     case PART_Nx2N:
     case PART_2NxnU:
     case PART_2NxnD:
     case PART_nLx2N:
-    case PART_nRx2N: return 2;
-    default: return 0;
+    case PART_nRx2N:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -24,7 +28,7 @@ void addRun(PuRuns& runs, uint32_t start, uint32_t length)
     ++runs.count;
 }
 
-}  // namespace
+} // namespace
 
 PuRuns puRunsOf(int partMode, uint32_t cuUnits, uint32_t puIdx)
 {
@@ -91,28 +95,28 @@ PuGeometry puGeometryOf(int partMode, uint32_t puIdx, uint32_t w, uint32_t h, ui
     PuGeometry g;
     switch (partMode) {
     case PART_2Nx2N:
-        g = {0, w, h};
+        g = { 0, w, h };
         break;
     case PART_2NxN:
-        g = {puIdx == 0 ? 0 : n / 2, w, h / 2};
+        g = { puIdx == 0 ? 0 : n / 2, w, h / 2 };
         break;
     case PART_Nx2N:
-        g = {puIdx == 0 ? 0 : n / 4, w / 2, h};
+        g = { puIdx == 0 ? 0 : n / 4, w / 2, h };
         break;
     case PART_NxN:
-        g = {puIdx * n / 4, w / 2, h / 2};
+        g = { puIdx * n / 4, w / 2, h / 2 };
         break;
     case PART_2NxnU:
-        g = puIdx == 0 ? PuGeometry{0, w, h / 4} : PuGeometry{n / 8, w, 3 * h / 4};
+        g = puIdx == 0 ? PuGeometry { 0, w, h / 4 } : PuGeometry { n / 8, w, 3 * h / 4 };
         break;
     case PART_2NxnD:
-        g = puIdx == 0 ? PuGeometry{0, w, 3 * h / 4} : PuGeometry{n / 2 + n / 8, w, h / 4};
+        g = puIdx == 0 ? PuGeometry { 0, w, 3 * h / 4 } : PuGeometry { n / 2 + n / 8, w, h / 4 };
         break;
     case PART_nLx2N:
-        g = puIdx == 0 ? PuGeometry{0, w / 4, h} : PuGeometry{n / 16, 3 * w / 4, h};
+        g = puIdx == 0 ? PuGeometry { 0, w / 4, h } : PuGeometry { n / 16, 3 * w / 4, h };
         break;
     case PART_nRx2N:
-        g = puIdx == 0 ? PuGeometry{0, 3 * w / 4, h} : PuGeometry{n / 4 + n / 16, w / 4, h};
+        g = puIdx == 0 ? PuGeometry { 0, 3 * w / 4, h } : PuGeometry { n / 4 + n / 16, w / 4, h };
         break;
     default:
         break;
@@ -122,6 +126,6 @@ PuGeometry puGeometryOf(int partMode, uint32_t puIdx, uint32_t w, uint32_t h, ui
 
 uint32_t puOffsetEntry(int partMode)
 {
-    static const uint8_t kEntries[8] = {0, 8, 4, 4, 2, 10, 1, 5};
+    static const uint8_t kEntries[8] = { 0, 8, 4, 4, 2, 10, 1, 5 };
     return (partMode >= 0 && partMode < 8) ? kEntries[partMode] : 0;
 }

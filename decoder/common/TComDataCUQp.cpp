@@ -15,12 +15,9 @@ uint32_t groupMask(const TComPic* pic, uint32_t totalDepth)
     return ~((1u << (2 * (totalDepth - qpDepth))) - 1);
 }
 
-}  // namespace
+} // namespace
 
-uint32_t TComDataCU::ctuTsAddr() const
-{
-    return m_pic ? m_pic->picSym().ctuRsToTs(m_ctuAddr) : 0;
-}
+uint32_t TComDataCU::ctuTsAddr() const { return m_pic ? m_pic->picSym().ctuRsToTs(m_ctuAddr) : 0; }
 
 bool TComDataCU::belongsToSameSliceTileAndRow(const TComDataCU* other, bool sameRow) const
 {

@@ -64,8 +64,8 @@ void TComMvStore::clear()
 }
 
 template <typename T>
-void TComMvStore::fillPu(T* array, const T& value, int partMode, uint32_t firstUnit, uint32_t cuUnits,
-                         uint32_t puIdx)
+void TComMvStore::fillPu(
+    T* array, const T& value, int partMode, uint32_t firstUnit, uint32_t cuUnits, uint32_t puIdx)
 {
     if (!array)
         return;
@@ -79,14 +79,14 @@ void TComMvStore::fillPu(T* array, const T& value, int partMode, uint32_t firstU
     }
 }
 
-void TComMvStore::setAllMv(const MotionVector& mv, int partMode, uint32_t firstUnit, uint32_t cuUnits,
-                           uint32_t puIdx)
+void TComMvStore::setAllMv(
+    const MotionVector& mv, int partMode, uint32_t firstUnit, uint32_t cuUnits, uint32_t puIdx)
 {
     fillPu(m_mv, mv, partMode, firstUnit, cuUnits, puIdx);
 }
 
-void TComMvStore::setAllMvd(const MotionVector& mvd, int partMode, uint32_t firstUnit, uint32_t cuUnits,
-                            uint32_t puIdx)
+void TComMvStore::setAllMvd(
+    const MotionVector& mvd, int partMode, uint32_t firstUnit, uint32_t cuUnits, uint32_t puIdx)
 {
     fillPu(m_mvd, mvd, partMode, firstUnit, cuUnits, puIdx);
 }
@@ -96,8 +96,8 @@ void TComMvStore::setAllRefIdx(int refIdx, int partMode, uint32_t firstUnit, uin
     fillPu(m_refIdx, static_cast<int8_t>(refIdx), partMode, firstUnit, cuUnits, puIdx);
 }
 
-void TComMvStore::setAllEntry(const MotionEntry& entry, int partMode, uint32_t firstUnit, uint32_t cuUnits,
-                              uint32_t puIdx)
+void TComMvStore::setAllEntry(
+    const MotionEntry& entry, int partMode, uint32_t firstUnit, uint32_t cuUnits, uint32_t puIdx)
 {
     setAllMv(entry.mv, partMode, firstUnit, cuUnits, puIdx);
     setAllRefIdx(entry.refIdx, partMode, firstUnit, cuUnits, puIdx);

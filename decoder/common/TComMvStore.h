@@ -42,7 +42,7 @@ public:
     const MotionVector& mv(uint32_t unit) const { return m_mv[unit]; }
     const MotionVector& mvd(uint32_t unit) const { return m_mvd[unit]; }
     int refIdx(uint32_t unit) const { return m_refIdx[unit]; }
-    MotionEntry entry(uint32_t unit) const { return MotionEntry{m_mv[unit], m_refIdx[unit]}; }
+    MotionEntry entry(uint32_t unit) const { return MotionEntry { m_mv[unit], m_refIdx[unit] }; }
 
     AmvpCandidates& amvpCandidates() { return m_amvpCandidates; }
     const AmvpCandidates& amvpCandidates() const { return m_amvpCandidates; }
@@ -50,9 +50,11 @@ public:
     // PU-region setters: fill the units of PU puIdx of a CU of cuUnits units
     // in mode partMode, firstUnit being the PU's first unit.
     void setAllMv(const MotionVector& mv, int partMode, uint32_t firstUnit, uint32_t cuUnits, uint32_t puIdx);
-    void setAllMvd(const MotionVector& mvd, int partMode, uint32_t firstUnit, uint32_t cuUnits, uint32_t puIdx);
+    void setAllMvd(
+        const MotionVector& mvd, int partMode, uint32_t firstUnit, uint32_t cuUnits, uint32_t puIdx);
     void setAllRefIdx(int refIdx, int partMode, uint32_t firstUnit, uint32_t cuUnits, uint32_t puIdx);
-    void setAllEntry(const MotionEntry& entry, int partMode, uint32_t firstUnit, uint32_t cuUnits, uint32_t puIdx);
+    void setAllEntry(
+        const MotionEntry& entry, int partMode, uint32_t firstUnit, uint32_t cuUnits, uint32_t puIdx);
 
     // Copies unit source's vector and reference index over count units from first.
     void copyEntryOver(uint32_t source, uint32_t first, uint32_t count);

@@ -2,10 +2,7 @@
 
 #include "common/TComPicSliceAccess.h"
 
-TComPic::~TComPic()
-{
-    destroy();
-}
+TComPic::~TComPic() { destroy(); }
 
 void TComPic::destroy()
 {
@@ -24,9 +21,8 @@ bool TComPic::create(const TComSPS& sps, const TComPPS& pps, const SliceAccess* 
     if (!m_reconstruction)
         m_reconstruction.reset(new TComPicYuv());
     if (!m_reconstruction->create(static_cast<int>(sps.picWidthInLumaSamples),
-                                  static_cast<int>(sps.picHeightInLumaSamples),
-                                  static_cast<ChromaFormat>(sps.chromaFormatIdc), sps.maxCUWidth, sps.maxCUHeight,
-                                  depth, true)) {
+            static_cast<int>(sps.picHeightInLumaSamples), static_cast<ChromaFormat>(sps.chromaFormatIdc),
+            sps.maxCUWidth, sps.maxCUHeight, depth, true)) {
         destroy();
         return false;
     }

@@ -52,6 +52,10 @@ public:
     TComSlice* currentSlice() const { return m_picSym.slice(m_currentSliceIdx); }
     TComSlice* allocateNewSlice() { return m_picSym.allocateNewSlice(); }
     void clearSlices() { m_picSym.clearSlices(); }
+    TComSlice* exchangeSlice(uint32_t idx, TComSlice* replacement)
+    {
+        return m_picSym.exchangeSlice(idx, replacement);
+    }
     const SliceAccess* sliceAccess() const { return m_picSym.sliceAccess(); }
 
     // POC of the slice at the current slice index (0 without slices).

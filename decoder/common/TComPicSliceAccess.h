@@ -19,8 +19,8 @@ public:
     virtual void destroySlice(TComSlice* slice) const = 0;
     // Prepares a slice just appended to a picture from the picture's SPS and
     // PPS copies and, when there is one, the state of the picture's previous slice.
-    virtual void initSlice(TComSlice& slice, const TComSPS& sps, const TComPPS& pps,
-                           const TComSlice* previous) const = 0;
+    virtual void initSlice(
+        TComSlice& slice, const TComSPS& sps, const TComPPS& pps, const TComSlice* previous) const = 0;
 
     virtual int poc(const TComSlice& slice) const = 0;
     virtual bool isReferenced(const TComSlice& slice) const = 0;

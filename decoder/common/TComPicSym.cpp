@@ -2,25 +2,21 @@
 
 #include "common/TComPicSliceAccess.h"
 
-TComPicSym::~TComPicSym()
-{
-    destroy();
-}
+TComPicSym::~TComPicSym() { destroy(); }
 
 bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
-                        const SliceAccess* sliceAccess)
+    const SliceAccess* sliceAccess)
 {
     clearSlices();
     const uint32_t ctuWidth = sps.maxCUWidth;
     const uint32_t ctuHeight = sps.maxCUHeight;
-    const bool ctuSizeOk = (ctuWidth == 16 || ctuWidth == 32 || ctuWidth == 64) &&
-                           ctuHeight == ctuWidth;
-    const bool sizeOk = sps.picWidthInLumaSamples > 0 && sps.picHeightInLumaSamples > 0 &&
-                        sps.picWidthInLumaSamples <= MAX_PICTURE_DIMENSION &&
-                        sps.picHeightInLumaSamples <= MAX_PICTURE_DIMENSION;
+    const bool ctuSizeOk = (ctuWidth == 16 || ctuWidth == 32 || ctuWidth == 64) && ctuHeight == ctuWidth;
+    const bool sizeOk = sps.picWidthInLumaSamples > 0 && sps.picHeightInLumaSamples > 0
+        && sps.picWidthInLumaSamples <= MAX_PICTURE_DIMENSION
+        && sps.picHeightInLumaSamples <= MAX_PICTURE_DIMENSION;
     const bool formatOk = sps.chromaFormatIdc >= CHROMA_400 && sps.chromaFormatIdc <= CHROMA_444;
-    if (!ctuSizeOk || !sizeOk || !formatOk || totalDepth > CodingTables::kMaxDepth ||
-        (ctuWidth >> totalDepth) < 4) {
+    if (!ctuSizeOk || !sizeOk || !formatOk || totalDepth > CodingTables::kMaxDepth
+        || (ctuWidth >> totalDepth) < 4) {
         destroy();
         return false;
     }
@@ -86,4 +82,13 @@ void TComPicSym::clearSlices()
             m_sliceAccess->destroySlice(slice);
     }
     m_slices.clear();
+}
+
+TComSlice* TComPicSym::exchangeSlice(uint32_t idx, TComSlice* replacement)
+{
+    if (idx >= m_slices.size() || !replacement)
+        return nullptr;
+    TComSlice* previous = m_slices[idx];
+    m_slices[idx] = replacement;
+    return previous;
 }

@@ -18,7 +18,7 @@ class TComSlice;
 
 // SAO parameters of one component of one CTU.
 struct SaoComponentParams {
-    int32_t mode = 0;        // 0 off, 1 new, 2 merged
+    int32_t mode = 0; // 0 off, 1 new, 2 merged
     int32_t type = -1;
     int32_t auxiliary = -1;
     int32_t offsets[32] = {};
@@ -40,7 +40,7 @@ public:
     // and maps, clears SAO parameters and allocates the first slice. Returns
     // false for a geometry the store cannot hold.
     bool create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
-                const SliceAccess* sliceAccess);
+        const SliceAccess* sliceAccess);
     void destroy();
 
     uint32_t frameWidthInCtus() const { return m_frameWidthInCtus; }
@@ -61,12 +61,25 @@ public:
     // Appends a slice prepared from the SPS/PPS copies and the previous slice.
     TComSlice* allocateNewSlice();
     void clearSlices();
+    // Puts replacement at index idx and hands back the slice it replaces (the
+    // caller owns that one from then on); null for an index out of range.
+    TComSlice* exchangeSlice(uint32_t idx, TComSlice* replacement);
     uint32_t sliceCount() const { return static_cast<uint32_t>(m_slices.size()); }
     TComSlice* slice(uint32_t idx) const { return idx < m_slices.size() ? m_slices[idx] : nullptr; }
 
-    uint32_t ctuRsToTs(uint32_t rs) const { return rs < m_tileLayout.ctuRsToTs.size() ? m_tileLayout.ctuRsToTs[rs] : m_ctuCount; }
-    uint32_t ctuTsToRs(uint32_t ts) const { return ts < m_tileLayout.ctuTsToRs.size() ? m_tileLayout.ctuTsToRs[ts] : m_ctuCount; }
-    uint32_t tileIdx(uint32_t rs) const { return rs < m_tileLayout.tileIdxMap.size() ? m_tileLayout.tileIdxMap[rs] : 0; }
+    // Address maps; an address beyond the picture maps to the CTU count.
+    uint32_t ctuRsToTs(uint32_t rs) const
+    {
+        return rs < m_tileLayout.ctuRsToTs.size() ? m_tileLayout.ctuRsToTs[rs] : m_ctuCount;
+    }
+    uint32_t ctuTsToRs(uint32_t ts) const
+    {
+        return ts < m_tileLayout.ctuTsToRs.size() ? m_tileLayout.ctuTsToRs[ts] : m_ctuCount;
+    }
+    uint32_t tileIdx(uint32_t rs) const
+    {
+        return rs < m_tileLayout.tileIdxMap.size() ? m_tileLayout.tileIdxMap[rs] : 0;
+    }
     const TComTile& tile(uint32_t idx) const { return m_tileLayout.tiles[idx]; }
     uint32_t tileCount() const { return static_cast<uint32_t>(m_tileLayout.tiles.size()); }
     uint32_t tileColumns() const { return m_tileLayout.columns; }

@@ -9,26 +9,27 @@ constexpr int kMaxPlaneSide = 1 << 16;
 
 int channelOf(int comp) { return comp == COMPONENT_Y ? 0 : 1; }
 
-}  // namespace
+} // namespace
 
-bool TComPicYuv::sameGeometry(int width, int height, ChromaFormat format, uint32_t ctuWidth, uint32_t ctuHeight,
-                              uint32_t totalDepth, int marginX, int marginY) const
+bool TComPicYuv::sameGeometry(int width, int height, ChromaFormat format, uint32_t ctuWidth,
+    uint32_t ctuHeight, uint32_t totalDepth, int marginX, int marginY) const
 {
-    return m_buffer[COMPONENT_Y] && m_width == width && m_height == height && m_chromaFormat == format &&
-           m_ctuWidth == ctuWidth && m_ctuHeight == ctuHeight && m_totalDepth == totalDepth &&
-           m_marginX == marginX && m_marginY == marginY;
+    return m_buffer[COMPONENT_Y] && m_width == width && m_height == height && m_chromaFormat == format
+        && m_ctuWidth == ctuWidth && m_ctuHeight == ctuHeight && m_totalDepth == totalDepth
+        && m_marginX == marginX && m_marginY == marginY;
 }
 
-bool TComPicYuv::create(int width, int height, ChromaFormat chromaFormat, uint32_t ctuWidth, uint32_t ctuHeight,
-                        uint32_t totalDepth, bool withMargins)
+bool TComPicYuv::create(int width, int height, ChromaFormat chromaFormat, uint32_t ctuWidth,
+    uint32_t ctuHeight, uint32_t totalDepth, bool withMargins)
 {
     const int marginX = withMargins ? static_cast<int>(ctuWidth) + 16 : 16;
     const int marginY = withMargins ? static_cast<int>(ctuHeight) + 16 : 16;
     if (sameGeometry(width, height, chromaFormat, ctuWidth, ctuHeight, totalDepth, marginX, marginY))
         return true;
     destroy();
-    if (width <= 0 || height <= 0 || width > kMaxPlaneSide || height > kMaxPlaneSide || ctuWidth == 0 ||
-        ctuHeight == 0 || ctuWidth > 64 || ctuHeight > 64 || chromaFormat < CHROMA_400 || chromaFormat > CHROMA_444)
+    if (width <= 0 || height <= 0 || width > kMaxPlaneSide || height > kMaxPlaneSide || ctuWidth == 0
+        || ctuHeight == 0 || ctuWidth > 64 || ctuHeight > 64 || chromaFormat < CHROMA_400
+        || chromaFormat > CHROMA_444)
         return false;
     CodingTables tables;
     if (!tables.init(ctuWidth, ctuHeight, totalDepth))
@@ -68,14 +69,14 @@ bool TComPicYuv::create(int width, int height, ChromaFormat chromaFormat, uint32
         m_ctuOffset[ch].resize(static_cast<size_t>(widthInCtus) * heightInCtus);
         for (uint32_t j = 0; j < heightInCtus; ++j)
             for (uint32_t i = 0; i < widthInCtus; ++i)
-                m_ctuOffset[ch][j * widthInCtus + i] =
-                    stride * static_cast<int>(j * (ctuHeight >> sy)) + static_cast<int>(i * (ctuWidth >> sx));
+                m_ctuOffset[ch][j * widthInCtus + i] = stride * static_cast<int>(j * (ctuHeight >> sy))
+                    + static_cast<int>(i * (ctuWidth >> sx));
         m_subBlockOffset[ch].resize(static_cast<size_t>(unitsPerRow) * unitsPerRow);
         for (uint32_t k = 0; k < unitsPerRow; ++k)
             for (uint32_t l = 0; l < unitsPerRow; ++l)
-                m_subBlockOffset[ch][k * unitsPerRow + l] =
-                    stride * static_cast<int>(k * ((ctuHeight >> sy) >> totalDepth)) +
-                    static_cast<int>(l * ((ctuWidth >> sx) >> totalDepth));
+                m_subBlockOffset[ch][k * unitsPerRow + l]
+                    = stride * static_cast<int>(k * ((ctuHeight >> sy) >> totalDepth))
+                    + static_cast<int>(l * ((ctuWidth >> sx) >> totalDepth));
     }
     m_borderExtended = false;
     return true;
@@ -127,8 +128,8 @@ bool TComPicYuv::copyTo(TComPicYuv& dest) const
 {
     if (&dest == this)
         return true;
-    if (!dest.sameGeometry(m_width, m_height, m_chromaFormat, m_ctuWidth, m_ctuHeight, m_totalDepth, m_marginX,
-                           m_marginY))
+    if (!dest.sameGeometry(
+            m_width, m_height, m_chromaFormat, m_ctuWidth, m_ctuHeight, m_totalDepth, m_marginX, m_marginY))
         return false;
     for (int comp = 0; comp < validComponents(); ++comp)
         std::memcpy(dest.m_buffer[comp].get(), m_buffer[comp].get(), m_bufferSize[comp] * sizeof(Pel));

@@ -20,7 +20,7 @@ public:
     // Sizes the planes; calling it again with the same geometry keeps the
     // buffers. Returns false (and holds nothing) for an unusable geometry.
     bool create(int width, int height, ChromaFormat chromaFormat, uint32_t ctuWidth, uint32_t ctuHeight,
-                uint32_t totalDepth, bool withMargins);
+        uint32_t totalDepth, bool withMargins);
     void destroy();
 
     int width(int comp = COMPONENT_Y) const { return m_width >> shiftX(comp); }
@@ -55,15 +55,15 @@ public:
 
 private:
     bool sameGeometry(int width, int height, ChromaFormat format, uint32_t ctuWidth, uint32_t ctuHeight,
-                      uint32_t totalDepth, int marginX, int marginY) const;
+        uint32_t totalDepth, int marginX, int marginY) const;
 
     std::unique_ptr<Pel[]> m_buffer[MAX_NUM_COMPONENT];
     Pel* m_origin[MAX_NUM_COMPONENT] = {};
     int m_width = 0;
     int m_height = 0;
     ChromaFormat m_chromaFormat = CHROMA_420;
-    std::vector<int> m_ctuOffset[2];       // luma, chroma; by raster CTU address
-    std::vector<int> m_subBlockOffset[2];  // luma, chroma; by raster unit index
+    std::vector<int> m_ctuOffset[2]; // luma, chroma; by raster CTU address
+    std::vector<int> m_subBlockOffset[2]; // luma, chroma; by raster unit index
     int m_marginX = 0;
     int m_marginY = 0;
     bool m_borderExtended = false;

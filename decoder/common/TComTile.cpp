@@ -8,8 +8,8 @@ namespace {
 
 // Sizes of `count` tiles over `total` CTUs, uniform or from the explicit list
 // (all but the last given; the last takes the remainder).
-std::vector<uint32_t> tileSizes(bool uniform, uint32_t count, const std::vector<int32_t>& explicitSizes,
-                                uint32_t total)
+std::vector<uint32_t> tileSizes(
+    bool uniform, uint32_t count, const std::vector<int32_t>& explicitSizes, uint32_t total)
 {
     std::vector<uint32_t> sizes(count, 0);
     bool useUniform = uniform || explicitSizes.size() + 1 < count;
@@ -30,12 +30,13 @@ std::vector<uint32_t> tileSizes(bool uniform, uint32_t count, const std::vector<
     }
     if (useUniform) {
         for (uint32_t i = 0; i < count; ++i)
-            sizes[i] = static_cast<uint32_t>(((uint64_t(i) + 1) * total) / count - (uint64_t(i) * total) / count);
+            sizes[i]
+                = static_cast<uint32_t>(((uint64_t(i) + 1) * total) / count - (uint64_t(i) * total) / count);
     }
     return sizes;
 }
 
-}  // namespace
+} // namespace
 
 void TileLayout::build(const TComPPS& pps, uint32_t widthInCtus, uint32_t heightInCtus)
 {
@@ -65,8 +66,8 @@ void TileLayout::build(const TComPPS& pps, uint32_t widthInCtus, uint32_t height
             tile.heightInCtus = heights[row];
             tile.rightEdgeCol = right - 1;
             tile.bottomEdgeRow = bottom - 1;
-            tile.firstCtuRsAddr = (tile.bottomEdgeRow - tile.heightInCtus + 1) * widthInCtus + tile.rightEdgeCol -
-                                  tile.widthInCtus + 1;
+            tile.firstCtuRsAddr = (tile.bottomEdgeRow - tile.heightInCtus + 1) * widthInCtus
+                + tile.rightEdgeCol - tile.widthInCtus + 1;
         }
     }
 

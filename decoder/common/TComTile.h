@@ -9,8 +9,8 @@ class TComPPS;
 struct TComTile {
     uint32_t widthInCtus = 0;
     uint32_t heightInCtus = 0;
-    uint32_t rightEdgeCol = 0;    // in CTUs
-    uint32_t bottomEdgeRow = 0;   // in CTUs
+    uint32_t rightEdgeCol = 0; // in CTUs
+    uint32_t bottomEdgeRow = 0; // in CTUs
     uint32_t firstCtuRsAddr = 0;
 };
 

@@ -146,3 +146,18 @@ TEST(PictureList, UnusableSpsGivesNoBufferAndSortingOrdersByPoc)
     EXPECT_EQ(g.list.at(1)->poc(), 5);
     EXPECT_EQ(g.list.at(2)->poc(), 8);
 }
+
+TEST(PictureList, ExchangingASliceHandsBackTheReplacedObject)
+{
+    ListFixture f;
+    TComPic* pic = f.obtain();
+    TComSlice* original = pic->slice(0);
+    TComSlice* pilot = f.access.createSlice();
+    FakeSliceAccess::of(pilot).poc = 12;
+    EXPECT_EQ(pic->exchangeSlice(0, pilot), original);
+    EXPECT_EQ(pic->poc(), 12);
+    EXPECT_EQ(pic->exchangeSlice(3, original), nullptr);
+    f.access.destroySlice(original);
+    f.list.clear();
+    EXPECT_EQ(f.access.created, f.access.destroyed);
+}
