@@ -25,7 +25,8 @@ class Zentrave : public QMainWindow {
 
 public:
     // Whether construction first shows the modal start-up notice. Tests and
-    // scripted runs pass SkipNotice; the application shows it.
+    // scripted runs pass StartNotice::Skip; the application shows it (main
+    // skips it when ZENTRAVE_NO_NOTICE=1).
     enum class StartNotice { Show, Skip };
 
     explicit Zentrave(QWidget* parent = nullptr, StartNotice notice = StartNotice::Show);
