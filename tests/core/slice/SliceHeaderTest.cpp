@@ -48,6 +48,61 @@ TEST_F(SliceHeader, IdrSliceReadsNoPocOrReferenceRows)
     EXPECT_NE(slice.pps, nullptr);
 }
 
+TEST_F(SliceHeader, IndependentPSliceWithEveryOptionalRowKeepsTheirOrder)
+{
+    sps.useSAO = true;
+    sps.spsTemporalMvpEnabledFlag = true;
+    sps.longTermRefsPresent = true;
+    setSpsSets({{-1, -2}});
+    pps.numExtraSliceHeaderBits = 1;
+    pps.outputFlagPresentFlag = true;
+    pps.listsModificationPresentFlag = true;
+    pps.cabacInitPresentFlag = true;
+    pps.sliceChromaQpFlag = true;
+    pps.rangeExtension.setChromaQpOffsetListEntry(1, 1, 1);
+    pps.deblockingFilterControlPresentFlag = pps.deblockingFilterOverrideEnabledFlag = true;
+    pps.loopFilterAcrossSlicesEnabledFlag = true;
+    pps.tilesEnabledFlag = true;
+    pps.sliceHeaderExtensionPresentFlag = true;
+
+    HeaderBits bits;
+    bits.flag(1).ue(0).flag(1).ue(1).flag(0).u(8, 9).flag(1).ue(0).flag(1).flag(1).flag(0);
+    bits.flag(1).ue(1).flag(1).u(1, 1).u(1, 0).flag(1).ue(1).ue(2).se(3).se(-2).se(4).flag(1).flag(0).flag(1);
+    bits.ue(0).ue(1).u(8, 0xAB).align();
+    ASSERT_TRUE(parse(TRAIL_R, bits));
+
+    EXPECT_EQ(rowNames(slice.record),
+              (Names{"first_slice_segment_in_pic_flag", "slice_pic_parameter_set_id", "slice_reserved_flag[0]",
+                     "slice_type", "pic_output_flag", "slice_pic_order_cnt_lsb", "short_term_ref_pic_set_sps_flag",
+                     "num_long_term_pics", "slice_temporal_mvp_enabled_flag", "slice_sao_luma_flag",
+                     "slice_sao_chroma_flag", "num_ref_idx_active_override_flag", "num_ref_idx_l0_active_minus1",
+                     "ref_pic_list_modification_flag_l0", "list_entry_l0", "list_entry_l0", "cabac_init_flag",
+                     "collocated_ref_idx", "five_minus_max_num_merge_cand", "slice_qp_delta", "slice_cb_qp_offset",
+                     "slice_cr_qp_offset", "cu_chroma_qp_offset_enabled_flag", "deblocking_filter_override_flag",
+                     "slice_loop_filter_across_slices_enabled_flag", "num_entry_point_offsets",
+                     "slice_segment_header_extension_length", "slice_segment_header_extension_data_byte"}));
+    EXPECT_EQ(rowValue(slice.record, "slice_segment_header_extension_data_byte"), 0xABu);
+    EXPECT_FALSE(slice.picOutputFlag);
+    EXPECT_EQ(slice.poc, 9);
+    EXPECT_TRUE(slice.enableTMVPFlag);
+    EXPECT_TRUE(slice.saoEnabled[0]);
+    EXPECT_FALSE(slice.saoEnabled[1]);
+    EXPECT_EQ(slice.numRefIdx[0], 2);
+    EXPECT_EQ(slice.numRefIdx[1], 0);
+    EXPECT_EQ(slice.refPicListModification.refPicSetIdx[0][0], 1u);
+    EXPECT_EQ(slice.refPicListModification.refPicSetIdx[0][1], 0u);
+    EXPECT_TRUE(slice.cabacInitFlag);
+    EXPECT_TRUE(slice.colFromL0Flag);
+    EXPECT_EQ(slice.colRefIdx, 1u);
+    EXPECT_EQ(slice.maxNumMergeCand, 3);
+    EXPECT_EQ(slice.sliceQp, 29);
+    EXPECT_EQ(slice.sliceChromaQpDelta[0], -2);
+    EXPECT_EQ(slice.sliceChromaQpDelta[1], 4);
+    EXPECT_TRUE(slice.cuChromaQpOffsetEnabledFlag);
+    EXPECT_TRUE(slice.loopFilterAcrossSlicesEnabledFlag);
+    EXPECT_TRUE(slice.substreamSizes.empty());
+}
+
 TEST_F(SliceHeader, DependentSegmentReadsOnlyItsOwnRowsAndKeepsInheritedValues)
 {
     pps.dependentSliceSegmentsEnabledFlag = true;
