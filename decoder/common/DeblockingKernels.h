@@ -9,11 +9,10 @@
 // line to the next. p_i = q0[-(i + 1) * stepAcross], q_i = q0[i * stepAcross].
 // Luma kernels read p3..q3 and write at most p2..q2; chroma kernels read p1..q1 and write
 // p0 and q0.
-struct EdgeGeometry
-{
-  Pel* q0;
-  int stepAcross;
-  int stepAlong;
+struct EdgeGeometry {
+    Pel* q0;
+    int stepAcross;
+    int stepAlong;
 };
 
 // Edge between columns x - 1 and x, first line at row y.
@@ -24,13 +23,12 @@ EdgeGeometry horizontalEdge(Pel* plane, int stride, int x, int y);
 // One side of an edge for the boundary strength. refPic identifies the reference picture of
 // each list (any value unique per picture, e.g. its index in the picture buffer; -1 when the
 // list is unused); mv in quarter luma samples.
-struct BoundarySide
-{
-  bool intra = false;
-  bool codedLuma = false;  // non-zero luma coded block flag of its transform block
-  int refPic[2] = {-1, -1};
-  int mvX[2] = {0, 0};
-  int mvY[2] = {0, 0};
+struct BoundarySide {
+    bool intra = false;
+    bool codedLuma = false; // non-zero luma coded block flag of its transform block
+    int refPic[2] = { -1, -1 };
+    int mvX[2] = { 0, 0 };
+    int mvY[2] = { 0, 0 };
 };
 // 2: either side intra; 1: a transform edge with coded luma on either side, or different
 // reference pictures or vector counts, or vectors of the same picture 4 or more quarter samples
@@ -46,57 +44,53 @@ int deblockChromaQp(int qpP, int qpQ, int cQpPicOffset, int chromaArrayType);
 
 // Decision for a luma segment of four lines: dE 0 (no filter), 1 (normal) or 2 (strong);
 // dEp / dEq: the normal filter also modifies p1 / q1.
-struct LumaEdgeDecision
-{
-  int dE = 0;
-  bool dEp = false;
-  bool dEq = false;
+struct LumaEdgeDecision {
+    int dE = 0;
+    bool dEp = false;
+    bool dEq = false;
 };
 LumaEdgeDecision decideLumaEdge(const EdgeGeometry& edge, int beta, int tc);
 
 // Number of samples modified on each side, per line of a luma segment (0 for a protected
 // side, or for a line the normal filter leaves alone).
-struct FilteredWidth
-{
-  int nDp[4] = {0, 0, 0, 0};
-  int nDq[4] = {0, 0, 0, 0};
+struct FilteredWidth {
+    int nDp[4] = { 0, 0, 0, 0 };
+    int nDq[4] = { 0, 0, 0, 0 };
 };
 
 // Filters the four lines of a luma segment according to the decision. A protected side
 // (PCM with loop filter disabled, transquant bypass) keeps its samples.
-FilteredWidth filterLumaEdge(const EdgeGeometry& edge, const LumaEdgeDecision& decision, int tc,
-                             int bitDepth, bool protectP, bool protectQ);
+FilteredWidth filterLumaEdge(const EdgeGeometry& edge, const LumaEdgeDecision& decision, int tc, int bitDepth,
+    bool protectP, bool protectQ);
 
 // Chroma filter over 'lines' lines of an edge with boundary strength 2.
-void filterChromaEdge(const EdgeGeometry& edge, int lines, int tc, int bitDepth, bool protectP,
-                      bool protectQ);
+void filterChromaEdge(
+    const EdgeGeometry& edge, int lines, int tc, int bitDepth, bool protectP, bool protectQ);
 
 // Whole luma segment: thresholds from bS, QPs and slice offsets (those of the slice holding the
 // Q side), decision and filtering. bS 0 leaves the samples alone.
-struct LumaSegmentParams
-{
-  int bS = 0;
-  int qpP = 0;
-  int qpQ = 0;
-  int betaOffsetDiv2 = 0;
-  int tcOffsetDiv2 = 0;
-  int bitDepth = 8;
-  bool protectP = false;
-  bool protectQ = false;
+struct LumaSegmentParams {
+    int bS = 0;
+    int qpP = 0;
+    int qpQ = 0;
+    int betaOffsetDiv2 = 0;
+    int tcOffsetDiv2 = 0;
+    int bitDepth = 8;
+    bool protectP = false;
+    bool protectQ = false;
 };
 FilteredWidth deblockLumaSegment(const EdgeGeometry& edge, const LumaSegmentParams& params);
 
 // Whole chroma segment of one component: only bS 2 is filtered.
-struct ChromaSegmentParams
-{
-  int bS = 0;
-  int qpP = 0;  // luma QPs of the two sides
-  int qpQ = 0;
-  int cQpPicOffset = 0;
-  int chromaArrayType = 1;
-  int tcOffsetDiv2 = 0;
-  int bitDepth = 8;
-  bool protectP = false;
-  bool protectQ = false;
+struct ChromaSegmentParams {
+    int bS = 0;
+    int qpP = 0; // luma QPs of the two sides
+    int qpQ = 0;
+    int cQpPicOffset = 0;
+    int chromaArrayType = 1;
+    int tcOffsetDiv2 = 0;
+    int bitDepth = 8;
+    bool protectP = false;
+    bool protectQ = false;
 };
 void deblockChromaSegment(const EdgeGeometry& edge, int lines, const ChromaSegmentParams& params);

@@ -10,16 +10,15 @@
 // Which neighbouring blocks the edge classes may read; the caller folds the picture, slice and
 // tile boundary rules into these flags. Edge offset reads one sample around the block, from
 // the sides and corners marked available only.
-struct SaoNeighbours
-{
-  bool left = false;
-  bool right = false;
-  bool above = false;
-  bool below = false;
-  bool aboveLeft = false;
-  bool aboveRight = false;
-  bool belowLeft = false;
-  bool belowRight = false;
+struct SaoNeighbours {
+    bool left = false;
+    bool right = false;
+    bool above = false;
+    bool below = false;
+    bool aboveLeft = false;
+    bool aboveRight = false;
+    bool belowLeft = false;
+    bool belowRight = false;
 };
 
 // Edge offset classes 0..3 (0, 90, 135 and 45 degrees); band offset.
@@ -36,24 +35,20 @@ void saoBandTable(int bandPosition, const int offsetVal[5], int bandOffset[kSaoB
 // Optional keepMask (one byte per sample of the block, maskStride apart): non-zero samples are
 // left unchanged (PCM with loop filter disabled, transquant bypass).
 void saoBandOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
-                   const int bandOffset[kSaoBands], int bitDepth, const uint8_t* keepMask = nullptr,
-                   int maskStride = 0);
+    const int bandOffset[kSaoBands], int bitDepth, const uint8_t* keepMask = nullptr, int maskStride = 0);
 // offsetVal indexed by edge category (1 local minimum, 2 concave corner, 3 convex corner,
 // 4 local maximum; 0 none). An edge class outside 0..3 copies the block unchanged.
 void saoEdgeOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
-                   int edgeClass, const int offsetVal[5], int bitDepth,
-                   const SaoNeighbours& neighbours, const uint8_t* keepMask = nullptr,
-                   int maskStride = 0);
+    int edgeClass, const int offsetVal[5], int bitDepth, const SaoNeighbours& neighbours,
+    const uint8_t* keepMask = nullptr, int maskStride = 0);
 
 // One block from its resolved parameters.
-struct SaoBlockParams
-{
-  int typeIdx = 0;       // 0..3 edge class, 4 band offset
-  int bandPosition = 0;  // band offset only
-  int offsetVal[5] = {0, 0, 0, 0, 0};
+struct SaoBlockParams {
+    int typeIdx = 0; // 0..3 edge class, 4 band offset
+    int bandPosition = 0; // band offset only
+    int offsetVal[5] = { 0, 0, 0, 0, 0 };
 };
 // Returns false, writing nothing, for a type outside 0..4.
-bool saoFilterBlock(const SaoBlockParams& params, const Pel* src, int srcStride, Pel* dst,
-                    int dstStride, int width, int height, int bitDepth,
-                    const SaoNeighbours& neighbours, const uint8_t* keepMask = nullptr,
-                    int maskStride = 0);
+bool saoFilterBlock(const SaoBlockParams& params, const Pel* src, int srcStride, Pel* dst, int dstStride,
+    int width, int height, int bitDepth, const SaoNeighbours& neighbours, const uint8_t* keepMask = nullptr,
+    int maskStride = 0);

@@ -4,13 +4,9 @@
 
 #include <cstddef>
 
-namespace
-{
-inline int clipSample(int v, int maxValue)
-{
-  return v < 0 ? 0 : (v > maxValue ? maxValue : v);
-}
-}
+namespace {
+inline int clipSample(int v, int maxValue) { return v < 0 ? 0 : (v > maxValue ? maxValue : v); }
+} // namespace
 
 TComSubpelFilter::TComSubpelFilter(int maxWidth, int maxHeight)
     : m_filterBuffer(static_cast<size_t>(maxWidth) * (maxHeight + kLumaTaps - 1))
@@ -19,154 +15,158 @@ TComSubpelFilter::TComSubpelFilter(int maxWidth, int maxHeight)
 
 void TComSubpelFilter::lumaVectorPart(int mv, int& integerPart, int& fraction)
 {
-  integerPart = mv >> 2;
-  fraction = mv & 3;
+    integerPart = mv >> 2;
+    fraction = mv & 3;
 }
 
-void TComSubpelFilter::chromaVectorPart(int mv, int log2Subsampling, int& integerPart,
-                                        int& fraction)
+void TComSubpelFilter::chromaVectorPart(int mv, int log2Subsampling, int& integerPart, int& fraction)
 {
-  // Chroma vectors are in units of 1 / (4 << log2Subsampling) chroma samples; scale them to
-  // eighth samples (a full-resolution plane doubles the quarter-sample phase).
-  const int eighths = mv * (2 >> log2Subsampling);
-  integerPart = eighths >> 3;
-  fraction = eighths & 7;
+    // Chroma vectors are in units of 1 / (4 << log2Subsampling) chroma samples; scale them to
+    // eighth samples (a full-resolution plane doubles the quarter-sample phase).
+    const int eighths = mv * (2 >> log2Subsampling);
+    integerPart = eighths >> 3;
+    fraction = eighths & 7;
 }
 
 template <int N, bool isVertical, bool isFirst, bool isLast>
-void TComSubpelFilter::filterPass(const Pel* src, int srcStride, Pel* dst, int dstStride,
-                                  int width, int height, const int8_t* coeff, int bitDepth)
+void TComSubpelFilter::filterPass(const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
+    int height, const int8_t* coeff, int bitDepth)
 {
-  const int headRoom = intermediateShift(bitDepth);
-  int shift;
-  int offset;
-  if (isFirst && isLast) {
-    shift = 6;
-    offset = 1 << 5;
-  } else if (isFirst) {
-    shift = 6 - headRoom;
-    offset = -kInternalOffset * (1 << shift);
-  } else if (isLast) {
-    shift = 6 + headRoom;
-    offset = (1 << (shift - 1)) + kInternalOffset * 64;
-  } else {
-    shift = 6;
-    offset = 0;
-  }
-  const int maxValue = (1 << bitDepth) - 1;
-  const int step = isVertical ? srcStride : 1;
-  int c[N];
-  for (int k = 0; k < N; k++)
-    c[k] = coeff[k];
-
-  src -= (N / 2 - 1) * step;
-  for (int y = 0; y < height; y++) {
-    for (int x = 0; x < width; x++) {
-      const Pel* s = src + x;
-      int sum = 0;
-      for (int k = 0; k < N; k++)
-        sum += c[k] * s[k * step];
-      int v = (sum + offset) >> shift;
-      if (isLast)
-        v = clipSample(v, maxValue);
-      dst[x] = static_cast<Pel>(v);
+    const int headRoom = intermediateShift(bitDepth);
+    int shift;
+    int offset;
+    if (isFirst && isLast) {
+        shift = 6;
+        offset = 1 << 5;
+    } else if (isFirst) {
+        shift = 6 - headRoom;
+        offset = -kInternalOffset * (1 << shift);
+    } else if (isLast) {
+        shift = 6 + headRoom;
+        offset = (1 << (shift - 1)) + kInternalOffset * 64;
+    } else {
+        shift = 6;
+        offset = 0;
     }
-    src += srcStride;
-    dst += dstStride;
-  }
+    const int maxValue = (1 << bitDepth) - 1;
+    const int step = isVertical ? srcStride : 1;
+    int c[N];
+    for (int k = 0; k < N; k++)
+        c[k] = coeff[k];
+
+    src -= (N / 2 - 1) * step;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            const Pel* s = src + x;
+            int sum = 0;
+            for (int k = 0; k < N; k++)
+                sum += c[k] * s[k * step];
+            int v = (sum + offset) >> shift;
+            if (isLast)
+                v = clipSample(v, maxValue);
+            dst[x] = static_cast<Pel>(v);
+        }
+        src += srcStride;
+        dst += dstStride;
+    }
 }
 
-void TComSubpelFilter::copyBlock(const Pel* src, int srcStride, Pel* dst, int dstStride,
-                                 int width, int height, int bitDepth, bool intermediate)
+void TComSubpelFilter::copyBlock(const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
+    int height, int bitDepth, bool intermediate)
 {
-  const int headRoom = intermediateShift(bitDepth);
-  for (int y = 0; y < height; y++) {
-    if (intermediate) {
-      for (int x = 0; x < width; x++)
-        dst[x] = static_cast<Pel>(src[x] * (1 << headRoom) - kInternalOffset);
-    } else {
-      for (int x = 0; x < width; x++)
-        dst[x] = src[x];
+    const int headRoom = intermediateShift(bitDepth);
+    for (int y = 0; y < height; y++) {
+        if (intermediate) {
+            for (int x = 0; x < width; x++)
+                dst[x] = static_cast<Pel>(src[x] * (1 << headRoom) - kInternalOffset);
+        } else {
+            for (int x = 0; x < width; x++)
+                dst[x] = src[x];
+        }
+        src += srcStride;
+        dst += dstStride;
     }
-    src += srcStride;
-    dst += dstStride;
-  }
 }
 
 template <int N>
-void TComSubpelFilter::predict(const Pel* ref, int refStride, Pel* dst, int dstStride, int width,
-                               int height, const int8_t* coeffX, const int8_t* coeffY,
-                               int bitDepth, bool intermediate)
+void TComSubpelFilter::predict(const Pel* ref, int refStride, Pel* dst, int dstStride, int width, int height,
+    const int8_t* coeffX, const int8_t* coeffY, int bitDepth, bool intermediate)
 {
-  if (width <= 0 || height <= 0)
-    return;
-  if (!coeffX && !coeffY) {
-    copyBlock(ref, refStride, dst, dstStride, width, height, bitDepth, intermediate);
-  } else if (!coeffY) {
-    if (intermediate)
-      filterPass<N, false, true, false>(ref, refStride, dst, dstStride, width, height, coeffX,
-                                        bitDepth);
-    else
-      filterPass<N, false, true, true>(ref, refStride, dst, dstStride, width, height, coeffX,
-                                       bitDepth);
-  } else if (!coeffX) {
-    if (intermediate)
-      filterPass<N, true, true, false>(ref, refStride, dst, dstStride, width, height, coeffY,
-                                       bitDepth);
-    else
-      filterPass<N, true, true, true>(ref, refStride, dst, dstStride, width, height, coeffY,
-                                      bitDepth);
-  } else {
-    // Horizontal pass over the rows the vertical taps need, then the vertical pass.
-    const int rows = height + N - 1;
-    const size_t needed = static_cast<size_t>(width) * rows;
-    if (m_filterBuffer.size() < needed)
-      m_filterBuffer.resize(needed);
-    Pel* buffer = m_filterBuffer.data();
-    filterPass<N, false, true, false>(ref - (N / 2 - 1) * refStride, refStride, buffer, width,
-                                      width, rows, coeffX, bitDepth);
-    const Pel* firstRow = buffer + (N / 2 - 1) * width;
-    if (intermediate)
-      filterPass<N, true, false, false>(firstRow, width, dst, dstStride, width, height, coeffY,
-                                        bitDepth);
-    else
-      filterPass<N, true, false, true>(firstRow, width, dst, dstStride, width, height, coeffY,
-                                       bitDepth);
-  }
+    if (width <= 0 || height <= 0)
+        return;
+    if (!coeffX && !coeffY) {
+        copyBlock(ref, refStride, dst, dstStride, width, height, bitDepth, intermediate);
+    } else if (!coeffY) {
+        if (intermediate)
+            filterPass<N, false, true, false>(
+                ref, refStride, dst, dstStride, width, height, coeffX, bitDepth);
+        else
+            filterPass<N, false, true, true>(ref, refStride, dst, dstStride, width, height, coeffX, bitDepth);
+    } else if (!coeffX) {
+        if (intermediate)
+            filterPass<N, true, true, false>(ref, refStride, dst, dstStride, width, height, coeffY, bitDepth);
+        else
+            filterPass<N, true, true, true>(ref, refStride, dst, dstStride, width, height, coeffY, bitDepth);
+    } else {
+        // Horizontal pass over the rows the vertical taps need, then the vertical pass.
+        const int rows = height + N - 1;
+        const size_t needed = static_cast<size_t>(width) * rows;
+        if (m_filterBuffer.size() < needed)
+            m_filterBuffer.resize(needed);
+        Pel* buffer = m_filterBuffer.data();
+        filterPass<N, false, true, false>(
+            ref - (N / 2 - 1) * refStride, refStride, buffer, width, width, rows, coeffX, bitDepth);
+        const Pel* firstRow = buffer + (N / 2 - 1) * width;
+        if (intermediate)
+            filterPass<N, true, false, false>(
+                firstRow, width, dst, dstStride, width, height, coeffY, bitDepth);
+        else
+            filterPass<N, true, false, true>(
+                firstRow, width, dst, dstStride, width, height, coeffY, bitDepth);
+    }
 }
 
-void TComSubpelFilter::predictLuma(const Pel* ref, int refStride, Pel* dst, int dstStride,
-                                   int width, int height, int fracX, int fracY, int bitDepth,
-                                   bool intermediate)
+void TComSubpelFilter::predictLuma(const Pel* ref, int refStride, Pel* dst, int dstStride, int width,
+    int height, int fracX, int fracY, int bitDepth, bool intermediate)
 {
-  fracX &= 3;
-  fracY &= 3;
-  predict<kLumaTaps>(ref, refStride, dst, dstStride, width, height,
-                     fracX ? g_lumaFilter[fracX] : nullptr, fracY ? g_lumaFilter[fracY] : nullptr,
-                     bitDepth, intermediate);
+    fracX &= 3;
+    fracY &= 3;
+    predict<kLumaTaps>(ref, refStride, dst, dstStride, width, height, fracX ? g_lumaFilter[fracX] : nullptr,
+        fracY ? g_lumaFilter[fracY] : nullptr, bitDepth, intermediate);
 }
 
-void TComSubpelFilter::predictChroma(const Pel* ref, int refStride, Pel* dst, int dstStride,
-                                     int width, int height, int fracX, int fracY, int bitDepth,
-                                     bool intermediate)
+void TComSubpelFilter::predictChroma(const Pel* ref, int refStride, Pel* dst, int dstStride, int width,
+    int height, int fracX, int fracY, int bitDepth, bool intermediate)
 {
-  fracX &= 7;
-  fracY &= 7;
-  predict<kChromaTaps>(ref, refStride, dst, dstStride, width, height,
-                       fracX ? g_chromaFilter[fracX] : nullptr,
-                       fracY ? g_chromaFilter[fracY] : nullptr, bitDepth, intermediate);
+    fracX &= 7;
+    fracY &= 7;
+    predict<kChromaTaps>(ref, refStride, dst, dstStride, width, height,
+        fracX ? g_chromaFilter[fracX] : nullptr, fracY ? g_chromaFilter[fracY] : nullptr, bitDepth,
+        intermediate);
 }
 
 // The variants that exist: horizontal passes are always first.
-template void TComSubpelFilter::filterPass<8, false, true, true>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
-template void TComSubpelFilter::filterPass<8, false, true, false>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
-template void TComSubpelFilter::filterPass<4, false, true, true>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
-template void TComSubpelFilter::filterPass<4, false, true, false>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
-template void TComSubpelFilter::filterPass<8, true, true, true>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
-template void TComSubpelFilter::filterPass<8, true, true, false>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
-template void TComSubpelFilter::filterPass<8, true, false, true>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
-template void TComSubpelFilter::filterPass<8, true, false, false>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
-template void TComSubpelFilter::filterPass<4, true, true, true>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
-template void TComSubpelFilter::filterPass<4, true, true, false>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
-template void TComSubpelFilter::filterPass<4, true, false, true>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
-template void TComSubpelFilter::filterPass<4, true, false, false>(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<8, false, true, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<8, false, true, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<4, false, true, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<4, false, true, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<8, true, true, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<8, true, true, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<8, true, false, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<8, true, false, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<4, true, true, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<4, true, true, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<4, true, false, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPass<4, true, false, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);

@@ -16,46 +16,45 @@
 //    vertical fraction != 0: 3 rows above, 4 below;
 //  - chroma: 1 column / row before, 2 after, in the same way;
 //  - with a zero fraction in a direction nothing outside the block is read in that direction.
-class TComSubpelFilter
-{
+class TComSubpelFilter {
 public:
-  static const int kInternalPrecision = 14;
-  static const int kInternalOffset = 1 << 13;
-  static const int kLumaTaps = 8;
-  static const int kChromaTaps = 4;
+    static const int kInternalPrecision = 14;
+    static const int kInternalOffset = 1 << 13;
+    static const int kLumaTaps = 8;
+    static const int kChromaTaps = 4;
 
-  // maxWidth/maxHeight size the buffer of the horizontal pass; larger blocks grow it once.
-  explicit TComSubpelFilter(int maxWidth = 64, int maxHeight = 64);
+    // maxWidth/maxHeight size the buffer of the horizontal pass; larger blocks grow it once.
+    explicit TComSubpelFilter(int maxWidth = 64, int maxHeight = 64);
 
-  // fracX, fracY in quarter samples (0..3).
-  void predictLuma(const Pel* ref, int refStride, Pel* dst, int dstStride, int width, int height,
-                   int fracX, int fracY, int bitDepth, bool intermediate);
-  // fracX, fracY in eighth samples of the chroma plane (0..7), see chromaVectorPart.
-  void predictChroma(const Pel* ref, int refStride, Pel* dst, int dstStride, int width,
-                     int height, int fracX, int fracY, int bitDepth, bool intermediate);
+    // fracX, fracY in quarter samples (0..3).
+    void predictLuma(const Pel* ref, int refStride, Pel* dst, int dstStride, int width, int height, int fracX,
+        int fracY, int bitDepth, bool intermediate);
+    // fracX, fracY in eighth samples of the chroma plane (0..7), see chromaVectorPart.
+    void predictChroma(const Pel* ref, int refStride, Pel* dst, int dstStride, int width, int height,
+        int fracX, int fracY, int bitDepth, bool intermediate);
 
-  // Shift between a bit-depth sample and an intermediate one: max(2, 14 - B).
-  static int intermediateShift(int bitDepth) { return bitDepth >= 12 ? 2 : 14 - bitDepth; }
+    // Shift between a bit-depth sample and an intermediate one: max(2, 14 - B).
+    static int intermediateShift(int bitDepth) { return bitDepth >= 12 ? 2 : 14 - bitDepth; }
 
-  // Split one vector component (quarter luma samples) into the integer sample offset and the
-  // phase: quarter samples for luma; eighth samples for a chroma plane subsampled by
-  // 1 << log2Subsampling (0 or 1) in that direction.
-  static void lumaVectorPart(int mv, int& integerPart, int& fraction);
-  static void chromaVectorPart(int mv, int log2Subsampling, int& integerPart, int& fraction);
+    // Split one vector component (quarter luma samples) into the integer sample offset and the
+    // phase: quarter samples for luma; eighth samples for a chroma plane subsampled by
+    // 1 << log2Subsampling (0 or 1) in that direction.
+    static void lumaVectorPart(int mv, int& integerPart, int& fraction);
+    static void chromaVectorPart(int mv, int log2Subsampling, int& integerPart, int& fraction);
 
-  // Single passes; src points at the block's first sample (the kernel reaches back itself).
-  // first: src holds picture samples (else intermediates); last: dst gets final samples.
-  template <int N, bool isVertical, bool isFirst, bool isLast>
-  static void filterPass(const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
-                         int height, const int8_t* coeff, int bitDepth);
-  // Integer position: plain copy (final) or conversion to intermediate precision.
-  static void copyBlock(const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
-                        int height, int bitDepth, bool intermediate);
+    // Single passes; src points at the block's first sample (the kernel reaches back itself).
+    // first: src holds picture samples (else intermediates); last: dst gets final samples.
+    template <int N, bool isVertical, bool isFirst, bool isLast>
+    static void filterPass(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
+        const int8_t* coeff, int bitDepth);
+    // Integer position: plain copy (final) or conversion to intermediate precision.
+    static void copyBlock(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
+        int bitDepth, bool intermediate);
 
 private:
-  template <int N>
-  void predict(const Pel* ref, int refStride, Pel* dst, int dstStride, int width, int height,
-               const int8_t* coeffX, const int8_t* coeffY, int bitDepth, bool intermediate);
+    template <int N>
+    void predict(const Pel* ref, int refStride, Pel* dst, int dstStride, int width, int height,
+        const int8_t* coeffX, const int8_t* coeffY, int bitDepth, bool intermediate);
 
-  std::vector<Pel> m_filterBuffer;
+    std::vector<Pel> m_filterBuffer;
 };
