@@ -245,8 +245,10 @@ void TDecEntropyFront::xParseCoefficients(TransformTreeState& state, int comp, u
     int intraMode = 0;
     if (state.intra) {
         intraMode = ctu.intraDir(chroma ? 1 : 0, flagsAbsPartIdx);
+        // Chroma of 4:2:0 and 4:2:2 follows the luma mode of the CU's first
+        // PU; 4:4:4 chroma that of its own PU.
         if (chroma && intraMode == INTRA_DM_CHROMA)
-            intraMode = ctu.intraDir(0, flagsAbsPartIdx);
+            intraMode = ctu.intraDir(0, format == CHROMA_444 ? flagsAbsPartIdx : state.cuAbsPartIdx);
         if (chroma && format == CHROMA_422 && intraMode < NUM_INTRA_MODES)
             intraMode = g_chroma422ModeMap[intraMode];
     }
