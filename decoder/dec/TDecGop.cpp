@@ -34,6 +34,17 @@ void TDecGop::completePicture(TComPic& picture)
     const TComSlice* slice = picture.currentSlice();
     const std::clock_t start = std::clock();
 
+    if (slice) {
+        // The picture's own parameter set copies: those of every slice in it.
+        m_loopFilter.setFilterAcrossTiles(picture.pps().loopFilterAcrossTilesEnabledFlag);
+        m_loopFilter.deblockPicture(picture);
+        if (picture.sps().useSAO) {
+            m_sao.reconstructParams(picture);
+            m_sao.applySao(picture);
+            m_sao.restoreUnfilteredSamples(picture);
+        }
+    }
+
     picture.compressMotion();
 
     if (!slice)

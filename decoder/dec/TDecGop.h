@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "common/TComLoopFilter.h"
+#include "common/TComSampleAdaptiveOffset.h"
+
 class TComInputBitstream;
 class TComPic;
 class TDecSlice;
@@ -28,4 +31,7 @@ private:
     double m_decodeTime = 0;
     int m_hashCheck = 0;
     int m_errorCount = 0;
+    // In-loop filters, their buffers kept from picture to picture.
+    TComLoopFilter m_loopFilter;
+    TComSampleAdaptiveOffset m_sao;
 };

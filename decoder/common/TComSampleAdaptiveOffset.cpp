@@ -1,0 +1,213 @@
+#include "common/TComSampleAdaptiveOffset.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/SaoKernels.h"
+#include "common/TComLoopFilterBoundaries.h"
+#include "common/TComLoopFilterCuWalk.h"
+#include "common/TComPic.h"
+#include "common/TComSlice.h"
+
+namespace {
+constexpr int kModeOff = 0;
+constexpr int kModeNew = 1;
+constexpr int kModeMerge = 2;
+constexpr int kMergeLeft = 0;
+constexpr int kMergeAbove = 1;
+constexpr int kMaxOffsetScale = 16;
+
+int channelOf(int comp) { return comp == COMPONENT_Y ? CHANNEL_TYPE_LUMA : CHANNEL_TYPE_CHROMA; }
+
+[[noreturn]] void fail(const char* message)
+{
+    printf("%s", message);
+    fflush(stdout);
+    exit(-1);
+}
+
+void resolveNew(const SaoComponentParams& in, int log2Scale, SaoResolvedParams& out)
+{
+    const int scale = 1 << std::min(std::max(log2Scale, 0), kMaxOffsetScale);
+    out.mode = kModeNew;
+    out.type = in.type;
+    if (in.type == kSaoTypeBand) {
+        const int bandPosition = in.auxiliary & (kSaoBands - 1);
+        for (int k = 0; k < 4; k++) {
+            const int band = (bandPosition + k) & (kSaoBands - 1);
+            out.offsets[band] = in.offsets[band] * scale;
+        }
+    } else {
+        for (int i = 0; i < 5; i++)
+            out.offsets[i] = in.offsets[i] * scale;
+    }
+}
+} // namespace
+
+void TComSampleAdaptiveOffset::reconstructParams(TComPic& pic)
+{
+    TComPicSym& sym = pic.picSym();
+    const uint32_t count = sym.ctuCount();
+    const uint32_t widthInCtus = sym.frameWidthInCtus();
+    const int components = validComponentCount(ChromaFormat(pic.sps().chromaFormatIdc & 3));
+    m_resolved.assign(size_t(count) * MAX_NUM_COMPONENT, SaoResolvedParams());
+    std::fill(m_used, m_used + MAX_NUM_COMPONENT, false);
+
+    for (uint32_t addr = 0; addr < count; addr++) {
+        const SaoCtuParams* params = sym.saoParams(addr);
+        const TComDataCU* ctu = sym.ctu(addr);
+        if (!params || !ctu)
+            continue;
+        for (int comp = 0; comp < components; comp++) {
+            const SaoComponentParams& in = params->components[comp];
+            SaoResolvedParams& out = m_resolved[size_t(addr) * MAX_NUM_COMPONENT + comp];
+            switch (in.mode) {
+            case kModeOff:
+                break;
+            case kModeNew:
+                resolveNew(in, pic.pps().rangeExtension.log2SaoOffsetScale[channelOf(comp)], out);
+                break;
+            case kModeMerge: {
+                uint32_t candidate = count;
+                if (in.type == kMergeLeft) {
+                    if (addr % widthInCtus != 0)
+                        candidate = addr - 1;
+                } else if (in.type == kMergeAbove) {
+                    if (addr >= widthInCtus)
+                        candidate = addr - widthInCtus;
+                } else {
+                    fail("not a supported merge type");
+                }
+                const TComDataCU* source = sym.ctu(candidate);
+                // Parsing offers only candidates of the same slice and tile; anything else stays off.
+                if (source && sameSlice(*ctu, *source) && sameTile(pic, *ctu, *source))
+                    out = m_resolved[size_t(candidate) * MAX_NUM_COMPONENT + comp];
+                break;
+            }
+            default:
+                fail("Not a supported mode");
+            }
+            if (out.mode != kModeOff)
+                m_used[comp] = true;
+        }
+    }
+}
+
+void TComSampleAdaptiveOffset::applySao(TComPic& pic)
+{
+    if (!std::any_of(m_used, m_used + MAX_NUM_COMPONENT, [](bool used) { return used; }))
+        return;
+    TComPicYuv* recon = pic.reconstruction();
+    const TComPicSym& sym = pic.picSym();
+    if (!recon || m_resolved.size() != size_t(sym.ctuCount()) * MAX_NUM_COMPONENT)
+        return;
+    if (!m_deblocked.create(recon->width(), recon->height(), recon->chromaFormat(), sym.ctuWidth(), sym.ctuHeight(),
+            sym.totalDepth(), true)
+        || !recon->copyTo(m_deblocked))
+        return;
+    for (uint32_t addr = 0; addr < sym.ctuCount(); addr++)
+        applyToCtu(pic, addr);
+}
+
+void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr)
+{
+    const TComPicSym& sym = pic.picSym();
+    const TComDataCU* ctu = pic.getCtu(ctuAddr);
+    if (!ctu || !ctu->slice())
+        return;
+    const int widthInCtus = int(sym.frameWidthInCtus());
+    const int heightInCtus = int(sym.frameHeightInCtus());
+    const int cx = int(ctuAddr) % widthInCtus;
+    const int cy = int(ctuAddr) / widthInCtus;
+    const bool acrossTiles = pic.pps().loopFilterAcrossTilesEnabledFlag;
+    auto available = [&](int dx, int dy) {
+        const int nx = cx + dx, ny = cy + dy;
+        if (nx < 0 || ny < 0 || nx >= widthInCtus || ny >= heightInCtus)
+            return false;
+        const TComDataCU* other = pic.getCtu(uint32_t(ny * widthInCtus + nx));
+        return other && mayFilterAcross(pic, *ctu, *other, acrossTiles, true);
+    };
+    SaoNeighbours neighbours;
+    neighbours.left = available(-1, 0);
+    neighbours.right = available(1, 0);
+    neighbours.above = available(0, -1);
+    neighbours.below = available(0, 1);
+    neighbours.aboveLeft = available(-1, -1);
+    neighbours.aboveRight = available(1, -1);
+    neighbours.belowLeft = available(-1, 1);
+    neighbours.belowRight = available(1, 1);
+
+    TComPicYuv& recon = *pic.reconstruction();
+    for (int comp = 0; comp < recon.validComponents(); comp++) {
+        const SaoResolvedParams& params = m_resolved[size_t(ctuAddr) * MAX_NUM_COMPONENT + comp];
+        if (params.mode == kModeOff)
+            continue;
+        if (params.type < 0 || params.type > kSaoTypeBand)
+            fail("Not a supported SAO types\n");
+        const int sx = recon.shiftX(comp);
+        const int sy = recon.shiftY(comp);
+        const int x0 = (cx * int(sym.ctuWidth())) >> sx;
+        const int y0 = (cy * int(sym.ctuHeight())) >> sy;
+        const int width = std::min(int(sym.ctuWidth()) >> sx, recon.width(comp) - x0);
+        const int height = std::min(int(sym.ctuHeight()) >> sy, recon.height(comp) - y0);
+        if (width <= 0 || height <= 0)
+            continue;
+        const int srcStride = m_deblocked.stride(comp);
+        const int dstStride = recon.stride(comp);
+        const Pel* src = m_deblocked.origin(comp) + y0 * srcStride + x0;
+        Pel* dst = recon.origin(comp) + y0 * dstStride + x0;
+        const int bitDepth = pic.sps().bitDepths[channelOf(comp)];
+        if (params.type == kSaoTypeBand) {
+            saoBandOffset(src, srcStride, dst, dstStride, width, height, params.offsets, bitDepth);
+        } else {
+            const int offsetVal[5]
+                = { 0, params.offsets[0], params.offsets[1], params.offsets[3], params.offsets[4] };
+            saoEdgeOffset(src, srcStride, dst, dstStride, width, height, params.type, offsetVal, bitDepth,
+                neighbours);
+        }
+    }
+}
+
+void TComSampleAdaptiveOffset::restoreUnfilteredSamples(TComPic& pic) const
+{
+    const TComSPS& sps = pic.sps();
+    const bool pcmRestore = sps.pcmEnabledFlag && sps.pcmFilterDisableFlag;
+    if (!pic.reconstruction() || (!pcmRestore && !pic.pps().transquantBypassEnabledFlag))
+        return;
+    for (uint32_t addr = 0; addr < pic.picSym().ctuCount(); addr++)
+        restoreCodingUnits(pic, addr);
+}
+
+void TComSampleAdaptiveOffset::restoreCodingUnits(TComPic& pic, uint32_t ctuAddr) const
+{
+    const TComSPS& sps = pic.sps();
+    const bool pcmRestore = sps.pcmEnabledFlag && sps.pcmFilterDisableFlag;
+    const TComPicSym& sym = pic.picSym();
+    TComPicYuv& recon = *pic.reconstruction();
+    forEachLoopFilterCu(pic, ctuAddr, [&](const LoopFilterCu& cu) {
+        const TComDataCU& ctu = *cu.ctu;
+        const bool pcm = ctu.pcmFlag(cu.firstUnit);
+        if (!(pcm && pcmRestore) && !ctu.transquantBypass(cu.firstUnit))
+            return;
+        const uint64_t ctuSamples = uint64_t(sym.ctuWidth()) * sym.ctuHeight();
+        for (int comp = 0; comp < recon.validComponents(); comp++) {
+            const int sx = recon.shiftX(comp);
+            const int sy = recon.shiftY(comp);
+            const int width = cu.size >> sx;
+            const int height = cu.size >> sy;
+            const uint64_t offset = (ctuSamples * cu.firstUnit / sym.unitsPerCtu()) >> (sx + sy);
+            const Pel* src = ctu.pcmSample(comp);
+            if (!src || offset + uint64_t(width) * height > ctu.coeffCountPerCtu(comp))
+                continue;
+            src += offset;
+            const int channel = channelOf(comp);
+            const int shift = pcm ? std::max(0, sps.bitDepths[channel] - int(sps.pcmBitDepths[channel])) : 0;
+            const int stride = recon.stride(comp);
+            Pel* dst = recon.origin(comp) + (cu.y >> sy) * stride + (cu.x >> sx);
+            for (int y = 0; y < height; y++, dst += stride, src += width)
+                for (int x = 0; x < width; x++)
+                    dst[x] = Pel(src[x] << shift);
+        }
+    });
+}
