@@ -12,3 +12,4 @@ int runNals(const Arguments& args);
 int runPictures(const Arguments& args);
 int runSyntax(const Arguments& args);
 int runParse(const Arguments& args);
+int runDecode(const Arguments& args);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/TComDataCU.h"
+#include "dec/TDecCuReconstruct.h"
 #include "dec/TDecEntropyFront.h"
 
 class TDecCu {
@@ -26,8 +27,7 @@ public:
     // Parses the coding quadtree of the CTU; isLast receives
     // end_of_slice_segment_flag.
     void parseCtu(TComDataCU& ctu, bool& isLast);
-    // Reconstruction of a parsed CTU. Prediction and residual reconstruction
-    // are not wired in yet: this does nothing so far.
+    // Reconstructs a parsed CTU into its picture's reconstruction planes.
     void reconstructCtu(TComDataCU& ctu);
 
     bool dQpPending() const { return m_dQpPending; }
@@ -47,4 +47,5 @@ private:
     ChromaFormat m_chromaFormat = CHROMA_420;
     bool m_dQpPending = false;
     bool m_chromaQpAdjPending = false;
+    TDecCuReconstructor m_reconstructor;
 };

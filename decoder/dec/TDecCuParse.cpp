@@ -38,8 +38,6 @@ TComDataCU& TDecCu::xView(uint32_t depth)
     return *m_views[depth < m_views.size() ? depth : m_views.size() - 1];
 }
 
-void TDecCu::reconstructCtu(TComDataCU& /*ctu*/) {}
-
 void TDecCu::parseCtu(TComDataCU& ctu, bool& isLast)
 {
     isLast = false;

@@ -1,0 +1,229 @@
+// zentrave-cli decode FILE [-o OUT.yuv | OUT.y4m] [--md5] [--verify]: decodes
+// the whole stream and writes its pictures in output order, cropped to the
+// conformance window; prints one MD5 per output picture; checks every
+// picture against its decoded picture hash SEI.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "InputFile.h"
+#include "ResultStream.h"
+#include "StreamDecoder.h"
+#include "common/MD5.h"
+#include "common/PictureHash.h"
+#include "common/SEIMessages.h"
+
+namespace {
+
+struct DecodeOptions {
+    std::string input;
+    std::string output;
+    bool md5 = false;
+    bool verify = false;
+};
+
+bool parseOptions(const Arguments& args, DecodeOptions& options)
+{
+    for (size_t i = 0; i < args.size(); i++) {
+        if (args[i] == "-o" && i + 1 < args.size())
+            options.output = args[++i];
+        else if (args[i] == "--md5")
+            options.md5 = true;
+        else if (args[i] == "--verify")
+            options.verify = true;
+        else if (options.input.empty() && !args[i].empty() && args[i][0] != '-')
+            options.input = args[i];
+        else
+            return false;
+    }
+    return !options.input.empty();
+}
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Output bytes of a picture: planar, cropped, 16-bit little-endian for every
+// plane when either bit depth exceeds 8; luma only for 4:0:0.
+struct PictureLayout {
+    int width[MAX_NUM_COMPONENT] = {};
+    int height[MAX_NUM_COMPONENT] = {};
+    int left[MAX_NUM_COMPONENT] = {};
+    int top[MAX_NUM_COMPONENT] = {};
+    int components = 1;
+    bool wide = false;
+    int bitDepth = 8;
+    ChromaFormat format = CHROMA_420;
+};
+
+PictureLayout layoutOf(const TComPic& picture)
+{
+    const TComSPS& sps = picture.sps();
+    const TComPicYuv& planes = *picture.reconstruction();
+    const CroppingWindow& window = sps.conformanceWindow;
+    PictureLayout layout;
+    layout.format = planes.chromaFormat();
+    layout.components = planes.validComponents();
+    layout.bitDepth = std::max(sps.bitDepths[0], sps.bitDepths[1]);
+    layout.wide = layout.bitDepth > 8;
+    const int croppedW = int(sps.picWidthInLumaSamples) - window.leftOffset - window.rightOffset;
+    const int croppedH = int(sps.picHeightInLumaSamples) - window.topOffset - window.bottomOffset;
+    for (int comp = 0; comp < layout.components; comp++) {
+        const int sx = planes.shiftX(comp);
+        const int sy = planes.shiftY(comp);
+        layout.left[comp] = window.leftOffset >> sx;
+        layout.top[comp] = window.topOffset >> sy;
+        layout.width[comp] = std::max(0, croppedW >> sx);
+        layout.height[comp] = std::max(0, croppedH >> sy);
+    }
+    return layout;
+}
+
+void pictureBytes(const TComPic& picture, const PictureLayout& layout, std::vector<uint8_t>& out)
+{
+    out.clear();
+    const TComPicYuv& planes = *picture.reconstruction();
+    for (int comp = 0; comp < layout.components; comp++) {
+        const Pel* origin = planes.origin(comp) + ptrdiff_t(layout.top[comp]) * planes.stride(comp) + layout.left[comp];
+        appendPlaneBytes(out, origin, planes.stride(comp), layout.width[comp], layout.height[comp], layout.wide);
+    }
+}
+
+std::string y4mColourSpace(const PictureLayout& layout)
+{
+    const std::string depth = layout.wide ? "p" + std::to_string(layout.bitDepth) : "";
+    switch (layout.format) {
+    case CHROMA_400:
+        return layout.wide ? "mono" + std::to_string(layout.bitDepth) : "mono";
+    case CHROMA_422:
+        return "422" + depth;
+    case CHROMA_444:
+        return "444" + depth;
+    default:
+        return layout.wide ? "420" + depth : "420jpeg";
+    }
+}
+
+const SEIDecodedPictureHash* pictureHashOf(const TComPic& picture)
+{
+    for (const auto& message : picture.seiMessages()) {
+        if (message && message->payloadType() == SEI::DECODED_PICTURE_HASH)
+            return static_cast<const SEIDecodedPictureHash*>(message.get());
+    }
+    return nullptr;
+}
+
+const char* hashName(HashType method)
+{
+    return method == HASHTYPE_MD5 ? "MD5" : method == HASHTYPE_CRC ? "CRC" : "checksum";
+}
+
+// Verdict of one picture against its hash SEI: -1 without hash, else the
+// first mismatching component or 3 when all match.
+int checkPictureHash(const TComPic& picture, const SEIDecodedPictureHash& hash)
+{
+    const TComPicYuv& planes = *picture.reconstruction();
+    const TComSPS& sps = picture.sps();
+    for (int comp = 0; comp < planes.validComponents() && size_t(comp) < hash.pictureHash.size(); comp++) {
+        const std::vector<uint8_t> actual = planeHash(hash.method, planes.origin(comp), planes.stride(comp),
+            planes.width(comp), planes.height(comp), sps.bitDepths[comp == 0 ? 0 : 1]);
+        if (actual != hash.pictureHash[size_t(comp)])
+            return comp;
+    }
+    return 3;
+}
+
+} // namespace
+
+int runDecode(const Arguments& args)
+{
+    DecodeOptions options;
+    if (!parseOptions(args, options)) {
+        fprintf(stderr, "usage: zentrave-cli decode FILE [-o OUT.yuv | OUT.y4m] [--md5] [--verify]\n");
+        return 2;
+    }
+    auto stream = openInputFile(options.input);
+    if (!stream)
+        return 2;
+
+    FILE* file = nullptr;
+    std::vector<char> fileBuffer;
+    if (!options.output.empty()) {
+        file = fopen(options.output.c_str(), "wb");
+        if (!file) {
+            fprintf(stderr, "zentrave-cli: cannot write '%s'\n", options.output.c_str());
+            return 2;
+        }
+        fileBuffer.resize(1 << 20);
+        setvbuf(file, fileBuffer.data(), _IOFBF, fileBuffer.size());
+    }
+    const bool y4m = endsWith(options.output, ".y4m");
+    const bool progress = isatty(STDERR_FILENO) != 0;
+
+    FILE* out = results();
+    std::vector<uint8_t> bytes;
+    int outputCount = 0;
+    int verified = 0;
+    int mismatched = 0;
+    int withoutHash = 0;
+    bool headerWritten = false;
+    StreamDecoder decoder;
+    decoder.onPictureOutput = [&](TComPic& picture) {
+        if (!picture.reconstruction())
+            return;
+        const PictureLayout layout = layoutOf(picture);
+        if (file || options.md5)
+            pictureBytes(picture, layout, bytes);
+        if (file) {
+            if (y4m && !headerWritten) {
+                fprintf(file, "YUV4MPEG2 W%d H%d F25:1 Ip A0:0 C%s\n", layout.width[0], layout.height[0],
+                    y4mColourSpace(layout).c_str());
+                headerWritten = true;
+            }
+            if (y4m)
+                fputs("FRAME\n", file);
+            fwrite(bytes.data(), 1, bytes.size(), file);
+        }
+        if (options.md5)
+            fprintf(out, "%s\n", MD5::hexDigest(bytes.data(), bytes.size()).c_str());
+        if (options.verify) {
+            const SEIDecodedPictureHash* hash = pictureHashOf(picture);
+            if (!hash || hash->method == HASHTYPE_NONE) {
+                withoutHash++;
+                fprintf(out, "verify\t%d\t%d\t-\tno hash\n", outputCount, picture.poc());
+            } else {
+                const int verdict = checkPictureHash(picture, *hash);
+                verified++;
+                if (verdict == 3) {
+                    fprintf(out, "verify\t%d\t%d\t%s\tok\n", outputCount, picture.poc(), hashName(hash->method));
+                } else {
+                    mismatched++;
+                    static const char* const planeNames[] = { "Y", "Cb", "Cr" };
+                    fprintf(out, "verify\t%d\t%d\t%s\tMISMATCH in %s\n", outputCount, picture.poc(),
+                        hashName(hash->method), planeNames[verdict]);
+                }
+            }
+        }
+        outputCount++;
+        if (progress)
+            fprintf(stderr, "\rdecoded %d pictures", outputCount);
+    };
+
+    const bool decodable = decoder.decode(*stream);
+    if (progress)
+        fprintf(stderr, "\n");
+    if (file)
+        fclose(file);
+    if (options.verify)
+        fprintf(out, "# verified %d pictures: %d ok, %d mismatched, %d without hash\n", verified, verified - mismatched,
+            mismatched, withoutHash);
+    fflush(out);
+    return decodable && mismatched == 0 ? 0 : 1;
+}

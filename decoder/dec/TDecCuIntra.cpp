@@ -1,0 +1,131 @@
+// Intra reconstruction of a coding unit: transform-tree walk per channel,
+// reference availability, prediction, residual and the clipped sum.
+
+#include "dec/TDecCuReconstruct.h"
+
+#include <algorithm>
+
+#include "common/IntraTables.h"
+#include "common/TComPic.h"
+#include "dec/TDecParseHelpers.h"
+
+void TDecCuReconstructor::xReconstructIntra(const CuContext& cu)
+{
+    // Luma first: chroma prediction never reads luma, and cross-component
+    // prediction needs the luma residual of the whole unit.
+    for (int channel = 0; channel < (m_ctx.components > 1 ? 2 : 1); channel++) {
+        xCollectBlocks(cu, channel == 1);
+        for (const BlockRef& block : m_blocks)
+            xIntraBlock(cu, block);
+    }
+}
+
+int TDecCuReconstructor::xIntraMode(const CuContext& cu, int comp, uint32_t z) const
+{
+    const TComDataCU& ctu = *m_ctx.ctu;
+    if (comp == 0)
+        return ctu.intraDir(0, z);
+    int mode = ctu.intraDir(1, z);
+    if (mode == INTRA_DM_CHROMA)
+        mode = ctu.intraDir(0, m_ctx.format == CHROMA_444 ? z : cu.z);
+    if (m_ctx.format == CHROMA_422 && mode >= 0 && mode < NUM_INTRA_MODES)
+        mode = g_chroma422ModeMap[mode];
+    return mode;
+}
+
+bool TDecCuReconstructor::xUnitAvailable(int lumaX, int lumaY, uint32_t currentZ) const
+{
+    if (lumaX < 0 || lumaY < 0 || uint32_t(lumaX) >= m_ctx.picWidth || uint32_t(lumaY) >= m_ctx.picHeight)
+        return false;
+    const TComDataCU& ctu = *m_ctx.ctu;
+    const CodingTables& tables = *ctu.tables();
+    const TComPicSym& sym = m_ctx.pic->picSym();
+    const uint32_t ctuW = ctu.ctuWidth();
+    const uint32_t ctuH = ctu.ctuHeight();
+    const uint32_t addr = (uint32_t(lumaY) / ctuH) * sym.frameWidthInCtus() + uint32_t(lumaX) / ctuW;
+    const uint32_t raster = ((uint32_t(lumaY) % ctuH) / tables.unitSize) * tables.unitsPerRow
+        + (uint32_t(lumaX) % ctuW) / tables.unitSize;
+    const uint32_t z = tables.rasterToZscan[raster];
+
+    const TComDataCU* holder = &ctu;
+    if (addr == ctu.ctuAddr()) {
+        if (z >= currentZ)
+            return false;
+    } else {
+        holder = m_ctx.pic->getCtu(addr);
+        if (!holder || !holder->slice() || sym.ctuRsToTs(addr) >= m_ctx.ctuTs
+            || holder->sliceStartCtuTs() != ctu.sliceStartCtuTs() || sym.tileIdx(addr) != sym.tileIdx(ctu.ctuAddr()))
+            return false;
+    }
+    return !m_ctx.pps->constrainedIntraPred || holder->predMode(z) == MODE_INTRA;
+}
+
+void TDecCuReconstructor::xIntraBlock(const CuContext& cu, const BlockRef& block)
+{
+    TComDataCU& ctu = *m_ctx.ctu;
+    const int comp = block.comp;
+    const int sx = xShiftX(comp);
+    const int sy = xShiftY(comp);
+    const int size = 1 << block.log2Size;
+    const int lumaX = int(ctu.pelX() + unitPelX(ctu, block.z));
+    const int lumaY = int(ctu.pelY() + unitPelY(ctu, block.z));
+    const int bx = lumaX >> sx;
+    const int by = lumaY >> sy;
+    const int mode = xIntraMode(cu, comp, block.z);
+    const int channel = comp == 0 ? 0 : 1;
+    const int bitDepth = m_ctx.sps->bitDepths[channel];
+
+    // Availability per group of g component samples along each edge.
+    const int unit = int(ctu.tables()->unitSize);
+    const int group = std::max(1, std::min(unit >> sx, unit >> sy));
+    const int groups = (2 * size + group - 1) / group;
+    bool left[2 * MAX_INTRA_SIZE];
+    bool above[2 * MAX_INTRA_SIZE];
+    for (int i = 0; i < groups && i < 2 * MAX_INTRA_SIZE; i++) {
+        left[i] = xUnitAvailable((bx - 1) << sx, (by + i * group) << sy, block.z);
+        above[i] = xUnitAvailable((bx + i * group) << sx, (by - 1) << sy, block.z);
+    }
+    RefSampleAvailability availability;
+    availability.unitSize = group;
+    availability.left = left;
+    availability.above = above;
+    availability.corner = xUnitAvailable((bx - 1) << sx, (by - 1) << sy, block.z);
+
+    const SpsRangeExtension& range = m_ctx.sps->rangeExtension;
+    IntraPredParams params;
+    params.compIdx = comp;
+    params.mode = mode;
+    params.bitDepth = bitDepth;
+    params.bitDepthLuma = m_ctx.sps->bitDepths[0];
+    params.chromaFormatIdc = int(m_ctx.format);
+    params.intraSmoothingDisabled = range.intraSmoothingDisabledFlag;
+    params.strongIntraSmoothing = m_ctx.sps->useStrongIntraSmoothing;
+    params.implicitRdpcm = range.rdpcmEnabledFlag[RDPCM_SIGNAL_IMPLICIT];
+    params.transquantBypass = cu.bypass;
+
+    const int offX = (lumaX - cu.x) >> sx;
+    const int offY = (lumaY - cu.y) >> sy;
+    CuSampleBuffer& recon = m_reconstruction[cu.depth];
+    CuSampleBuffer& residual = m_residual[cu.depth];
+    Pel* picture = xPicture(comp, bx, by);
+    const int pictureStride = xPictureStride(comp);
+    m_intra.predIntraBlock(picture, pictureStride, availability, size, params, recon.at(comp, offX, offY),
+        recon.stride[comp]);
+
+    if (ctu.cbfAtDepth(comp, block.z, block.cbfDepth))
+        xResidualBlock(cu, block, mode);
+    if (comp != 0)
+        xCrossComponent(cu, block);
+
+    const int maxValue = (1 << bitDepth) - 1;
+    for (int y = 0; y < size; y++) {
+        Pel* pred = recon.at(comp, offX, offY + y);
+        const Pel* res = residual.at(comp, offX, offY + y);
+        Pel* out = picture + ptrdiff_t(y) * pictureStride;
+        for (int x = 0; x < size; x++) {
+            const int v = std::min(maxValue, std::max(0, int(pred[x]) + int(res[x])));
+            pred[x] = Pel(v);
+            out[x] = Pel(v);
+        }
+    }
+}
