@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "dec/NALUnit.h"
+#include "NalUnitReading.h"
 
 BitstreamNavigator::~BitstreamNavigator()
 {
@@ -88,7 +88,12 @@ void BitstreamNavigator::xDropAllPictures()
 {
     if (!m_pictureList || m_pictureList->empty())
         return;
+    xPicturesDropped();
     m_decoder->dropAllPictures(m_pictureList);
+}
+
+void BitstreamNavigator::xPicturesDropped()
+{
     m_current = nullptr;
     if (onPicturesDropped)
         onPicturesDropped();
@@ -123,58 +128,26 @@ TComPic* BitstreamNavigator::xDecodeFrame(int32_t n)
     if (core.fatalError())
         return nullptr;
 
-    bool filteredAtEnd = false;
+    TAppDecTop::TurnState turn;
+    turn.pictureList = m_pictureList;
+    TAppDecTop::TurnEvents events;
+    events.beforeDrop = [this] { xPicturesDropped(); };
     for (;;) {
         if (!m_bitstream->good())
             return nullptr;
         const std::streamoff location = m_bitstream->tellg();
         InputNALUnit nal;
-        ByteStreamStats stats;
-        m_byteReader->nextNalUnit(nal.bitstream.payload(), stats);
-        if (nal.bitstream.payload().empty()) {
-            fprintf(stderr, "Warning: Attempt to decode an empty NAL unit\n");
+        if (!readNalUnit(*m_byteReader, nal))
             continue;
-        }
-        parseNalUnit(nal);
         const bool newPicture = core.decodeNalUnit(nal, m_decoder->skipCount, m_decoder->lastOutputPoc);
         if (core.fatalError())
             return nullptr;
         if (newPicture)
             xSeek(location - 3);
 
-        const bool failed = m_bitstream->fail();
-        const uint32_t type = nal.nalUnitType;
-        if (newPicture || failed || type == NAL_EOS) {
-            if (!core.firstSliceInSequence) {
-                if (!(filteredAtEnd && failed)) {
-                    int poc = 0;
-                    core.finishPicture(poc, m_pictureList);
-                }
-                filteredAtEnd = type == NAL_EOS;
-                if (type == NAL_EOS)
-                    core.firstSliceInSequence = true;
-            } else {
-                core.firstSliceInPicture = true;
-            }
-        }
-
-        if (m_pictureList) {
-            if (newPicture)
-                m_decoder->emitReadyPictures(m_pictureList);
-            if ((newPicture || type == NAL_CRA) && core.noOutputOfPriorPicsPending) {
-                core.applyNoOutputOfPriorPics(m_pictureList);
-                core.noOutputOfPriorPicsPending = false;
-            }
-            if (newPicture && isIdrOrBla(type))
-                xDropAllPictures();
-            if (type == NAL_EOS) {
-                m_decoder->emitReadyPictures(m_pictureList);
-                core.firstSliceInPicture = false;
-            }
-            if (!newPicture && type < 32)
-                m_decoder->emitReadyPictures(m_pictureList);
-            if (TComPic* found = xFindFinishedPicture(n))
-                return found;
-        }
+        m_decoder->completeTurn(nal.nalUnitType, newPicture, m_bitstream->fail(), turn, events);
+        m_pictureList = turn.pictureList;
+        if (TComPic* found = xFindFinishedPicture(n))
+            return found;
     }
 }

@@ -50,6 +50,7 @@ private:
     TComPic* xDecodeFrame(int32_t n);
     TComPic* xFindFinishedPicture(int32_t n) const;
     void xDropAllPictures();
+    void xPicturesDropped();
     void xSeek(std::streamoff position);
 
     std::unique_ptr<std::ifstream> m_bitstream;

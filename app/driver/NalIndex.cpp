@@ -1,9 +1,6 @@
 #include "NalIndex.h"
 
-#include <cstdio>
-
-#include "dec/AnnexBReader.h"
-#include "dec/NALUnit.h"
+#include "NalUnitReading.h"
 
 NalIndex buildNalIndex(std::istream& stream, AnnexBReader& reader)
 {
@@ -13,13 +10,8 @@ NalIndex buildNalIndex(std::istream& stream, AnnexBReader& reader)
     while (stream.good()) {
         const std::streamoff position = stream.tellg();
         InputNALUnit nal;
-        ByteStreamStats stats;
-        reader.nextNalUnit(nal.bitstream.payload(), stats);
-        if (nal.bitstream.payload().empty()) {
-            fprintf(stderr, "Warning: Attempt to decode an empty NAL unit\n");
+        if (!readNalUnit(reader, nal))
             continue;
-        }
-        parseNalUnit(nal);
         const uint32_t type = nal.nalUnitType;
         if (!isCountedVclType(type))
             continue;

@@ -27,9 +27,7 @@ public:
     TAppDecTop& driver() { return m_driver; }
 
 private:
-    void xFinish();
-    void xFlushOutput();
+    void xFlushOutput(PictureList* list);
 
     TAppDecTop m_driver;
-    PictureList* m_pictureList = nullptr;
 };

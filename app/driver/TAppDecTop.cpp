@@ -33,3 +33,51 @@ void TAppDecTop::teardown(PictureList* list)
     decoder.releasePictures();
     destroyDecoder();
 }
+
+void TAppDecTop::completeTurn(uint32_t nalType, bool newPicture, bool streamFailed, TurnState& state,
+                              const TurnEvents& events)
+{
+    if (newPicture || streamFailed || nalType == NAL_EOS) {
+        if (!decoder.firstSliceInSequence) {
+            if (!(state.filteredAtEnd && streamFailed)) {
+                TComPic* picture = decoder.currentPicture();
+                int poc = 0;
+                decoder.finishPicture(poc, state.pictureList);
+                if (picture && events.finished)
+                    events.finished(*picture);
+            }
+            state.filteredAtEnd = nalType == NAL_EOS;
+            if (nalType == NAL_EOS)
+                decoder.firstSliceInSequence = true;
+        } else {
+            decoder.firstSliceInPicture = true;
+        }
+    }
+
+    PictureList* list = state.pictureList;
+    if (!list)
+        return;
+    auto output = [&events](TComPic& picture) {
+        if (events.output)
+            events.output(picture);
+    };
+    if (newPicture)
+        emitReadyPictures(list, output);
+    if ((newPicture || nalType == NAL_CRA) && decoder.noOutputOfPriorPicsPending) {
+        decoder.applyNoOutputOfPriorPics(list);
+        decoder.noOutputOfPriorPicsPending = false;
+    }
+    if (newPicture && isIdrOrBla(nalType) && !list->empty()) {
+        if (events.beforeDrop)
+            events.beforeDrop();
+        dropAllPictures(list);
+    }
+    if (nalType == NAL_EOS) {
+        emitReadyPictures(list, output);
+        if (events.endOfSequence)
+            events.endOfSequence();
+        decoder.firstSliceInPicture = false;
+    }
+    if (!newPicture && nalType < 32)
+        emitReadyPictures(list, output);
+}

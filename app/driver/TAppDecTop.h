@@ -4,6 +4,7 @@
 // queue, and so which buffers may be reused). It writes nothing.
 
 #include <cstdint>
+#include <functional>
 
 #include "TAppDecCfg.h"
 #include "dec/TDecTop.h"
@@ -34,6 +35,25 @@ public:
 
     // Driver teardown: pictures dropped, core released and destroyed.
     void teardown(PictureList* list);
+
+    // What one turn of the NAL-unit loop tells its owner.
+    struct TurnEvents {
+        std::function<void(TComPic&)> finished;  // a picture was finished
+        std::function<void(TComPic&)> output;    // a picture left the output queue
+        std::function<void()> beforeDrop;        // every picture is about to be destroyed
+        std::function<void()> endOfSequence;     // an end of sequence was handled
+    };
+    // State of the loop across turns.
+    struct TurnState {
+        PictureList* pictureList = nullptr; // as last handed out by finishPicture
+        bool filteredAtEnd = false;
+    };
+    // The driver's part of a turn, after the core has seen a unit of the given
+    // type: finishing the picture at a boundary, an end of sequence or the end
+    // of the stream, output bookkeeping, suppression of prior pictures' output
+    // and the flush at IDR/BLA pictures.
+    void completeTurn(uint32_t nalType, bool newPicture, bool streamFailed, TurnState& state,
+                      const TurnEvents& events);
 
     TDecTop decoder;
     int32_t lastOutputPoc = kNoPicturePoc;

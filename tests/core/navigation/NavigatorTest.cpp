@@ -36,7 +36,6 @@ void expectShown(const BitstreamNavigator& navigator, const TComPic* picture, in
 
 TEST(BitstreamNavigator, StepsThroughReorderedStreamAndBack)
 {
-    testing::internal::CaptureStdout();
     BitstreamNavigator navigator;
     ASSERT_TRUE(navigator.open(corpusPath("ra_main.bin")));
     expectShown(navigator, navigator.current(), 0);
@@ -52,12 +51,10 @@ TEST(BitstreamNavigator, StepsThroughReorderedStreamAndBack)
         expectShown(navigator, navigator.previous(), poc);
     EXPECT_EQ(navigator.previous(), nullptr);
     EXPECT_EQ(navigator.frameIndex(), 0);
-    testing::internal::GetCapturedStdout();
 }
 
 TEST(BitstreamNavigator, IndexesIdrPicturesAndSeeksBackToThem)
 {
-    testing::internal::CaptureStdout();
     const std::string path = corpusPath("idr_periodic.bin");
     const std::string bytes = readFile(path);
     BitstreamNavigator navigator;
@@ -87,12 +84,10 @@ TEST(BitstreamNavigator, IndexesIdrPicturesAndSeeksBackToThem)
     // Going back re-decodes from the first IDR.
     for (int poc = 3; poc >= 0; poc--)
         expectShown(navigator, navigator.previous(), poc);
-    testing::internal::GetCapturedStdout();
 }
 
 TEST(BitstreamNavigator, CraPicturesMakeNoEntries)
 {
-    testing::internal::CaptureStdout();
     BitstreamNavigator navigator;
     ASSERT_TRUE(navigator.open(corpusPath("open_gop.bin")));
     ASSERT_EQ(navigator.nalIndex().size(), 1u);
@@ -102,7 +97,6 @@ TEST(BitstreamNavigator, CraPicturesMakeNoEntries)
     EXPECT_EQ(navigator.next(), nullptr);
     for (int poc = 22; poc >= 0; poc--)
         expectShown(navigator, navigator.previous(), poc);
-    testing::internal::GetCapturedStdout();
 }
 
 TEST(BitstreamNavigator, StreamWithoutIdrHasEmptyIndex)
@@ -138,7 +132,6 @@ TEST(BitstreamNavigator, StreamWithoutIdrHasEmptyIndex)
 
 TEST(BitstreamNavigator, SecondFileStartsAfresh)
 {
-    testing::internal::CaptureStdout();
     BitstreamNavigator navigator;
     ASSERT_TRUE(navigator.open(corpusPath("idr_periodic.bin")));
     navigator.next();
@@ -147,7 +140,6 @@ TEST(BitstreamNavigator, SecondFileStartsAfresh)
     EXPECT_EQ(navigator.nalIndex().size(), 1u);
     expectShown(navigator, navigator.current(), 0);
     expectShown(navigator, navigator.next(), 1);
-    testing::internal::GetCapturedStdout();
 }
 
 TEST(BitstreamNavigator, UnopenableFileLeavesNothingOpen)
