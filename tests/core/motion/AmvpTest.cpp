@@ -65,7 +65,9 @@ TEST(Amvp, SpatialCandidates)
             { { B2, 1, entry(3, 3, 0), kNone }, { B1, 1, entry(2, 2, 0), kNone }, { B0, 1, entry(1, 1, 0), kNone },
                 { A1, 1, entry(9, 9, 0), kNone } },
             REF_PIC_LIST_0, 0, {}, MotionVector(9, 9), MotionVector(1, 1) },
-        { "other list with the target's POC, unscaled", { { A1, 2, kNone, entry(7, 1, 1) } }, REF_PIC_LIST_0, 0, {},
+        // A0 would need scaling; A1's list 1 points at the target's POC.
+        { "other list with the target's POC before any scaled one",
+            { { A0, 1, entry(10, -7, 1), kNone }, { A1, 2, kNone, entry(7, 1, 1) } }, REF_PIC_LIST_0, 0, {},
             MotionVector(7, 1), MotionVector(0, 0) },
         // Neighbour to POC 0, target POC 4: tb 4, td 8, factor 128.
         { "scaled left", { { A1, 1, entry(10, -7, 1), kNone } }, REF_PIC_LIST_0, 0, {}, MotionVector(5, -3),

@@ -306,3 +306,36 @@ TEST(MergeRobustness, OutOfRangeCandidateCountAndUnattachedView)
     EXPECT_EQ(none.count, 0);
     EXPECT_EQ(none.dirs[0], 0);
 }
+
+TEST(SpatialNeighbours, AnotherSliceGivesNoMergeOrAmvpCandidate)
+{
+    // CTU 3 starts a second slice; the CU at (32, 32) has A1 in CTU 2 and B1,
+    // B2 in CTUs 1 and 0.
+    for (bool secondSlice : { false, true }) {
+        MergeScene scene;
+        if (secondSlice) {
+            TComSlice* next = scene.current->allocateNewSlice();
+            next->addresses.sliceStart = 3;
+            scene.current->setCurrentSliceIdx(1);
+            scene.current->getCtu(3)->initForCtu(scene.current, 3);
+        }
+        MotionScene::fillMotion(*scene.current, 31, 39, 4, 4, 1, motionNo(1)); // A1
+        MotionScene::fillMotion(*scene.current, 39, 31, 4, 4, 1, motionNo(2)); // B1
+        MotionScene::fillMotion(*scene.current, 31, 31, 4, 4, 1, motionNo(3)); // B2
+        const TComDataCU& cu = scene.attachCu(32, 32, 8, PART_2Nx2N);
+        const MergeList merge = mergeCandidates(cu, 0, 0);
+        AmvpCandidates amvp;
+        fillMvpCand(cu, 0, 0, REF_PIC_LIST_0, 0, amvp);
+        if (secondSlice) {
+            EXPECT_TRUE(isZeroCandidate(merge, 0, 0, true)) << describe(merge);
+            EXPECT_EQ(amvp.candidates[0], MotionVector(0, 0));
+        } else {
+            EXPECT_TRUE(sameEntry(merge.entries[0][0], motionNo(1))) << describe(merge);
+            EXPECT_TRUE(sameEntry(merge.entries[1][0], motionNo(2))) << describe(merge);
+            EXPECT_TRUE(sameEntry(merge.entries[2][0], motionNo(3))) << describe(merge);
+            EXPECT_EQ(amvp.candidates[0], motionNo(1).mv);
+            EXPECT_EQ(amvp.candidates[1], motionNo(2).mv);
+        }
+        EXPECT_EQ(amvp.count, 2);
+    }
+}

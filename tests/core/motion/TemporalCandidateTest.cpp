@@ -22,25 +22,30 @@ TEST(TemporalMerge, BelowRightOrCentreBlock)
 {
     // P slice of POC 8 with list 0 = (4); the collocated picture POC 4
     // refers to POC 0, so distances are equal and vectors are unscaled.
-    enum Change { None, Intra, PartNotSet };
+    // Scatter gives every unit but the first of the listed blocks another
+    // vector, as an uncompressed field would have.
+    enum Change { None, Intra, PartNotSet, Scatter };
     struct Case {
         const char* what;
-        int x, y; // 16x16 CU
+        int x, y, size; // CU
         Change change; // applied to the blocks listed
         std::vector<std::pair<int, int>> changed;
         bool found;
         MotionVector expected;
     };
     const Case cases[] = {
-        { "below-right inside the CTU", 0, 0, None, {}, true, MotionVector(17, 18) },
-        { "below-right in the next CTU row: centre", 16, 16, None, {}, true, MotionVector(17, 18) },
-        { "below-right in the CTU to the right", 16, 0, None, {}, true, MotionVector(33, 18) },
-        { "below-right outside the picture: centre", 48, 0, None, {}, true, MotionVector(49, 2) },
-        { "below-right below the picture: centre", 32, 48, None, {}, true, MotionVector(33, 50) },
-        { "intra below-right block: centre", 0, 0, Intra, { { 16, 16 } }, true, MotionVector(1, 2) },
-        { "unset PartMode below-right: centre", 0, 0, PartNotSet, { { 16, 16 } }, true, MotionVector(1, 2) },
-        { "both blocks outside the coded area", 0, 0, PartNotSet, { { 16, 16 }, { 0, 0 } }, false, {} },
-        { "both blocks intra", 0, 0, Intra, { { 16, 16 }, { 0, 0 } }, false, {} },
+        { "below-right inside the CTU", 0, 0, 16, None, {}, true, MotionVector(17, 18) },
+        { "below-right in the next CTU row: centre", 16, 16, 16, None, {}, true, MotionVector(17, 18) },
+        { "below-right in the CTU to the right", 16, 0, 16, None, {}, true, MotionVector(33, 18) },
+        { "below-right outside the picture: centre", 48, 0, 16, None, {}, true, MotionVector(49, 2) },
+        { "below-right below the picture: centre", 32, 48, 16, None, {}, true, MotionVector(33, 50) },
+        { "intra below-right block: centre", 0, 0, 16, Intra, { { 16, 16 } }, true, MotionVector(1, 2) },
+        { "unset PartMode below-right: centre", 0, 0, 16, PartNotSet, { { 16, 16 } }, true, MotionVector(1, 2) },
+        { "both blocks outside the coded area", 0, 0, 16, PartNotSet, { { 16, 16 }, { 0, 0 } }, false, {} },
+        { "both blocks intra", 0, 0, 16, Intra, { { 16, 16 }, { 0, 0 } }, false, {} },
+        // 8x8 CU at (16, 0): below-right (24, 8) and centre (20, 4) both
+        // read the block at (16, 0).
+        { "positions taken on the 16x16 grid", 16, 0, 8, Scatter, { { 16, 0 } }, true, MotionVector(17, 2) },
     };
     for (const Case& c : cases) {
         MotionScene scene;
@@ -56,10 +61,14 @@ TEST(TemporalMerge, BelowRightOrCentreBlock)
         for (const auto& block : c.changed) {
             if (c.change == Intra)
                 MotionScene::fillMotion(p4, block.first, block.second, 16, 16, 1, entry(99, 99, 0), {}, MODE_INTRA);
+            else if (c.change == Scatter)
+                for (int u = 1; u < 16; ++u)
+                    MotionScene::fillMotion(p4, block.first + 4 * (u % 4), block.second + 4 * (u / 4), 4, 4, 1,
+                        entry(99, u, 0));
             else
                 MotionScene::fillPartMode(p4, block.first, block.second, 16, 16, PART_NOT_SET);
         }
-        const TComDataCU& cu = scene.attachCu(c.x, c.y, 16, PART_2Nx2N);
+        const TComDataCU& cu = scene.attachCu(c.x, c.y, c.size, PART_2Nx2N);
         const MergeList list = mergeCandidates(cu, 0, 0);
         ASSERT_EQ(list.count, 2) << c.what;
         if (c.found) {
