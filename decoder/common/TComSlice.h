@@ -15,18 +15,18 @@ class TComSPS;
 enum SliceType : int32_t { B_SLICE = 0, P_SLICE = 1, I_SLICE = 2 };
 enum RefPicList : int { REF_PIC_LIST_0 = 0, REF_PIC_LIST_1 = 1, NUM_REF_PIC_LIST_01 = 2 };
 
-constexpr int MAX_NUM_REF = 16;                     // active references per list
-constexpr int MAX_REF_LIST_SIZE = MAX_NUM_REF + 1;  // entries of a reference picture list
+constexpr int MAX_NUM_REF = 16; // active references per list
+constexpr int MAX_REF_LIST_SIZE = MAX_NUM_REF + 1; // entries of a reference picture list
 constexpr int MAX_LIST_MODIFICATION_ENTRIES = 32;
-constexpr int NUM_WEIGHT_COMPONENTS = 3;            // Y, Cb, Cr
-constexpr int NO_IRAP_TYPE = 64;                    // associated IRAP type before any IRAP picture
+constexpr int NUM_WEIGHT_COMPONENTS = 3; // Y, Cb, Cr
+constexpr int NO_IRAP_TYPE = 64; // associated IRAP type before any IRAP picture
 
 // Weighted prediction parameters of one list / reference / component.
 struct WeightEntry {
     bool present = false;
     uint32_t log2WeightDenom = 0;
-    int32_t weight = 0;  // as coded: 2^denominator + delta
-    int32_t offset = 0;  // as coded (chroma: after its derivation)
+    int32_t weight = 0; // as coded: 2^denominator + delta
+    int32_t offset = 0; // as coded (chroma: after its derivation)
     // Derived for prediction: w = weight, o = offset scaled to the bit depth,
     // shift = denominator, round = 2^(shift - 1) or 0.
     int32_t w = 0;
@@ -63,7 +63,7 @@ struct TComSliceValues {
     // Decoder-top bookkeeping.
     uint32_t sliceIndex = 0;
     uint32_t nalUnitType = 0;
-    bool temporalIdNonReference = false;  // TRAIL_N, TSA_N, STSA_N, RADL_N, RASL_N
+    bool temporalIdNonReference = false; // TRAIL_N, TSA_N, STSA_N, RADL_N, RASL_N
     bool referenced = false;
     int32_t irapPoc = 0;
     uint32_t associatedIrapType = NO_IRAP_TYPE;
@@ -72,16 +72,16 @@ struct TComSliceValues {
     int32_t ppsId = 0;
     bool noOutputOfPriorPicsFlag = false;
     bool dependentSliceSegmentFlag = false;
-    uint32_t sliceSegmentAddress = 0;     // as coded (raster scan)
+    uint32_t sliceSegmentAddress = 0; // as coded (raster scan)
     SliceAddresses addresses;
     SliceType sliceType = I_SLICE;
     bool picOutputFlag = true;
     int32_t poc = 0;
-    int32_t pocLsb = 0;                   // slice_pic_order_cnt_lsb, 0 for IDR
-    TComReferencePictureSet localRPS;     // the slice's current set
-    uint32_t shortTermRefPicSetIdx = 0;   // SPS set copied into localRPS
+    int32_t pocLsb = 0; // slice_pic_order_cnt_lsb, 0 for IDR
+    TComReferencePictureSet localRPS; // the slice's current set
+    uint32_t shortTermRefPicSetIdx = 0; // SPS set copied into localRPS
     bool enableTMVPFlag = false;
-    bool saoEnabled[2] = {};              // luma, chroma
+    bool saoEnabled[2] = {}; // luma, chroma
     int32_t numRefIdx[NUM_REF_PIC_LIST_01] = {};
     TComRefPicListModification refPicListModification;
     bool mvdL1ZeroFlag = false;
@@ -91,7 +91,7 @@ struct TComSliceValues {
     WeightEntry weightPredTable[NUM_REF_PIC_LIST_01][MAX_NUM_REF][NUM_WEIGHT_COMPONENTS];
     int32_t maxNumMergeCand = 5;
     int32_t sliceQp = 26;
-    int32_t sliceChromaQpDelta[2] = {};   // Cb, Cr
+    int32_t sliceChromaQpDelta[2] = {}; // Cb, Cr
     bool cuChromaQpOffsetEnabledFlag = false;
     DeblockingParams deblocking;
     bool loopFilterAcrossSlicesEnabledFlag = false;
@@ -102,7 +102,7 @@ struct TComSliceValues {
     TComPic* refPicList[NUM_REF_PIC_LIST_01][MAX_REF_LIST_SIZE] = {};
     bool isUsedAsLongTerm[NUM_REF_PIC_LIST_01][MAX_REF_LIST_SIZE] = {};
     int32_t refPOCList[NUM_REF_PIC_LIST_01][MAX_REF_LIST_SIZE] = {};
-    bool checkLDC = false;                // every reference precedes the picture
+    bool checkLDC = false; // every reference precedes the picture
 
     // Parameter sets the slice was parsed or decoded with (not owned).
     const TComSPS* sps = nullptr;

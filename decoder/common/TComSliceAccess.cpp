@@ -6,8 +6,8 @@ TComSlice* TComSliceAccess::createSlice() const { return new TComSlice(); }
 
 void TComSliceAccess::destroySlice(TComSlice* slice) const { delete slice; }
 
-void TComSliceAccess::initSlice(TComSlice& slice, const TComSPS& sps, const TComPPS& pps,
-                                const TComSlice* previous) const
+void TComSliceAccess::initSlice(
+    TComSlice& slice, const TComSPS& sps, const TComPPS& pps, const TComSlice* previous) const
 {
     slice.initSlice();
     if (previous)

@@ -11,8 +11,8 @@ public:
     void destroySlice(TComSlice* slice) const override;
     // The new slice starts from initial values and, with a previous slice,
     // takes over its values (not its record); it refers to the given copies.
-    void initSlice(TComSlice& slice, const TComSPS& sps, const TComPPS& pps,
-                   const TComSlice* previous) const override;
+    void initSlice(
+        TComSlice& slice, const TComSPS& sps, const TComPPS& pps, const TComSlice* previous) const override;
 
     int poc(const TComSlice& slice) const override;
     bool isReferenced(const TComSlice& slice) const override;

@@ -75,14 +75,15 @@ struct RecordingReader {
 };
 
 // Long-term entries of the slice's set, filled from the highest position down.
-void parseLongTermEntries(SyntaxElementParser& parser, TComSlice* slice, const TComSPS& sps,
-                                 uint32_t bitsForPOC)
+void parseLongTermEntries(
+    SyntaxElementParser& parser, TComSlice* slice, const TComSPS& sps, uint32_t bitsForPOC)
 {
-    RecordingReader read{parser, &slice->record};
+    RecordingReader read { parser, &slice->record };
     TComReferencePictureSet* rps = &slice->localRPS;
     const int32_t offset = rps->numberOfNegativePictures + rps->numberOfPositivePictures;
     const uint32_t room = uint32_t(std::max(0, MAX_NUM_REF_PICS - offset));
-    const uint32_t numLtSpsCandidates = std::min<uint32_t>(sps.numLongTermRefPicSPS, MAX_NUM_LONG_TERM_REF_PICS_SPS);
+    const uint32_t numLtSpsCandidates
+        = std::min<uint32_t>(sps.numLongTermRefPicSPS, MAX_NUM_LONG_TERM_REF_PICS_SPS);
 
     uint32_t numLtSps = 0;
     if (numLtSpsCandidates > 0)
@@ -136,8 +137,8 @@ void parseLongTermEntries(SyntaxElementParser& parser, TComSlice* slice, const T
 
 // Substream sizes: each entry point offset less the emulation prevention
 // bytes inside its substream.
-void correctEntryPoints(const TComInputBitstream& bitstream, const std::vector<uint32_t>& entryPointOffsets,
-                        TComSlice* slice)
+void correctEntryPoints(
+    const TComInputBitstream& bitstream, const std::vector<uint32_t>& entryPointOffsets, TComSlice* slice)
 {
     const std::vector<uint32_t>& epb = bitstream.epbPositions();
     // Header end in the bytes as they were before emulation prevention removal.
@@ -160,8 +161,8 @@ void correctEntryPoints(const TComInputBitstream& bitstream, const std::vector<u
 
 } // namespace
 
-bool TDecCavlc::parseSliceSegmentHeader(TComSlice* slice, ParameterSetManager* parameterSetManager,
-                                        int32_t prevTid0POC)
+bool TDecCavlc::parseSliceSegmentHeader(
+    TComSlice* slice, ParameterSetManager* parameterSetManager, int32_t prevTid0POC)
 {
     SyntaxRecord* rec = &slice->record;
     rec->clear();
@@ -253,7 +254,7 @@ bool TDecCavlc::parseSliceSegmentHeader(TComSlice* slice, ParameterSetManager* p
         slice->numRefIdx[REF_PIC_LIST_0] = 0;
         slice->numRefIdx[REF_PIC_LIST_1] = 0;
         if (!slice->isIntra()) {
-            uint64_t active[2] = {pps->numRefIdxL0DefaultActive, pps->numRefIdxL1DefaultActive};
+            uint64_t active[2] = { pps->numRefIdxL0DefaultActive, pps->numRefIdxL1DefaultActive };
             if (xReadFlag("num_ref_idx_active_override_flag", rec)) {
                 active[0] = uint64_t(xReadUvlc("num_ref_idx_l0_active_minus1", rec)) + 1;
                 if (slice->isInterB())
@@ -271,9 +272,9 @@ bool TDecCavlc::parseSliceSegmentHeader(TComSlice* slice, ParameterSetManager* p
         modification->refPicListModificationFlag[REF_PIC_LIST_1] = false;
         if (!slice->isIntra() && pps->listsModificationPresentFlag && slice->numPicTotalCurr > 1) {
             const uint32_t bits = ceilLog2(uint32_t(slice->numPicTotalCurr));
-            static const char* const flagNames[2] = {"ref_pic_list_modification_flag_l0",
-                                                     "ref_pic_list_modification_flag_l1"};
-            static const char* const entryNames[2] = {"list_entry_l0", "list_entry_l1"};
+            static const char* const flagNames[2]
+                = { "ref_pic_list_modification_flag_l0", "ref_pic_list_modification_flag_l1" };
+            static const char* const entryNames[2] = { "list_entry_l0", "list_entry_l1" };
             const int numLists = slice->isInterB() ? 2 : 1;
             for (int list = 0; list < numLists; list++) {
                 const bool flag = xReadFlag(flagNames[list], rec);
@@ -285,16 +286,18 @@ bool TDecCavlc::parseSliceSegmentHeader(TComSlice* slice, ParameterSetManager* p
         }
 
         slice->mvdL1ZeroFlag = slice->isInterB() ? xReadFlag("mvd_l1_zero_flag", rec) != 0 : false;
-        slice->cabacInitFlag =
-            pps->cabacInitPresentFlag && !slice->isIntra() ? xReadFlag("cabac_init_flag", rec) != 0 : false;
+        slice->cabacInitFlag
+            = pps->cabacInitPresentFlag && !slice->isIntra() ? xReadFlag("cabac_init_flag", rec) != 0 : false;
 
         if (slice->enableTMVPFlag) {
             slice->colFromL0Flag = slice->isInterB() ? xReadFlag("collocated_from_l0_flag", rec) != 0 : true;
-            const int32_t colActive = slice->numRefIdx[slice->colFromL0Flag ? REF_PIC_LIST_0 : REF_PIC_LIST_1];
+            const int32_t colActive
+                = slice->numRefIdx[slice->colFromL0Flag ? REF_PIC_LIST_0 : REF_PIC_LIST_1];
             slice->colRefIdx = 0;
             // Clamped to the collocated list's active entries.
             if (!slice->isIntra() && colActive > 1)
-                slice->colRefIdx = std::min<uint32_t>(xReadUvlc("collocated_ref_idx", rec), uint32_t(colActive - 1));
+                slice->colRefIdx
+                    = std::min<uint32_t>(xReadUvlc("collocated_ref_idx", rec), uint32_t(colActive - 1));
         }
 
         if ((pps->useWP && slice->isInterP()) || (pps->useWPBiPred && slice->isInterB()))
@@ -317,8 +320,8 @@ bool TDecCavlc::parseSliceSegmentHeader(TComSlice* slice, ParameterSetManager* p
             slice->sliceChromaQpDelta[1] = xReadSvlc("slice_cr_qp_offset", rec);
         }
         slice->cuChromaQpOffsetEnabledFlag = pps->rangeExtension.chromaQpOffsetListLen > 0
-                                                 ? xReadFlag("cu_chroma_qp_offset_enabled_flag", rec) != 0
-                                                 : false;
+            ? xReadFlag("cu_chroma_qp_offset_enabled_flag", rec) != 0
+            : false;
 
         DeblockingParams* deblocking = &slice->deblocking;
         *deblocking = DeblockingParams();
@@ -337,11 +340,12 @@ bool TDecCavlc::parseSliceSegmentHeader(TComSlice* slice, ParameterSetManager* p
             }
         }
 
-        const bool saoUsed = sps->useSAO && (slice->saoEnabled[CHANNEL_TYPE_LUMA] ||
-                                             (chromaPresent && slice->saoEnabled[CHANNEL_TYPE_CHROMA]));
+        const bool saoUsed = sps->useSAO
+            && (slice->saoEnabled[CHANNEL_TYPE_LUMA]
+                || (chromaPresent && slice->saoEnabled[CHANNEL_TYPE_CHROMA]));
         if (pps->loopFilterAcrossSlicesEnabledFlag && (saoUsed || !deblocking->disabled))
-            slice->loopFilterAcrossSlicesEnabledFlag =
-                xReadFlag("slice_loop_filter_across_slices_enabled_flag", rec);
+            slice->loopFilterAcrossSlicesEnabledFlag
+                = xReadFlag("slice_loop_filter_across_slices_enabled_flag", rec);
         else
             slice->loopFilterAcrossSlicesEnabledFlag = pps->loopFilterAcrossSlicesEnabledFlag;
     }
@@ -351,10 +355,11 @@ bool TDecCavlc::parseSliceSegmentHeader(TComSlice* slice, ParameterSetManager* p
     if (pps->tilesEnabledFlag || pps->entropyCodingSyncEnabledFlag) {
         const uint32_t numEntryPoints = xReadUvlc("num_entry_point_offsets", rec);
         if (numEntryPoints > 0) {
-            const uint32_t offsetLen = uint32_t(std::min<uint64_t>(uint64_t(xReadUvlc("offset_len_minus1", rec)) + 1, 32));
+            const uint32_t offsetLen
+                = uint32_t(std::min<uint64_t>(uint64_t(xReadUvlc("offset_len_minus1", rec)) + 1, 32));
             // No segment has more substreams than the picture has CTUs, and
             // every offset needs offsetLen bits of the payload.
-            const uint32_t count = std::min({numEntryPoints, picSize, m_bitstream->bitsLeft() / offsetLen});
+            const uint32_t count = std::min({ numEntryPoints, picSize, m_bitstream->bitsLeft() / offsetLen });
             entryPointOffsets.reserve(count);
             for (uint32_t i = 0; i < count; i++)
                 entryPointOffsets.push_back(xReadCode(offsetLen, "entry_point_offset_minus1", rec) + 1);
@@ -385,20 +390,23 @@ void TDecCavlc::readPredWeightTable(TComSlice* slice, const TComSPS* sps)
     const uint32_t lumaDenom = std::min<uint32_t>(xReadUvlc("luma_log2_weight_denom", rec), 7);
     uint32_t chromaDenom = lumaDenom;
     if (chromaPresent)
-        chromaDenom = uint32_t(clampInt64(int64_t(lumaDenom) + xReadSvlc("delta_chroma_log2_weight_denom", rec), 0, 7));
+        chromaDenom = uint32_t(
+            clampInt64(int64_t(lumaDenom) + xReadSvlc("delta_chroma_log2_weight_denom", rec), 0, 7));
 
     const int64_t range = highPrecision ? (int64_t(1) << sps->bitDepths[CHANNEL_TYPE_CHROMA]) / 2 : 128;
-    static const char* const lumaFlagNames[2] = {"luma_weight_l0_flag[i]", "luma_weight_l1_flag[i]"};
-    static const char* const chromaFlagNames[2] = {"chroma_weight_l0_flag[i]", "chroma_weight_l1_flag[i]"};
-    static const char* const lumaWeightNames[2] = {"delta_luma_weight_l0[i]", "delta_luma_weight_l1[i]"};
-    static const char* const lumaOffsetNames[2] = {"luma_offset_l0[i]", "luma_offset_l1[i]"};
-    static const char* const chromaWeightNames[2] = {"delta_chroma_weight_l0[i]", "delta_chroma_weight_l1[i]"};
-    static const char* const chromaOffsetNames[2] = {"delta_chroma_offset_l0[i]", "delta_chroma_offset_l1[i]"};
+    static const char* const lumaFlagNames[2] = { "luma_weight_l0_flag[i]", "luma_weight_l1_flag[i]" };
+    static const char* const chromaFlagNames[2] = { "chroma_weight_l0_flag[i]", "chroma_weight_l1_flag[i]" };
+    static const char* const lumaWeightNames[2] = { "delta_luma_weight_l0[i]", "delta_luma_weight_l1[i]" };
+    static const char* const lumaOffsetNames[2] = { "luma_offset_l0[i]", "luma_offset_l1[i]" };
+    static const char* const chromaWeightNames[2]
+        = { "delta_chroma_weight_l0[i]", "delta_chroma_weight_l1[i]" };
+    static const char* const chromaOffsetNames[2]
+        = { "delta_chroma_offset_l0[i]", "delta_chroma_offset_l1[i]" };
 
     const int numLists = slice->isInterB() ? 2 : 1;
     for (int list = 0; list < NUM_REF_PIC_LIST_01; list++) {
         const int active = list < numLists ? std::min(slice->numRefIdx[list], MAX_NUM_REF) : 0;
-        WeightEntry (*table)[NUM_WEIGHT_COMPONENTS] = slice->weightPredTable[list];
+        WeightEntry(*table)[NUM_WEIGHT_COMPONENTS] = slice->weightPredTable[list];
 
         for (int i = 0; i < active; i++) {
             table[i][0].log2WeightDenom = lumaDenom;
@@ -414,7 +422,8 @@ void TDecCavlc::readPredWeightTable(TComSlice* slice, const TComSPS* sps)
         for (int i = 0; i < active; i++) {
             WeightEntry& luma = table[i][0];
             if (luma.present) {
-                luma.weight = clampInt64((int64_t(1) << lumaDenom) + xReadSvlc(lumaWeightNames[list], rec), INT32_MIN, INT32_MAX);
+                luma.weight = clampInt64(
+                    (int64_t(1) << lumaDenom) + xReadSvlc(lumaWeightNames[list], rec), INT32_MIN, INT32_MAX);
                 luma.offset = xReadSvlc(lumaOffsetNames[list], rec);
             } else {
                 luma.weight = 1 << lumaDenom;
@@ -423,7 +432,8 @@ void TDecCavlc::readPredWeightTable(TComSlice* slice, const TComSPS* sps)
             for (int c = 1; c < NUM_WEIGHT_COMPONENTS; c++) {
                 WeightEntry& chroma = table[i][c];
                 if (chroma.present) {
-                    const int64_t weight = (int64_t(1) << chromaDenom) + xReadSvlc(chromaWeightNames[list], rec);
+                    const int64_t weight
+                        = (int64_t(1) << chromaDenom) + xReadSvlc(chromaWeightNames[list], rec);
                     chroma.weight = clampInt64(weight, INT32_MIN, INT32_MAX);
                     const int64_t delta = xReadSvlc(chromaOffsetNames[list], rec);
                     const int64_t predicted = range - ((range * chroma.weight) >> chromaDenom);

@@ -57,7 +57,7 @@ struct CurrentReferences {
 } // namespace
 
 int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slice, bool printMessages,
-                              int32_t randomAccessPoc, bool useRecoveryPoint)
+    int32_t randomAccessPoc, bool useRecoveryPoint)
 {
     const TComReferencePictureSet& rps = *slice.rps();
     const int32_t currentPoc = slice.poc;
@@ -69,16 +69,19 @@ int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slic
     auto report = [&](bool longTerm, int32_t poc, bool used) {
         if (used) {
             if (printMessages)
-                printf(longTerm ? "\nLong-term reference picture with POC = %3d is lost or not correctly decoded!"
-                                : "\nShort-term reference picture with POC = %3d is lost or not correctly decoded!",
-                       poc);
+                printf(longTerm
+                        ? "\nLong-term reference picture with POC = %3d is lost or not correctly decoded!"
+                        : "\nShort-term reference picture with POC = %3d is lost or not correctly decoded!",
+                    poc);
             anyLost = true;
             lostPoc = poc;
         } else {
             if (printMessages)
-                printf(longTerm ? "\nLong-term reference picture with POC = %3d seems to have been removed or not correctly decoded."
-                                : "\nShort-term reference picture with POC = %3d seems to have been removed or not correctly decoded.",
-                       poc);
+                printf(longTerm ? "\nLong-term reference picture with POC = %3d seems to have been removed "
+                                  "or not correctly decoded."
+                                : "\nShort-term reference picture with POC = %3d seems to have been removed "
+                                  "or not correctly decoded.",
+                    poc);
             anyRemoved = true;
         }
     };
@@ -92,8 +95,9 @@ int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slic
         bool available = false;
         for (const auto& pic : pictures) {
             const TComSlice* first = firstSlice(*pic);
-            if (pic->isLongTerm() && first && first->referenced &&
-                longTermPocMatches(first->poc, rps.POC[i], rps.checkLTMSB[i], pocMask(pic->sps().bitsForPOC))) {
+            if (pic->isLongTerm() && first && first->referenced
+                && longTermPocMatches(
+                    first->poc, rps.POC[i], rps.checkLTMSB[i], pocMask(pic->sps().bitsForPOC))) {
                 available = true;
                 break;
             }
@@ -101,8 +105,9 @@ int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slic
         if (!available) {
             for (const auto& pic : pictures) {
                 const TComSlice* first = firstSlice(*pic);
-                if (first && first->referenced &&
-                    longTermPocMatches(first->poc, rps.POC[i], rps.checkLTMSB[i], pocMask(pic->sps().bitsForPOC))) {
+                if (first && first->referenced
+                    && longTermPocMatches(
+                        first->poc, rps.POC[i], rps.checkLTMSB[i], pocMask(pic->sps().bitsForPOC))) {
                     pic->setLongTerm(true);
                     available = true;
                     break;
@@ -200,13 +205,14 @@ TComPic* findShortTermReference(const PictureList& pictures, int32_t poc)
     return nullptr;
 }
 
-TComPic* findLongTermReference(const PictureList& pictures, const TComSlice& slice, int32_t poc, bool msbPresent)
+TComPic* findLongTermReference(
+    const PictureList& pictures, const TComSlice& slice, int32_t poc, bool msbPresent)
 {
     const int64_t mask = pocMask(slice.sps ? slice.sps->bitsForPOC : 31);
     for (const auto& pic : pictures) {
         const TComSlice* first = firstSlice(*pic);
-        if (first && first->poc != slice.poc && first->referenced &&
-            longTermPocMatches(first->poc, poc, msbPresent, mask))
+        if (first && first->poc != slice.poc && first->referenced
+            && longTermPocMatches(first->poc, poc, msbPresent, mask))
             return pic.get();
     }
     return pictures.empty() ? nullptr : pictures.at(0);
@@ -290,8 +296,8 @@ void buildReferenceLists(const PictureList& pictures, TComSlice& slice, bool che
         const TComRefPicListModification& modification = slice.refPicListModification;
         for (int r = 0; r < slice.numRefIdx[list]; r++) {
             int index = modification.refPicListModificationFlag[list]
-                            ? int(std::min<uint32_t>(modification.refPicSetIdx[list][r], uint32_t(total - 1)))
-                            : r % total;
+                ? int(std::min<uint32_t>(modification.refPicSetIdx[list][r], uint32_t(total - 1)))
+                : r % total;
             slice.refPicList[list][r] = initial[list][index];
             slice.isUsedAsLongTerm[list][r] = index >= shortTerm;
         }

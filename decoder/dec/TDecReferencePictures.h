@@ -20,7 +20,7 @@ constexpr int32_t RANDOM_ACCESS_POC_UNSET = 2147483647;
 // recovery-point rule ruled an entry out; else -2 when only entries the
 // picture does not use are missing; else 0.
 int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slice, bool printMessages,
-                              int32_t randomAccessPoc, bool useRecoveryPoint);
+    int32_t randomAccessPoc, bool useRecoveryPoint);
 
 // Marks the pictures of the list as short-term, long-term or no longer
 // referenced according to the slice's set. A picture whose POC equals the
@@ -28,7 +28,8 @@ int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slic
 // picture decoded with NoRaslOutputFlag): there every picture but the one
 // holding this slice loses them, so that a picture of an earlier coded video
 // sequence with the same POC cannot stay a reference.
-void markReferencePictures(const PictureList& pictures, const TComSlice& slice, bool noRaslOutputFlag = false);
+void markReferencePictures(
+    const PictureList& pictures, const TComSlice& slice, bool noRaslOutputFlag = false);
 
 // For an IRAP slice: the IRAP POC becomes its POC and the associated IRAP type
 // its NAL unit type; otherwise nothing changes.
@@ -55,7 +56,8 @@ TComPic* findShortTermReference(const PictureList& pictures, int32_t poc);
 // with a referenced slice 0 and a matching POC, compared in its LSBs (bits of
 // the slice's SPS) unless msbPresent; without a match the first picture of the
 // list (null for an empty list).
-TComPic* findLongTermReference(const PictureList& pictures, const TComSlice& slice, int32_t poc, bool msbPresent);
+TComPic* findLongTermReference(
+    const PictureList& pictures, const TComSlice& slice, int32_t poc, bool msbPresent);
 
 // The picture a substitute for lostPoc copies: the smallest non-zero POC
 // distance to lostPoc among pictures whose POC differs from pilotPoc, the

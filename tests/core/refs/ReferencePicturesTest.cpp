@@ -47,7 +47,7 @@ protected:
     // The current slice's set: short-term deltas (negative ones first) with
     // their used flags, then long-term entries stored from the top down.
     void setReferences(int32_t poc, const std::vector<int>& deltas, const std::vector<bool>& used,
-                       const std::vector<LongTermEntry>& longTerm = {})
+        const std::vector<LongTermEntry>& longTerm = {})
     {
         current.poc = poc;
         TComReferencePictureSet& rps = current.localRPS;
@@ -81,7 +81,7 @@ protected:
     TComSPS sps;
     TComPPS pps;
     TComSliceAccess access;
-    PictureList pictures{&access};
+    PictureList pictures { &access };
     TComSlice current;
 };
 
@@ -99,20 +99,22 @@ TEST_F(ReferencePictures, MissingReferencesAreReportedAndTheLastLostOneReturned)
     };
     // Pictures 0, 4 (long-term) and 6; current POC 8.
     const Case cases[] = {
-        {"all present", {-2, -8}, {true, true}, {{4, true, true}}, 0, true, 0, ""},
-        {"short-term used", {-2, -3}, {true, true}, {}, 0, true, 6,
-         "\nShort-term reference picture with POC =   5 is lost or not correctly decoded!"},
-        {"short-term not used", {-1, -2}, {false, true}, {}, 0, true, -2,
-         "\nShort-term reference picture with POC =   7 seems to have been removed or not correctly decoded."},
-        {"long-term used", {-2}, {true}, {{3, true, true}}, 0, true, 4,
-         "\nLong-term reference picture with POC =   3 is lost or not correctly decoded!"},
-        {"long-term not used", {-2}, {true}, {{1, true, false}}, 0, true, -2,
-         "\nLong-term reference picture with POC =   1 seems to have been removed or not correctly decoded."},
-        {"below the random-access POC", {-1, -3}, {true, true}, {}, 8, true, 0, ""},
-        {"messages off", {-1}, {true}, {}, 0, false, 8, ""},
-        {"short-term examined after long-term", {-1}, {true}, {{2, true, true}}, 0, true, 8,
-         "\nLong-term reference picture with POC =   2 is lost or not correctly decoded!"
-         "\nShort-term reference picture with POC =   7 is lost or not correctly decoded!"},
+        { "all present", { -2, -8 }, { true, true }, { { 4, true, true } }, 0, true, 0, "" },
+        { "short-term used", { -2, -3 }, { true, true }, {}, 0, true, 6,
+            "\nShort-term reference picture with POC =   5 is lost or not correctly decoded!" },
+        { "short-term not used", { -1, -2 }, { false, true }, {}, 0, true, -2,
+            "\nShort-term reference picture with POC =   7 seems to have been removed or not correctly "
+            "decoded." },
+        { "long-term used", { -2 }, { true }, { { 3, true, true } }, 0, true, 4,
+            "\nLong-term reference picture with POC =   3 is lost or not correctly decoded!" },
+        { "long-term not used", { -2 }, { true }, { { 1, true, false } }, 0, true, -2,
+            "\nLong-term reference picture with POC =   1 seems to have been removed or not correctly "
+            "decoded." },
+        { "below the random-access POC", { -1, -3 }, { true, true }, {}, 8, true, 0, "" },
+        { "messages off", { -1 }, { true }, {}, 0, false, 8, "" },
+        { "short-term examined after long-term", { -1 }, { true }, { { 2, true, true } }, 0, true, 8,
+            "\nLong-term reference picture with POC =   2 is lost or not correctly decoded!"
+            "\nShort-term reference picture with POC =   7 is lost or not correctly decoded!" },
     };
     for (const Case& c : cases) {
         pictures.clear();
@@ -130,13 +132,13 @@ TEST_F(ReferencePictures, MissingReferencesAreReportedAndTheLastLostOneReturned)
 TEST_F(ReferencePictures, LongTermEntryMatchedByLsbsMakesAShortTermPictureLongTerm)
 {
     TComPic* pic = addPicture(258);
-    setReferences(300, {}, {}, {{2, false, true}});
+    setReferences(300, {}, {}, { { 2, false, true } });
     EXPECT_EQ(findMissingReferences(pictures, current, true, 0, false), 0);
     EXPECT_TRUE(pic->isLongTerm());
 
     // With MSB the full POC must match.
     pic->setLongTerm(false);
-    setReferences(300, {}, {}, {{2, true, true}});
+    setReferences(300, {}, {}, { { 2, true, true } });
     testing::internal::CaptureStdout();
     EXPECT_EQ(findMissingReferences(pictures, current, true, 0, false), 3);
     testing::internal::GetCapturedStdout();
@@ -149,10 +151,10 @@ TEST_F(ReferencePictures, MarkingKeepsTheSetsPicturesAndDropsTheRest)
     TComPic* p1 = addPicture(1);
     TComPic* p2 = addPicture(2, true);
     TComPic* p3 = addPicture(3);
-    TComPic* p5 = addPicture(5, true);  // long-term, named only as short-term
+    TComPic* p5 = addPicture(5, true); // long-term, named only as short-term
     TComPic* self = addPicture(4);
     p0->setUsedByCurrent(true);
-    setReferences(4, {-1, -3, 1}, {true, false, true}, {{2, true, true}});
+    setReferences(4, { -1, -3, 1 }, { true, false, true }, { { 2, true, true } });
     markReferencePictures(pictures, current);
 
     struct Expected {
@@ -161,8 +163,12 @@ TEST_F(ReferencePictures, MarkingKeepsTheSetsPicturesAndDropsTheRest)
         bool referenced, usedByCurrent, longTerm;
     };
     const Expected table[] = {
-        {p0, "0", false, false, false}, {p1, "1", true, false, false}, {p2, "2", true, true, true},
-        {p3, "3", true, true, false},   {p5, "5", false, false, false}, {self, "current", true, false, false},
+        { p0, "0", false, false, false },
+        { p1, "1", true, false, false },
+        { p2, "2", true, true, true },
+        { p3, "3", true, true, false },
+        { p5, "5", false, false, false },
+        { self, "current", true, false, false },
     };
     for (const Expected& e : table) {
         EXPECT_EQ(e.pic->slice(0)->referenced, e.referenced) << e.name;
@@ -173,7 +179,7 @@ TEST_F(ReferencePictures, MarkingKeepsTheSetsPicturesAndDropsTheRest)
 
 TEST_F(ReferencePictures, ListsRepeatTheInitialListAndPutLaterPicturesFirstInListOne)
 {
-    for (int poc : {0, 2, 6, 8, 9})
+    for (int poc : { 0, 2, 6, 8, 9 })
         addPicture(poc);
     struct Case {
         const char* name;
@@ -186,11 +192,13 @@ TEST_F(ReferencePictures, ListsRepeatTheInitialListAndPutLaterPicturesFirstInLis
         bool precede;
     };
     const Case cases[] = {
-        {"P, 3 active of 2", P_SLICE, {-2, -4}, {true, true}, {3, 0}, {2, 0, 2}, {}, 2, true},
-        {"P, unused entry left out", P_SLICE, {-2, -4, 5}, {true, false, true}, {3, 0}, {2, 9, 2}, {}, 2, false},
-        {"B", B_SLICE, {-2, -4, 2, 4}, {true, true, true, true}, {2, 3}, {2, 0}, {6, 8, 2}, 4, false},
-        {"B, 5 active of 3", B_SLICE, {-4, 2, 4}, {true, true, true}, {5, 5}, {0, 6, 8, 0, 6}, {6, 8, 0, 6, 8}, 3,
-         false},
+        { "P, 3 active of 2", P_SLICE, { -2, -4 }, { true, true }, { 3, 0 }, { 2, 0, 2 }, {}, 2, true },
+        { "P, unused entry left out", P_SLICE, { -2, -4, 5 }, { true, false, true }, { 3, 0 }, { 2, 9, 2 },
+            {}, 2, false },
+        { "B", B_SLICE, { -2, -4, 2, 4 }, { true, true, true, true }, { 2, 3 }, { 2, 0 }, { 6, 8, 2 }, 4,
+            false },
+        { "B, 5 active of 3", B_SLICE, { -4, 2, 4 }, { true, true, true }, { 5, 5 }, { 0, 6, 8, 0, 6 },
+            { 6, 8, 0, 6, 8 }, 3, false },
     };
     for (const Case& c : cases) {
         setReferences(4, c.deltas, c.used);
@@ -209,9 +217,9 @@ TEST_F(ReferencePictures, ListsRepeatTheInitialListAndPutLaterPicturesFirstInLis
 
 TEST_F(ReferencePictures, ModificationPicksInitialListEntries)
 {
-    for (int poc : {1, 2, 3, 5})
+    for (int poc : { 1, 2, 3, 5 })
         addPicture(poc);
-    setReferences(4, {-1, -2, -3, 1}, {true, true, true, true});
+    setReferences(4, { -1, -2, -3, 1 }, { true, true, true, true });
     current.sliceType = B_SLICE;
     current.numRefIdx[0] = 3;
     current.numRefIdx[1] = 2;
@@ -225,25 +233,25 @@ TEST_F(ReferencePictures, ModificationPicksInitialListEntries)
     m.refPicSetIdx[1][1] = 0;
     buildReferenceLists(pictures, current, true);
     // Initial list 0: 3, 2, 1, 5; list 1: 5, 3, 2, 1.
-    EXPECT_EQ(listPocs(REF_PIC_LIST_0), (std::vector<int32_t>{1, 3, 5}));
-    EXPECT_EQ(listPocs(REF_PIC_LIST_1), (std::vector<int32_t>{1, 5}));
+    EXPECT_EQ(listPocs(REF_PIC_LIST_0), (std::vector<int32_t> { 1, 3, 5 }));
+    EXPECT_EQ(listPocs(REF_PIC_LIST_1), (std::vector<int32_t> { 1, 5 }));
 }
 
 TEST_F(ReferencePictures, LongTermEntriesCloseTheListsWithTheirMark)
 {
-    TComPic* longTerm = addPicture(260);  // LSBs 4 with 8 bits
+    TComPic* longTerm = addPicture(260); // LSBs 4 with 8 bits
     TComPic* withMsb = addPicture(100);
     addPicture(298);
-    setReferences(300, {-2}, {true}, {{4, false, true}, {100, true, true}});
+    setReferences(300, { -2 }, { true }, { { 4, false, true }, { 100, true, true } });
     current.sliceType = B_SLICE;
     current.numRefIdx[0] = 4;
     current.numRefIdx[1] = 3;
     buildReferenceLists(pictures, current, true);
     // Long-term part from the last position down: the MSB entry (stored at
     // the lowest position) comes last.
-    EXPECT_EQ(listPocs(REF_PIC_LIST_0), (std::vector<int32_t>{298, 260, 100, 298}));
-    EXPECT_EQ(listPocs(REF_PIC_LIST_1), (std::vector<int32_t>{298, 260, 100}));
-    const bool expectedMarks[4] = {false, true, true, false};
+    EXPECT_EQ(listPocs(REF_PIC_LIST_0), (std::vector<int32_t> { 298, 260, 100, 298 }));
+    EXPECT_EQ(listPocs(REF_PIC_LIST_1), (std::vector<int32_t> { 298, 260, 100 }));
+    const bool expectedMarks[4] = { false, true, true, false };
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(current.isUsedAsLongTerm[0][i], expectedMarks[i]) << i;
     EXPECT_TRUE(longTerm->isLongTerm());
@@ -265,10 +273,10 @@ TEST_F(ReferencePictures, ListsWithoutPicturesToTakeStayEmptyAndInBounds)
         int active0;
     };
     const Case cases[] = {
-        {"no used entry", P_SLICE, {-1}, {false}, false, 0, {-1000, -1000}, 2},
-        {"reference not in the list", P_SLICE, {-2, -1}, {true, true}, false, 0, {3, 3}, 2},
-        {"entry beyond NumPicTotalCurr", P_SLICE, {-1}, {true}, true, 7, {3, 3}, 2},
-        {"intra slice", I_SLICE, {-1}, {true}, false, 0, {}, 0},
+        { "no used entry", P_SLICE, { -1 }, { false }, false, 0, { -1000, -1000 }, 2 },
+        { "reference not in the list", P_SLICE, { -2, -1 }, { true, true }, false, 0, { 3, 3 }, 2 },
+        { "entry beyond NumPicTotalCurr", P_SLICE, { -1 }, { true }, true, 7, { 3, 3 }, 2 },
+        { "intra slice", I_SLICE, { -1 }, { true }, false, 0, {}, 0 },
     };
     for (const Case& c : cases) {
         setReferences(4, c.deltas, c.used);
@@ -292,7 +300,8 @@ TEST_F(ReferencePictures, IrapSlicesNoteTheirPocAndType)
         int32_t irapPoc;
         uint32_t irapType;
     };
-    for (const Case& c : {Case{16, 12, 16}, Case{19, 12, 19}, Case{21, 12, 21}, Case{1, 5, 64}, Case{22, 5, 64}}) {
+    for (const Case& c : { Case { 16, 12, 16 }, Case { 19, 12, 19 }, Case { 21, 12, 21 }, Case { 1, 5, 64 },
+             Case { 22, 5, 64 } }) {
         current.nalUnitType = c.type;
         current.poc = 12;
         int32_t irapPoc = 5;
@@ -309,14 +318,14 @@ TEST_F(ReferencePictures, SubstituteCopiesTheClosestEarliestPicture)
         const char* name;
         std::vector<int32_t> listPocs;
         int32_t lost, pilot;
-        int32_t expected;  // -1: none
+        int32_t expected; // -1: none
     };
     const Case cases[] = {
-        {"equal distance, later POC first in list", {6, 2}, 4, 10, 6},
-        {"equal distance, earlier POC first in list", {2, 6}, 4, 10, 2},
-        {"pilot POC excluded", {3, 6, 2}, 4, 3, 6},
-        {"same POC as the lost one excluded", {4, 7}, 4, 10, 7},
-        {"nothing qualifies", {4, 9}, 4, 9, -1},
+        { "equal distance, later POC first in list", { 6, 2 }, 4, 10, 6 },
+        { "equal distance, earlier POC first in list", { 2, 6 }, 4, 10, 2 },
+        { "pilot POC excluded", { 3, 6, 2 }, 4, 3, 6 },
+        { "same POC as the lost one excluded", { 4, 7 }, 4, 10, 7 },
+        { "nothing qualifies", { 4, 9 }, 4, 9, -1 },
     };
     for (const Case& c : cases) {
         pictures.clear();
@@ -330,7 +339,7 @@ TEST_F(ReferencePictures, SubstituteCopiesTheClosestEarliestPicture)
 TEST_F(ReferencePictures, LongTermSearchSkipsTheCurrentPictureAndFallsBackToTheFirst)
 {
     TComPic* first = addPicture(20);
-    addPicture(300);                 // the current picture: LSBs 44
+    addPicture(300); // the current picture: LSBs 44
     TComPic* match = addPicture(44);
     current.poc = 300;
     EXPECT_EQ(findLongTermReference(pictures, current, 44, false), match);
@@ -349,11 +358,12 @@ TEST_F(ReferencePictures, PicturesOfAnEarlierSequenceSharingAPocAreDropped)
         bool noRaslOutputFlag;
         bool oldKeepsReference;
     };
-    for (const Case& c : {Case{"IDR", 19, false, false}, Case{"BLA", 16, false, false},
-                          Case{"CRA with NoRaslOutputFlag", 21, true, false}, Case{"trailing picture", 1, false, true}}) {
+    for (const Case& c : { Case { "IDR", 19, false, false }, Case { "BLA", 16, false, false },
+             Case { "CRA with NoRaslOutputFlag", 21, true, false },
+             Case { "trailing picture", 1, false, true } }) {
         pictures.clear();
         TComPic* old = addPicture(0);
-        TComPic* holder = addPicture(0);  // the current picture, its slice 0 being the current slice
+        TComPic* holder = addPicture(0); // the current picture, its slice 0 being the current slice
         setReferences(0, {}, {});
         current.nalUnitType = c.nalUnitType;
         current.referenced = true;
@@ -367,7 +377,7 @@ TEST_F(ReferencePictures, PicturesOfAnEarlierSequenceSharingAPocAreDropped)
     pictures.clear();
     addPicture(0, false, false);
     TComPic* fresh = addPicture(0);
-    setReferences(1, {-1}, {true});
+    setReferences(1, { -1 }, { true });
     current.sliceType = P_SLICE;
     current.numRefIdx[0] = 1;
     buildReferenceLists(pictures, current, true);

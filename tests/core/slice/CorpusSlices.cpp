@@ -13,7 +13,8 @@ namespace {
 
 bool updatesPrevTid0Poc(uint32_t nalUnitType, uint32_t temporalId)
 {
-    const bool reference = (nalUnitType <= 15 && nalUnitType % 2 == 1) || (nalUnitType >= 16 && nalUnitType <= 23);
+    const bool reference
+        = (nalUnitType <= 15 && nalUnitType % 2 == 1) || (nalUnitType >= 16 && nalUnitType <= 23);
     return temporalId == 0 && reference && nalUnitType != NAL_RASL_R && nalUnitType != NAL_RADL_R;
 }
 
@@ -74,7 +75,8 @@ ParsedStream parseStreamSlices(const std::string& path)
                 parsed->pps = std::make_unique<TComPPS>(*slice.pps);
                 result.ctuSize = slice.sps->maxCUWidth;
                 result.widthInCtus = (slice.sps->picWidthInLumaSamples + result.ctuSize - 1) / result.ctuSize;
-                result.heightInCtus = (slice.sps->picHeightInLumaSamples + result.ctuSize - 1) / result.ctuSize;
+                result.heightInCtus
+                    = (slice.sps->picHeightInLumaSamples + result.ctuSize - 1) / result.ctuSize;
             }
             slice.sps = parsed->sps.get();
             slice.pps = parsed->pps.get();

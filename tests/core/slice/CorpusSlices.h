@@ -23,8 +23,8 @@ struct ParsedSlice {
     bool parsed = false;
     uint32_t temporalId = 0;
     bool firstInPicture = false;
-    uint32_t headerEnd = 0;         // RBSP byte position after the header
-    std::vector<uint8_t> rbsp;      // the whole NAL unit after emulation prevention removal
+    uint32_t headerEnd = 0; // RBSP byte position after the header
+    std::vector<uint8_t> rbsp; // the whole NAL unit after emulation prevention removal
 };
 
 struct ParsedStream {

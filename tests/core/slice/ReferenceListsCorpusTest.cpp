@@ -24,10 +24,10 @@ namespace {
 
 struct UsedPocs {
     std::set<int32_t> all;
-    std::set<int32_t> longTermLsbs;     // long-term entries without MSB
+    std::set<int32_t> longTermLsbs; // long-term entries without MSB
     int32_t lsbMask = -1;
-    int32_t closestBefore = INT32_MIN;  // first used negative entry
-    int32_t closestAfter = INT32_MIN;   // first used positive entry
+    int32_t closestBefore = INT32_MIN; // first used negative entry
+    int32_t closestAfter = INT32_MIN; // first used positive entry
 };
 
 UsedPocs usedPocs(const TComSlice& slice)
@@ -92,7 +92,7 @@ void checkReferenceManagement(const std::string& name, ParsedStream& parsed, boo
     TComPic* picture = nullptr;
     uint32_t sliceIndex = 0;
     bool skipping = false;
-    std::map<int32_t, TComPic*> latestWithPoc;  // the last decoded picture of each POC
+    std::map<int32_t, TComPic*> latestWithPoc; // the last decoded picture of each POC
 
     for (const auto& entry : parsed.slices) {
         TComSlice& pilot = entry->slice;
@@ -106,7 +106,8 @@ void checkReferenceManagement(const std::string& name, ParsedStream& parsed, boo
             if (skipping)
                 continue;
             testing::internal::CaptureStdout();
-            const int32_t missing = findMissingReferences(pictures, pilot, true, randomAccess.randomAccessPoc(), false);
+            const int32_t missing
+                = findMissingReferences(pictures, pilot, true, randomAccess.randomAccessPoc(), false);
             const std::string messages = testing::internal::GetCapturedStdout();
             if (allNamed) {
                 EXPECT_EQ(messages, "") << where;
@@ -154,9 +155,11 @@ void checkReferenceManagement(const std::string& name, ParsedStream& parsed, boo
             }
         }
         const TComRefPicListModification& modification = slice.refPicListModification;
-        if (slice.numRefIdx[0] > 0 && used.closestBefore != INT32_MIN && !modification.refPicListModificationFlag[0])
+        if (slice.numRefIdx[0] > 0 && used.closestBefore != INT32_MIN
+            && !modification.refPicListModificationFlag[0])
             EXPECT_EQ(slice.refPOCList[0][0], used.closestBefore) << where;
-        if (slice.numRefIdx[1] > 0 && used.closestAfter != INT32_MIN && !modification.refPicListModificationFlag[1])
+        if (slice.numRefIdx[1] > 0 && used.closestAfter != INT32_MIN
+            && !modification.refPicListModificationFlag[1])
             EXPECT_EQ(slice.refPOCList[1][0], used.closestAfter) << where;
         if (lowDelay)
             EXPECT_TRUE(referencesPrecede(slice)) << where;

@@ -19,7 +19,7 @@ protected:
     static void SetUpTestSuite()
     {
         for (const CorpusStream& stream : loadCorpus())
-            s_streams->push_back({stream, parseStreamSlices(stream.path)});
+            s_streams->push_back({ stream, parseStreamSlices(stream.path) });
     }
     static void TearDownTestSuite() { s_streams->clear(); }
 
@@ -30,7 +30,8 @@ protected:
     static std::vector<Entry>* s_streams;
 };
 
-std::vector<CorpusSliceHeaders::Entry>* CorpusSliceHeaders::s_streams = new std::vector<CorpusSliceHeaders::Entry>;
+std::vector<CorpusSliceHeaders::Entry>* CorpusSliceHeaders::s_streams
+    = new std::vector<CorpusSliceHeaders::Entry>;
 
 TEST_F(CorpusSliceHeaders, EveryHeaderParsesAndPicturesCountMatchesTheManifest)
 {
@@ -143,7 +144,8 @@ TEST_F(CorpusSliceHeaders, WeightedPredictionTablesAreReadWhereThePpsAsksForThem
         int tables = 0;
         for (const auto& s : e.parsed.slices) {
             const TComSlice& slice = s->slice;
-            const bool expected = (slice.isInterP() && slice.pps->useWP) || (slice.isInterB() && slice.pps->useWPBiPred);
+            const bool expected
+                = (slice.isInterP() && slice.pps->useWP) || (slice.isInterB() && slice.pps->useWPBiPred);
             int lumaFlags[2] = {};
             for (size_t i = 0; i < slice.record.size(); i++) {
                 lumaFlags[0] += slice.record.name(i) == "luma_weight_l0_flag[i]";

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "HeaderBits.h"
 #include "common/TComSlice.h"
 #include "dec/NALUnit.h"
 #include "dec/ParameterSetManager.h"
 #include "dec/TDecCavlc.h"
-#include "HeaderBits.h"
 
 namespace slicetest {
 
@@ -44,7 +44,7 @@ protected:
         sps.maxCUWidth = 64;
         sps.maxCUHeight = 64;
         sps.bitsForPOC = 8;
-        setSpsSets({{-1}});
+        setSpsSets({ { -1 } });
     }
 
     // One SPS short-term set per entry: the delta POCs (negative ones first,
@@ -66,7 +66,7 @@ protected:
     // Builds the NAL unit (header, escaped RBSP, then sliceData), stores the
     // parameter sets and parses the header into slice.
     bool parse(uint32_t nalUnitType, const HeaderBits& header, int32_t prevTid0Poc = 0,
-               const std::vector<uint8_t>& sliceData = {0xFF})
+        const std::vector<uint8_t>& sliceData = { 0xFF })
     {
         manager = std::make_unique<ParameterSetManager>();
         if (storeSps)
@@ -77,7 +77,7 @@ protected:
         std::vector<uint8_t> rbsp = header.data();
         rbsp.insert(rbsp.end(), sliceData.begin(), sliceData.end());
         nal = InputNALUnit();
-        nal.bitstream.payload() = {uint8_t(nalUnitType << 1), 0x01};
+        nal.bitstream.payload() = { uint8_t(nalUnitType << 1), 0x01 };
         const std::vector<uint8_t> escaped = escape(rbsp);
         nal.bitstream.payload().insert(nal.bitstream.payload().end(), escaped.begin(), escaped.end());
         parseNalUnit(nal);
