@@ -317,9 +317,9 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
                 slice->isUsedAsLongTerm[REF_PIC_LIST_1][i] = slice->isUsedAsLongTerm[REF_PIC_LIST_0][i];
             }
         }
+        storeReferencePocs(*slice);
         if (!slice->isIntra())
             slice->checkLDC = referencesPrecede(*slice);
-        storeReferencePocs(*slice);
     }
 
     m_currentPic->setCurrentSliceIdx(m_sliceIdx);
