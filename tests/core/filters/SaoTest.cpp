@@ -102,8 +102,9 @@ TEST(Sao, BandOffsetWrapsBandsScalesAndClips)
 
 TEST(Sao, EdgeOffsetReadsAcrossBoundariesOnlyWhereAllowed)
 {
-    // CTU 1 uses the horizontal class, CTU 2 the vertical, CTU 3 the 135 degree class;
-    // each reads deblocked samples of its neighbours where they are available.
+    // CTUs 0 and 3 use the 135 degree class, CTU 1 the horizontal, CTU 2 the vertical;
+    // each reads deblocked samples of its neighbours, earlier or later in decoding
+    // order, where they are available.
     struct Case {
         const char* name;
         bool tiles;
@@ -121,7 +122,7 @@ TEST(Sao, EdgeOffsetReadsAcrossBoundariesOnlyWhereAllowed)
     };
     const int classDx[4][2] = { { -1, 1 }, { 0, 0 }, { -1, 1 }, { 1, -1 } };
     const int classDy[4][2] = { { 0, 0 }, { -1, 1 }, { -1, 1 }, { -1, 1 } };
-    const int edgeClassOf[4] = { -1, 0, 1, 2 };
+    const int edgeClassOf[4] = { 2, 0, 1, 2 };
     const int offsetOfCategory[5] = { 0, 5, 2, -2, -5 };
 
     for (const Case& c : cases) {
@@ -144,7 +145,7 @@ TEST(Sao, EdgeOffsetReadsAcrossBoundariesOnlyWhereAllowed)
                 picture.setCu(x, y, 8, MODE_INTRA, 30);
         picture.fillContent(11);
         const RefPlane input = picture.copyPlane(COMPONENT_Y);
-        for (uint32_t a = 1; a < 4; a++)
+        for (uint32_t a = 0; a < 4; a++)
             setNew(saoOf(picture, a, COMPONENT_Y), edgeClassOf[a], 0, { { 0, 5 }, { 1, 2 }, { 3, -2 }, { 4, -5 } });
 
         auto available = [&](uint32_t current, uint32_t other) {
