@@ -30,8 +30,8 @@ json recordRows(const SyntaxRecord& record)
     json rows = json::array();
     for (size_t i = 0; i < record.size(); i++) {
         const uint32_t value = record.value(i);
-        rows.push_back({{"name", record.name(i)},
-                        {"value", value == SyntaxRecord::kNoValue ? json(nullptr) : json(int32_t(value))}});
+        rows.push_back({ { "name", record.name(i) },
+            { "value", value == SyntaxRecord::kNoValue ? json(nullptr) : json(int32_t(value)) } });
     }
     return rows;
 }
@@ -43,18 +43,17 @@ json seiMessages(SEIReader& reader, InputNALUnit& nal, const TComSPS* sps)
     json list = json::array();
     size_t parsedIndex = 0;
     for (const SeiFraming& framing : reader.framing()) {
-        json entry = {{"payloadType", framing.payloadType},
-                      {"name", seiPayloadTypeName(framing.payloadType)},
-                      {"payloadSize", framing.payloadSize},
-                      {"parsed", framing.parsed}};
+        json entry
+            = { { "payloadType", framing.payloadType }, { "name", seiPayloadTypeName(framing.payloadType) },
+                  { "payloadSize", framing.payloadSize }, { "parsed", framing.parsed } };
         if (framing.parsed && parsedIndex < messages.size()) {
             const SEI* message = messages[parsedIndex++].get();
             if (const auto* hash = dynamic_cast<const SEIDecodedPictureHash*>(message)) {
-                static const char* const kMethods[] = {"MD5", "CRC", "checksum", "none"};
+                static const char* const kMethods[] = { "MD5", "CRC", "checksum", "none" };
                 json values = json::array();
                 for (size_t c = 0; c < hash->pictureHash.size(); c++)
                     values.push_back(hash->hashText(c));
-                entry["hash"] = {{"method", kMethods[hash->method]}, {"values", values}};
+                entry["hash"] = { { "method", kMethods[hash->method] }, { "values", values } };
             }
         }
         list.push_back(entry);
@@ -63,10 +62,11 @@ json seiMessages(SEIReader& reader, InputNALUnit& nal, const TComSPS* sps)
 }
 
 // One entry per parameter set or SEI NAL unit; other units are left out.
-json describeUnit(InputNALUnit& nal, int index, TDecCavlc& cavlc, SEIReader& seiReader,
-                  std::unique_ptr<TComSPS>& lastSps)
+json describeUnit(
+    InputNALUnit& nal, int index, TDecCavlc& cavlc, SEIReader& seiReader, std::unique_ptr<TComSPS>& lastSps)
 {
-    json unit = {{"index", index}, {"type", nal.nalUnitType}, {"name", nalUnitTypeName(nal.nalUnitType)}};
+    json unit
+        = { { "index", index }, { "type", nal.nalUnitType }, { "name", nalUnitTypeName(nal.nalUnitType) } };
     cavlc.setBitstream(&nal.bitstream);
     switch (nal.nalUnitType) {
     case NAL_VPS: {
@@ -104,8 +104,8 @@ json describeUnit(InputNALUnit& nal, int index, TDecCavlc& cavlc, SEIReader& sei
 void printText(const json& unit)
 {
     printf("# %d %s (type %d)%s\n", unit["index"].get<int>(), unit["name"].get<std::string>().c_str(),
-           unit["type"].get<int>(),
-           unit.contains("withinModel") && !unit["withinModel"].get<bool>() ? " outside the data model" : "");
+        unit["type"].get<int>(),
+        unit.contains("withinModel") && !unit["withinModel"].get<bool>() ? " outside the data model" : "");
     if (unit.contains("rows")) {
         for (const json& row : unit["rows"]) {
             if (row["value"].is_null())
@@ -117,11 +117,11 @@ void printText(const json& unit)
     if (unit.contains("sei")) {
         for (const json& message : unit["sei"]) {
             printf("SEI\t%u\t%s\tsize %u\n", message["payloadType"].get<uint32_t>(),
-                   message["name"].get<std::string>().c_str(), message["payloadSize"].get<uint32_t>());
+                message["name"].get<std::string>().c_str(), message["payloadSize"].get<uint32_t>());
             if (message.contains("hash")) {
                 for (const json& value : message["hash"]["values"])
                     printf("hash\t%s\t%s\n", message["hash"]["method"].get<std::string>().c_str(),
-                           value.get<std::string>().c_str());
+                        value.get<std::string>().c_str());
             }
         }
     }
@@ -143,7 +143,7 @@ int runSyntax(const Arguments& args)
     AnnexBReader reader(*stream);
     TDecCavlc cavlc;
     SEIReader seiReader;
-    seiReader.setNoteStream(stderr);  // keep the standard output for the listing
+    seiReader.setNoteStream(stderr); // keep the standard output for the listing
     std::unique_ptr<TComSPS> lastSps;
     json units = json::array();
     int index = 0;
@@ -164,6 +164,6 @@ int runSyntax(const Arguments& args)
             printText(unit);
     }
     if (asJson)
-        std::cout << json{{"file", args[0]}, {"units", units}}.dump(1) << "\n";
+        std::cout << json { { "file", args[0] }, { "units", units } }.dump(1) << "\n";
     return 0;
 }

@@ -45,7 +45,7 @@ public:
     virtual ~SEI() = default;
     virtual PayloadType payloadType() const = 0;
 
-    uint32_t payloadSize = 0;  // bytes, as framed in the NAL unit
+    uint32_t payloadSize = 0; // bytes, as framed in the NAL unit
 };
 
 using SEIMessages = std::vector<std::unique_ptr<SEI>>;
@@ -68,7 +68,7 @@ public:
     uint32_t cpbDelayOffset = 0;
     uint32_t dpbDelayOffset = 0;
     bool concatenationFlag = false;
-    uint32_t auCpbRemovalDelayDelta = 0;  // au_cpb_removal_delay_delta_minus1 + 1
+    uint32_t auCpbRemovalDelayDelta = 0; // au_cpb_removal_delay_delta_minus1 + 1
     std::vector<CpbRemovalDelays> nalDelays;
     std::vector<CpbRemovalDelays> vclDelays;
 };
@@ -79,7 +79,7 @@ public:
     uint32_t picStruct = 0;
     uint32_t sourceScanType = 0;
     bool duplicateFlag = false;
-    uint32_t auCpbRemovalDelay = 0;       // au_cpb_removal_delay_minus1 + 1
+    uint32_t auCpbRemovalDelay = 0; // au_cpb_removal_delay_minus1 + 1
     uint32_t picDpbOutputDelay = 0;
     uint32_t picDpbOutputDuDelay = 0;
     uint32_t numDecodingUnitsMinus1 = 0;
@@ -225,7 +225,7 @@ public:
 class SEIGradualDecodingRefreshInfo : public SEI {
 public:
     PayloadType payloadType() const override { return REGION_REFRESH_INFO; }
-    bool gdrForegroundFlag = false;  // refreshed_region_flag
+    bool gdrForegroundFlag = false; // refreshed_region_flag
 };
 
 class SEINoDisplay : public SEI {
@@ -261,7 +261,7 @@ public:
 class SEIMasteringDisplayColourVolume : public SEI {
 public:
     PayloadType payloadType() const override { return MASTERING_DISPLAY_COLOUR_VOLUME; }
-    uint32_t primaries[3][2] = {};  // x, y per primary
+    uint32_t primaries[3][2] = {}; // x, y per primary
     uint32_t whitePoint[2] = {};
     uint32_t maxLuminance = 0;
     uint32_t minLuminance = 0;
@@ -305,7 +305,7 @@ public:
     uint32_t horChromaFilterIdc = 0;
     bool verFilteringFieldProcessingFlag = false;
     uint32_t targetFormatIdc = 0;
-    std::vector<std::vector<int32_t>> verFilterCoeff;  // per filter, its taps
+    std::vector<std::vector<int32_t>> verFilterCoeff; // per filter, its taps
     std::vector<std::vector<int32_t>> horFilterCoeff;
 };
 
@@ -329,13 +329,16 @@ enum HashType : int { HASHTYPE_MD5 = 0, HASHTYPE_CRC = 1, HASHTYPE_CHECKSUM = 2,
 class SEIDecodedPictureHash : public SEI {
 public:
     PayloadType payloadType() const override { return DECODED_PICTURE_HASH; }
-    HashType method = HASHTYPE_NONE;  // hash_type 0 MD5, 1 CRC, 2 checksum
-    uint32_t hashType = 0;            // as coded
+    HashType method = HASHTYPE_NONE; // hash_type 0 MD5, 1 CRC, 2 checksum
+    uint32_t hashType = 0; // as coded
     // One hash per colour component, its bytes most significant first:
     // 16 for MD5, 2 for CRC, 4 for checksum.
     std::vector<std::vector<uint8_t>> pictureHash;
 
-    static int hashLength(HashType method) { return method == HASHTYPE_MD5 ? 16 : method == HASHTYPE_CRC ? 2 : method == HASHTYPE_CHECKSUM ? 4 : 0; }
+    static int hashLength(HashType method)
+    {
+        return method == HASHTYPE_MD5 ? 16 : method == HASHTYPE_CRC ? 2 : method == HASHTYPE_CHECKSUM ? 4 : 0;
+    }
     // The hash of a component as lower-case hexadecimal text.
     std::string hashText(size_t component) const;
 };

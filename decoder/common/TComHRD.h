@@ -16,9 +16,9 @@ struct TimingParams {
 enum HrdKind : int { HRD_NAL = 0, HRD_VCL = 1, HRD_KINDS = 2 };
 
 struct HrdSubLayer {
-    bool fixedPicRateFlag = false;          // fixed_pic_rate_general_flag
+    bool fixedPicRateFlag = false; // fixed_pic_rate_general_flag
     bool fixedPicRateWithinCvsFlag = false;
-    uint32_t picDurationInTcMinus1 = 0;     // elemental_duration_in_tc_minus1
+    uint32_t picDurationInTcMinus1 = 0; // elemental_duration_in_tc_minus1
     bool lowDelayHrdFlag = false;
     uint32_t cpbCntMinus1 = 0;
     uint32_t bitRateValueMinus1[MAX_CPB_CNT][HRD_KINDS] = {};

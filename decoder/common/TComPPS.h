@@ -21,7 +21,7 @@ struct PpsRangeExtension {
     bool crossComponentPredictionEnabledFlag = false;
     int32_t diffCuChromaQpOffsetDepth = 0;
     int32_t chromaQpOffsetListLen = 0;
-    ChromaQpOffsetEntry chromaQpAdjTable[MAX_CHROMA_QP_OFFSET_ENTRIES];  // entry 0: no offset
+    ChromaQpOffsetEntry chromaQpAdjTable[MAX_CHROMA_QP_OFFSET_ENTRIES]; // entry 0: no offset
     int32_t log2SaoOffsetScale[MAX_NUM_CHANNEL_TYPE] = {};
 
     // Entry 1..6; the list length grows to the entry's index.
@@ -44,15 +44,15 @@ public:
     int32_t ppsId = 0;
     int32_t spsId = 0;
     int32_t picInitQPMinus26 = 0;
-    bool useDQP = false;                     // cu_qp_delta_enabled_flag
+    bool useDQP = false; // cu_qp_delta_enabled_flag
     bool constrainedIntraPred = false;
-    bool sliceChromaQpFlag = false;          // pps_slice_chroma_qp_offsets_present_flag
-    uint32_t maxCuDQPDepth = 0;              // diff_cu_qp_delta_depth, 0 when cu QP delta is off
-    int32_t chromaQpOffset[2] = {};          // Cb, Cr
+    bool sliceChromaQpFlag = false; // pps_slice_chroma_qp_offsets_present_flag
+    uint32_t maxCuDQPDepth = 0; // diff_cu_qp_delta_depth, 0 when cu QP delta is off
+    int32_t chromaQpOffset[2] = {}; // Cb, Cr
     uint32_t numRefIdxL0DefaultActive = 1;
     uint32_t numRefIdxL1DefaultActive = 1;
-    bool useWP = false;                      // weighted_pred_flag
-    bool useWPBiPred = false;                // weighted_bipred_flag
+    bool useWP = false; // weighted_pred_flag
+    bool useWPBiPred = false; // weighted_bipred_flag
     bool outputFlagPresentFlag = false;
     bool transquantBypassEnabledFlag = false;
     bool useTransformSkip = false;
@@ -63,7 +63,7 @@ public:
     bool uniformSpacingFlag = false;
     int32_t numTileColumnsMinus1 = 0;
     int32_t numTileRowsMinus1 = 0;
-    std::vector<int32_t> tileColumnWidth;    // in CTUs, explicit spacing only
+    std::vector<int32_t> tileColumnWidth; // in CTUs, explicit spacing only
     std::vector<int32_t> tileRowHeight;
     bool signDataHidingEnabledFlag = false;
     bool cabacInitPresentFlag = false;

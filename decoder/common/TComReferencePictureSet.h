@@ -40,7 +40,10 @@ class TComRPSList {
 public:
     virtual ~TComRPSList() = default;
 
-    void create(int numberOfSets) { m_sets.assign(size_t(numberOfSets < 0 ? 0 : numberOfSets), TComReferencePictureSet()); }
+    void create(int numberOfSets)
+    {
+        m_sets.assign(size_t(numberOfSets < 0 ? 0 : numberOfSets), TComReferencePictureSet());
+    }
     int numberOfReferencePictureSets() const { return int(m_sets.size()); }
     TComReferencePictureSet* referencePictureSet(int index) { return &m_sets[size_t(index)]; }
     const TComReferencePictureSet* referencePictureSet(int index) const { return &m_sets[size_t(index)]; }

@@ -5,14 +5,12 @@
 namespace {
 
 // Default 8x8 lists in up-right diagonal order; the 4x4 default is flat 16.
-const int32_t kDefaultIntra8x8Diagonal[64] = {
-    16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 17, 16, 17, 16, 17, 18, 17, 18, 18, 17, 18, 21,
-    19, 20, 21, 20, 19, 21, 24, 22, 22, 24, 24, 22, 22, 24, 25, 25, 27, 30, 27, 25, 25, 29,
-    31, 35, 35, 31, 29, 36, 41, 44, 41, 36, 47, 54, 54, 47, 65, 70, 65, 88, 88, 115};
-const int32_t kDefaultInter8x8Diagonal[64] = {
-    16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 17, 17, 17, 17, 17, 18, 18, 18, 18, 18, 18, 20,
-    20, 20, 20, 20, 20, 20, 24, 24, 24, 24, 24, 24, 24, 24, 25, 25, 25, 25, 25, 25, 25, 28,
-    28, 28, 28, 28, 28, 33, 33, 33, 33, 33, 41, 41, 41, 41, 54, 54, 54, 71, 71, 91};
+const int32_t kDefaultIntra8x8Diagonal[64] = { 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 17, 16, 17, 16, 17, 18,
+    17, 18, 18, 17, 18, 21, 19, 20, 21, 20, 19, 21, 24, 22, 22, 24, 24, 22, 22, 24, 25, 25, 27, 30, 27, 25,
+    25, 29, 31, 35, 35, 31, 29, 36, 41, 44, 41, 36, 47, 54, 54, 47, 65, 70, 65, 88, 88, 115 };
+const int32_t kDefaultInter8x8Diagonal[64] = { 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 17, 17, 17, 17, 17, 18,
+    18, 18, 18, 18, 18, 20, 20, 20, 20, 20, 20, 20, 24, 24, 24, 24, 24, 24, 24, 24, 25, 25, 25, 25, 25, 25,
+    25, 28, 28, 28, 28, 28, 28, 33, 33, 33, 33, 33, 41, 41, 41, 41, 54, 54, 54, 71, 71, 91 };
 
 struct DiagonalScans {
     int scan4[16];
@@ -106,6 +104,6 @@ int32_t TComScalingList::scalingFactor(int sizeId, int matrixId, int x, int y) c
         return m_dc[sizeId][matrixId];
     if (sizeId == SCALING_LIST_4x4)
         return m_coef[0][matrixId][(y & 3) * 4 + (x & 3)];
-    const int ratio = 1 << (sizeId - 1);  // base 8x8 entry covers ratio x ratio samples
+    const int ratio = 1 << (sizeId - 1); // base 8x8 entry covers ratio x ratio samples
     return m_coef[sizeId][matrixId][((y / ratio) & 7) * 8 + ((x / ratio) & 7)];
 }

@@ -4,8 +4,14 @@
 
 #include <cstdint>
 
-enum ScalingListSize : int { SCALING_LIST_4x4 = 0, SCALING_LIST_8x8, SCALING_LIST_16x16, SCALING_LIST_32x32, SCALING_LIST_SIZE_NUM };
-constexpr int SCALING_LIST_NUM = 6;  // intra Y, Cb, Cr, inter Y, Cb, Cr
+enum ScalingListSize : int {
+    SCALING_LIST_4x4 = 0,
+    SCALING_LIST_8x8,
+    SCALING_LIST_16x16,
+    SCALING_LIST_32x32,
+    SCALING_LIST_SIZE_NUM
+};
+constexpr int SCALING_LIST_NUM = 6; // intra Y, Cb, Cr, inter Y, Cb, Cr
 constexpr int SCALING_LIST_DC = 16;
 constexpr int MAX_MATRIX_COEF_NUM = 64;
 

@@ -11,15 +11,15 @@
 
 struct ProfileLevelEntry {
     int32_t profileSpace = 0;
-    int32_t tierFlag = 0;              // 0 Main, 1 High
+    int32_t tierFlag = 0; // 0 Main, 1 High
     int32_t profileIdc = 0;
     bool profileCompatibilityFlag[32] = {};
-    int32_t levelIdc = 0;              // 30 x level number
+    int32_t levelIdc = 0; // 30 x level number
     bool progressiveSourceFlag = false;
     bool interlacedSourceFlag = false;
     bool nonPackedConstraintFlag = false;
     bool frameOnlyConstraintFlag = false;
-    int32_t bitDepthConstraint = 0;    // 8, 10, 12 or 16
+    int32_t bitDepthConstraint = 0; // 8, 10, 12 or 16
     int32_t chromaFormatConstraint = 0; // 0 = 4:0:0 ... 3 = 4:4:4
     bool intraConstraintFlag = false;
     bool onePictureOnlyConstraintFlag = false;
@@ -42,14 +42,14 @@ public:
     uint32_t maxLayers = 1;
     bool temporalIdNestingFlag = false;
     uint32_t numReorderPics[MAX_TLAYER] = {};
-    uint32_t maxDecPicBuffering[MAX_TLAYER] = {1, 1, 1, 1, 1, 1, 1};
-    uint32_t maxLatencyIncrease[MAX_TLAYER] = {};  // vps_max_latency_increase_plus1 as coded
+    uint32_t maxDecPicBuffering[MAX_TLAYER] = { 1, 1, 1, 1, 1, 1, 1 };
+    uint32_t maxLatencyIncrease[MAX_TLAYER] = {}; // vps_max_latency_increase_plus1 as coded
     uint32_t numHrdParameters = 0;
-    uint32_t maxNuhReservedZeroLayerId = 0;          // vps_max_layer_id
+    uint32_t maxNuhReservedZeroLayerId = 0; // vps_max_layer_id
     std::vector<TComHRD> hrdParameters;
-    std::vector<uint32_t> hrdOpSetIdx;               // hrd_layer_set_idx
+    std::vector<uint32_t> hrdOpSetIdx; // hrd_layer_set_idx
     std::vector<bool> cprmsPresentFlag;
-    uint32_t numOpSets = 1;                          // vps_num_layer_sets_minus1 + 1
+    uint32_t numOpSets = 1; // vps_num_layer_sets_minus1 + 1
     bool layerIdIncludedFlag[MAX_VPS_LAYER_SETS][MAX_VPS_LAYER_IDS] = {};
     ProfileLevelSet ptl;
     TimingParams timingInfo;

@@ -2,19 +2,22 @@
 
 #include <cstdio>
 
-void ParameterSetManager::storeVideoParameterSet(std::unique_ptr<TComVPS> vps, const std::vector<uint8_t>& nalBytes)
+void ParameterSetManager::storeVideoParameterSet(
+    std::unique_ptr<TComVPS> vps, const std::vector<uint8_t>& nalBytes)
 {
     const int id = vps->vpsId;
     m_vpsMap.store(id, std::move(vps), nalBytes);
 }
 
-void ParameterSetManager::storeSequenceParameterSet(std::unique_ptr<TComSPS> sps, const std::vector<uint8_t>& nalBytes)
+void ParameterSetManager::storeSequenceParameterSet(
+    std::unique_ptr<TComSPS> sps, const std::vector<uint8_t>& nalBytes)
 {
     const int id = sps->spsId;
     m_spsMap.store(id, std::move(sps), nalBytes);
 }
 
-void ParameterSetManager::storePictureParameterSet(std::unique_ptr<TComPPS> pps, const std::vector<uint8_t>& nalBytes)
+void ParameterSetManager::storePictureParameterSet(
+    std::unique_ptr<TComPPS> pps, const std::vector<uint8_t>& nalBytes)
 {
     const int id = pps->ppsId;
     m_ppsMap.store(id, std::move(pps), nalBytes);

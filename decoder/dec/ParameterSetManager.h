@@ -12,17 +12,18 @@
 #include "common/TComSPS.h"
 #include "common/TComVPS.h"
 
-template <class T>
-struct ParameterSetEntry {
+template <class T> struct ParameterSetEntry {
     bool changed = false;
     std::vector<uint8_t> nalBytes;
     std::unique_ptr<T> object;
 };
 
-template <class T>
-class ParameterSetMap {
+template <class T> class ParameterSetMap {
 public:
-    explicit ParameterSetMap(int declaredMaxId) : m_declaredMaxId(declaredMaxId) {}
+    explicit ParameterSetMap(int declaredMaxId)
+        : m_declaredMaxId(declaredMaxId)
+    {
+    }
 
     void store(int id, std::unique_ptr<T> object, const std::vector<uint8_t>& nalBytes)
     {
@@ -85,14 +86,18 @@ public:
     ParameterSetMap<TComSPS>& spsMap() { return m_spsMap; }
     ParameterSetMap<TComPPS>& ppsMap() { return m_ppsMap; }
 
-    template <class T>
-    static bool isChanged(const ParameterSetMap<T>& map, int id) { return map.isChanged(id); }
-    template <class T>
-    static void clearChanged(ParameterSetMap<T>& map, int id) { map.clearChanged(id); }
+    template <class T> static bool isChanged(const ParameterSetMap<T>& map, int id)
+    {
+        return map.isChanged(id);
+    }
+    template <class T> static void clearChanged(ParameterSetMap<T>& map, int id) { map.clearChanged(id); }
 
     TComSPS* firstSequenceParameterSet() const { return m_spsMap.first(); }
     TComPPS* firstPictureParameterSet() const { return m_ppsMap.first(); }
-    TComSPS* activeSequenceParameterSet() const { return m_activeSpsId < 0 ? nullptr : m_spsMap.find(m_activeSpsId); }
+    TComSPS* activeSequenceParameterSet() const
+    {
+        return m_activeSpsId < 0 ? nullptr : m_spsMap.find(m_activeSpsId);
+    }
     int activeVpsId() const { return m_activeVpsId; }
     int activeSpsId() const { return m_activeSpsId; }
 
@@ -104,9 +109,9 @@ public:
     // decoder top, which calls the operations above.
 
 private:
-    ParameterSetMap<TComVPS> m_vpsMap{16};
-    ParameterSetMap<TComSPS> m_spsMap{16};
-    ParameterSetMap<TComPPS> m_ppsMap{64};
+    ParameterSetMap<TComVPS> m_vpsMap { 16 };
+    ParameterSetMap<TComSPS> m_spsMap { 16 };
+    ParameterSetMap<TComPPS> m_ppsMap { 64 };
     int m_activeVpsId = -1;
     int m_activeSpsId = -1;
 };

@@ -32,7 +32,7 @@ uint32_t readByteSum(SyntaxElementParser& parser, TComInputBitstream& bitstream)
 } // namespace
 
 void SEIReader::parseSeiMessages(TComInputBitstream* bitstream, SEIMessages& target, uint32_t nalUnitType,
-                                 const TComSPS* sps, std::ostream* description)
+    const TComSPS* sps, std::ostream* description)
 {
     m_framing.clear();
     setBitstream(bitstream);
@@ -42,7 +42,7 @@ void SEIReader::parseSeiMessages(TComInputBitstream* bitstream, SEIMessages& tar
 }
 
 void SEIReader::xReadSeiMessage(SEIMessages& target, uint32_t nalUnitType, const TComSPS* sps,
-                                std::ostream* description, int nestingLevel)
+    std::ostream* description, int nestingLevel)
 {
     const uint32_t payloadType = readByteSum(*this, *m_bitstream);
     uint32_t payloadSize = readByteSum(*this, *m_bitstream);
@@ -52,13 +52,14 @@ void SEIReader::xReadSeiMessage(SEIMessages& target, uint32_t nalUnitType, const
     TComInputBitstream* outer = m_bitstream;
     std::unique_ptr<TComInputBitstream> payload(outer->takeSubstream(payloadSize * 8));
     setBitstream(payload.get());
-    std::unique_ptr<SEI> message(xParsePayload(payloadType, payloadSize, nalUnitType, sps, description, nestingLevel));
+    std::unique_ptr<SEI> message(
+        xParsePayload(payloadType, payloadSize, nalUnitType, sps, description, nestingLevel));
     // Any payload extension left in the payload's reader has no use here;
     // the reader is dropped with it.
     setBitstream(outer);
 
     if (nestingLevel == 0)
-        m_framing.push_back({payloadType, payloadSize, message != nullptr});
+        m_framing.push_back({ payloadType, payloadSize, message != nullptr });
     if (message) {
         message->payloadSize = payloadSize;
         if (description)
@@ -68,50 +69,70 @@ void SEIReader::xReadSeiMessage(SEIMessages& target, uint32_t nalUnitType, const
     }
 }
 
-SEI* SEIReader::xParsePayload(uint32_t payloadType, uint32_t payloadSize, uint32_t nalUnitType, const TComSPS* sps,
-                              std::ostream* description, int nestingLevel)
+SEI* SEIReader::xParsePayload(uint32_t payloadType, uint32_t payloadSize, uint32_t nalUnitType,
+    const TComSPS* sps, std::ostream* description, int nestingLevel)
 {
     if (nalUnitType == NAL_PREFIX_SEI) {
         switch (payloadType) {
         case SEI::BUFFERING_PERIOD:
             if (!sps) {
-                note(m_notes, "Warning: Found Buffering period SEI message, but no active SPS is available. Ignoring.");
+                note(m_notes,
+                    "Warning: Found Buffering period SEI message, but no active SPS is available. Ignoring.");
                 return nullptr;
             }
             return xParseBufferingPeriod(*sps);
         case SEI::PICTURE_TIMING:
             if (!sps) {
-                note(m_notes, "Warning: Found Picture timing SEI message, but no active SPS is available. Ignoring.");
+                note(m_notes,
+                    "Warning: Found Picture timing SEI message, but no active SPS is available. Ignoring.");
                 return nullptr;
             }
             return xParsePictureTiming(*sps);
         case SEI::DECODING_UNIT_INFO:
             if (!sps) {
-                note(m_notes, "Warning: Found Decoding unit SEI message, but no active SPS is available. Ignoring.");
+                note(m_notes,
+                    "Warning: Found Decoding unit SEI message, but no active SPS is available. Ignoring.");
                 return nullptr;
             }
             return xParseDecodingUnitInfo(*sps);
-        case SEI::USER_DATA_UNREGISTERED: return xParseUserDataUnregistered(payloadSize);
-        case SEI::RECOVERY_POINT: return xParseRecoveryPoint();
-        case SEI::TONE_MAPPING_INFO: return xParseToneMappingInfo();
-        case SEI::FRAME_PACKING: return xParseFramePacking();
-        case SEI::DISPLAY_ORIENTATION: return xParseDisplayOrientation();
-        case SEI::SOP_DESCRIPTION: return xParseSOPDescription();
-        case SEI::ACTIVE_PARAMETER_SETS: return xParseActiveParameterSets();
-        case SEI::TEMPORAL_LEVEL0_INDEX: return xParseTemporalLevel0Index();
+        case SEI::USER_DATA_UNREGISTERED:
+            return xParseUserDataUnregistered(payloadSize);
+        case SEI::RECOVERY_POINT:
+            return xParseRecoveryPoint();
+        case SEI::TONE_MAPPING_INFO:
+            return xParseToneMappingInfo();
+        case SEI::FRAME_PACKING:
+            return xParseFramePacking();
+        case SEI::DISPLAY_ORIENTATION:
+            return xParseDisplayOrientation();
+        case SEI::SOP_DESCRIPTION:
+            return xParseSOPDescription();
+        case SEI::ACTIVE_PARAMETER_SETS:
+            return xParseActiveParameterSets();
+        case SEI::TEMPORAL_LEVEL0_INDEX:
+            return xParseTemporalLevel0Index();
         case SEI::SCALABLE_NESTING:
             if (nestingLevel >= kMaxNestingLevel)
                 break;
             return xParseScalableNesting(nalUnitType, sps, description, nestingLevel);
-        case SEI::REGION_REFRESH_INFO: return xParseRegionRefreshInfo();
-        case SEI::NO_DISPLAY: return new SEINoDisplay;
-        case SEI::TIME_CODE: return xParseTimeCode();
-        case SEI::MASTERING_DISPLAY_COLOUR_VOLUME: return xParseMasteringDisplayColourVolume();
-        case SEI::SEGM_RECT_FRAME_PACKING: return xParseSegmentedRectFramePacking();
-        case SEI::TEMP_MOTION_CONSTRAINED_TILE_SETS: return xParseTempMotionConstrainedTileSets();
-        case SEI::CHROMA_SAMPLING_FILTER_HINT: return xParseChromaSamplingFilterHint();
-        case SEI::KNEE_FUNCTION_INFO: return xParseKneeFunctionInfo();
-        default: break;
+        case SEI::REGION_REFRESH_INFO:
+            return xParseRegionRefreshInfo();
+        case SEI::NO_DISPLAY:
+            return new SEINoDisplay;
+        case SEI::TIME_CODE:
+            return xParseTimeCode();
+        case SEI::MASTERING_DISPLAY_COLOUR_VOLUME:
+            return xParseMasteringDisplayColourVolume();
+        case SEI::SEGM_RECT_FRAME_PACKING:
+            return xParseSegmentedRectFramePacking();
+        case SEI::TEMP_MOTION_CONSTRAINED_TILE_SETS:
+            return xParseTempMotionConstrainedTileSets();
+        case SEI::CHROMA_SAMPLING_FILTER_HINT:
+            return xParseChromaSamplingFilterHint();
+        case SEI::KNEE_FUNCTION_INFO:
+            return xParseKneeFunctionInfo();
+        default:
+            break;
         }
         xSkipBytes(payloadSize);
         note(m_notes, "Unknown prefix SEI message (payloadType = %d) was found!\n", int(payloadType));

@@ -15,7 +15,7 @@
 struct SeiFraming {
     uint32_t payloadType = 0;
     uint32_t payloadSize = 0;
-    bool parsed = false;  // an object was made for it
+    bool parsed = false; // an object was made for it
 };
 
 class SEIReader : public SyntaxElementParser {
@@ -24,7 +24,7 @@ public:
     // target. sps is the active SPS or null; description, when given,
     // receives one line per decoded message.
     void parseSeiMessages(TComInputBitstream* bitstream, SEIMessages& target, uint32_t nalUnitType,
-                          const TComSPS* sps, std::ostream* description);
+        const TComSPS* sps, std::ostream* description);
 
     // The top-level messages of the last parseSeiMessages call.
     const std::vector<SeiFraming>& framing() const { return m_framing; }
@@ -32,10 +32,10 @@ public:
     void setNoteStream(FILE* stream) { m_notes = stream; }
 
 private:
-    void xReadSeiMessage(SEIMessages& target, uint32_t nalUnitType, const TComSPS* sps, std::ostream* description,
-                         int nestingLevel);
+    void xReadSeiMessage(SEIMessages& target, uint32_t nalUnitType, const TComSPS* sps,
+        std::ostream* description, int nestingLevel);
     SEI* xParsePayload(uint32_t payloadType, uint32_t payloadSize, uint32_t nalUnitType, const TComSPS* sps,
-                       std::ostream* description, int nestingLevel);
+        std::ostream* description, int nestingLevel);
 
     SEI* xParseBufferingPeriod(const TComSPS& sps);
     SEI* xParsePictureTiming(const TComSPS& sps);
@@ -49,7 +49,8 @@ private:
     SEI* xParseDecodingUnitInfo(const TComSPS& sps);
     SEI* xParseTemporalLevel0Index();
     SEI* xParseDecodedPictureHash(uint32_t payloadSize);
-    SEI* xParseScalableNesting(uint32_t nalUnitType, const TComSPS* sps, std::ostream* description, int nestingLevel);
+    SEI* xParseScalableNesting(
+        uint32_t nalUnitType, const TComSPS* sps, std::ostream* description, int nestingLevel);
     SEI* xParseRegionRefreshInfo();
     SEI* xParseTimeCode();
     SEI* xParseMasteringDisplayColourVolume();

@@ -8,10 +8,7 @@
 namespace {
 
 // Length of a u(v) field from its coded "length minus 1".
-uint32_t fieldLength(uint32_t lengthMinus1)
-{
-    return std::min<uint32_t>(lengthMinus1 + 1, 32);
-}
+uint32_t fieldLength(uint32_t lengthMinus1) { return std::min<uint32_t>(lengthMinus1 + 1, 32); }
 
 } // namespace
 
@@ -32,7 +29,8 @@ SEI* SEIReader::xParseBufferingPeriod(const TComSPS& sps)
     const uint32_t cpbCount = hrd.subLayers[0].cpbCntMinus1 + 1;
     const uint32_t delayLength = fieldLength(hrd.initialCpbRemovalDelayLengthMinus1);
     for (int kind = 0; kind < HRD_KINDS; kind++) {
-        const bool present = kind == HRD_NAL ? hrd.nalHrdParametersPresentFlag : hrd.vclHrdParametersPresentFlag;
+        const bool present
+            = kind == HRD_NAL ? hrd.nalHrdParametersPresentFlag : hrd.vclHrdParametersPresentFlag;
         if (!present)
             continue;
         std::vector<CpbRemovalDelays>& delays = kind == HRD_NAL ? sei->nalDelays : sei->vclDelays;
@@ -59,7 +57,8 @@ SEI* SEIReader::xParsePictureTiming(const TComSPS& sps)
         sei->sourceScanType = readFixedLength(2);
         sei->duplicateFlag = readFlag();
     }
-    if (vui.hrdParametersPresentFlag && (hrd.nalHrdParametersPresentFlag || hrd.vclHrdParametersPresentFlag)) {
+    if (vui.hrdParametersPresentFlag
+        && (hrd.nalHrdParametersPresentFlag || hrd.vclHrdParametersPresentFlag)) {
         sei->auCpbRemovalDelay = readFixedLength(fieldLength(hrd.auCpbRemovalDelayLengthMinus1)) + 1;
         sei->picDpbOutputDelay = readFixedLength(fieldLength(hrd.dpbOutputDelayLengthMinus1));
         if (hrd.subPicHrdParamsPresentFlag)
@@ -126,7 +125,8 @@ SEI* SEIReader::xParseToneMappingInfo()
         sei->sigmoidWidth = readFixedLength(32);
         break;
     case 2: {
-        const uint64_t intervals = sei->targetBitDepth < 32 ? uint64_t(1) << sei->targetBitDepth : ~uint64_t(0);
+        const uint64_t intervals
+            = sei->targetBitDepth < 32 ? uint64_t(1) << sei->targetBitDepth : ~uint64_t(0);
         const uint32_t count = xBoundedCount(intervals);
         for (uint32_t i = 0; i < count; i++)
             sei->startOfCodedInterval.push_back(readFixedLength(codedLength));
@@ -260,7 +260,8 @@ SEI* SEIReader::xParseDecodedPictureHash(uint32_t payloadSize)
     const int length = SEIDecodedPictureHash::hashLength(sei->method);
     if (length > 0) {
         // One hash per colour component: one for 4:0:0, three otherwise.
-        const uint32_t components = std::min<uint32_t>(payloadSize > 0 ? (payloadSize - 1) / uint32_t(length) : 0, 3);
+        const uint32_t components
+            = std::min<uint32_t>(payloadSize > 0 ? (payloadSize - 1) / uint32_t(length) : 0, 3);
         sei->pictureHash.assign(components, std::vector<uint8_t>(size_t(length)));
         for (std::vector<uint8_t>& hash : sei->pictureHash) {
             for (uint8_t& byte : hash)
@@ -270,8 +271,8 @@ SEI* SEIReader::xParseDecodedPictureHash(uint32_t payloadSize)
     return sei.release();
 }
 
-SEI* SEIReader::xParseScalableNesting(uint32_t nalUnitType, const TComSPS* sps, std::ostream* description,
-                                      int nestingLevel)
+SEI* SEIReader::xParseScalableNesting(
+    uint32_t nalUnitType, const TComSPS* sps, std::ostream* description, int nestingLevel)
 {
     auto sei = std::make_unique<SEIScalableNesting>();
     sei->bitStreamSubsetFlag = readFlag();
@@ -295,7 +296,7 @@ SEI* SEIReader::xParseScalableNesting(uint32_t nalUnitType, const TComSPS* sps, 
         }
     }
     while (m_bitstream->bitsToByteBoundary() != 0 && m_bitstream->bitsLeft() > 0)
-        readFlag();  // nesting_zero_bit
+        readFlag(); // nesting_zero_bit
     // The nested messages fill the rest of this payload.
     std::vector<SeiFraming> outerFraming;
     outerFraming.swap(m_framing);
@@ -430,7 +431,8 @@ SEI* SEIReader::xParseChromaSamplingFilterHint()
             const bool coded = (direction == 0 ? sei->verChromaFilterIdc : sei->horChromaFilterIdc) == 1;
             if (!coded)
                 continue;
-            std::vector<std::vector<int32_t>>& filters = direction == 0 ? sei->verFilterCoeff : sei->horFilterCoeff;
+            std::vector<std::vector<int32_t>>& filters
+                = direction == 0 ? sei->verFilterCoeff : sei->horFilterCoeff;
             const uint32_t count = xBoundedCount(readUnsignedExpGolomb());
             filters.resize(count);
             for (std::vector<int32_t>& taps : filters) {

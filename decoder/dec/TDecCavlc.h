@@ -28,22 +28,25 @@ public:
 
     // Substructures. A null record reads without recording.
     void parseProfileTierLevel(ProfileLevelSet* ptl, bool profilePresentFlag, int maxNumSubLayersMinus1,
-                               SyntaxRecord* record, bool spsForm);
+        SyntaxRecord* record, bool spsForm);
     void parseProfileFields(ProfileLevelEntry* entry, bool subLayer, SyntaxRecord* record);
     void parseHrdParametersVPS(TComHRD* hrd, bool commonInfPresentFlag, uint32_t maxNumSubLayersMinus1);
-    void parseHrdParametersSPS(TComSPS* sps, TComHRD* hrd, bool commonInfPresentFlag, uint32_t maxNumSubLayersMinus1);
+    void parseHrdParametersSPS(
+        TComSPS* sps, TComHRD* hrd, bool commonInfPresentFlag, uint32_t maxNumSubLayersMinus1);
     void parseVUI(TComVUI* vui, TComSPS* sps);
     void parseScalingList(TComScalingList* scalingList, TComSPS* sps);
     void parseScalingList(TComScalingList* scalingList, TComPPS* pps);
     // st_ref_pic_set(idx); idx is the set's position in the SPS list, or the
     // list's count for a set coded in a slice segment header. Rows go to record.
-    void parseShortTermRefPicSet(const TComSPS* sps, TComReferencePictureSet* rps, int idx, SyntaxRecord* record);
+    void parseShortTermRefPicSet(
+        const TComSPS* sps, TComReferencePictureSet* rps, int idx, SyntaxRecord* record);
 
     // Slice segment header and pred_weight_table(), in TDecCavlcSliceHeader.cpp.
     // Fills the slice pilot and its record; false (nothing read past
     // slice_pic_parameter_set_id, SPS and PPS pointers null) when the PPS or
     // its SPS is not stored.
-    bool parseSliceSegmentHeader(TComSlice* slice, ParameterSetManager* parameterSetManager, int32_t prevTid0POC);
+    bool parseSliceSegmentHeader(
+        TComSlice* slice, ParameterSetManager* parameterSetManager, int32_t prevTid0POC);
     void readPredWeightTable(TComSlice* slice, const TComSPS* sps);
 
 protected:
@@ -56,7 +59,8 @@ protected:
     uint32_t xBoundCount(uint64_t count, uint32_t bound);
     void xOutsideModel() { m_withinModel = false; }
 
-    void xParseHrdParameters(TComHRD* hrd, bool commonInfPresentFlag, uint32_t maxNumSubLayersMinus1, SyntaxRecord* record);
+    void xParseHrdParameters(
+        TComHRD* hrd, bool commonInfPresentFlag, uint32_t maxNumSubLayersMinus1, SyntaxRecord* record);
     void xParseScalingList(TComScalingList* scalingList, SyntaxRecord* record, const char* decodeMarker);
 
     bool m_withinModel = true;

@@ -10,10 +10,7 @@ namespace {
 // Largest number of CTUs across or down any picture of the model (16-sample CTUs).
 constexpr uint32_t kMaxCtusAcross = (MAX_PICTURE_DIMENSION + 15) / 16;
 
-int32_t plusOne(uint32_t minus1)
-{
-    return int32_t(std::min<uint64_t>(uint64_t(minus1) + 1, INT32_MAX));
-}
+int32_t plusOne(uint32_t minus1) { return int32_t(std::min<uint64_t>(uint64_t(minus1) + 1, INT32_MAX)); }
 
 } // namespace
 
@@ -46,8 +43,10 @@ bool TDecCavlc::parsePictureParameterSet(TComPPS* pps)
     pps->entropyCodingSyncEnabledFlag = xReadFlag("entropy_coding_sync_enabled_flag", record);
 
     if (pps->tilesEnabledFlag) {
-        const uint32_t columnsMinus1 = xBoundCount(xReadUvlc("num_tile_columns_minus1", record), kMaxCtusAcross - 1);
-        const uint32_t rowsMinus1 = xBoundCount(xReadUvlc("num_tile_rows_minus1", record), kMaxCtusAcross - 1);
+        const uint32_t columnsMinus1
+            = xBoundCount(xReadUvlc("num_tile_columns_minus1", record), kMaxCtusAcross - 1);
+        const uint32_t rowsMinus1
+            = xBoundCount(xReadUvlc("num_tile_rows_minus1", record), kMaxCtusAcross - 1);
         pps->numTileColumnsMinus1 = int32_t(columnsMinus1);
         pps->numTileRowsMinus1 = int32_t(rowsMinus1);
         pps->uniformSpacingFlag = xReadFlag("uniform_spacing_flag", record);
@@ -62,13 +61,15 @@ bool TDecCavlc::parsePictureParameterSet(TComPPS* pps)
                 pps->tileRowHeight.push_back(plusOne(xReadUvlc("row_height_minus1", record)));
         }
         if (columnsMinus1 + rowsMinus1 > 0)
-            pps->loopFilterAcrossTilesEnabledFlag = xReadFlag("loop_filter_across_tiles_enabled_flag", record);
+            pps->loopFilterAcrossTilesEnabledFlag
+                = xReadFlag("loop_filter_across_tiles_enabled_flag", record);
     }
 
     pps->loopFilterAcrossSlicesEnabledFlag = xReadFlag("pps_loop_filter_across_slices_enabled_flag", record);
     pps->deblockingFilterControlPresentFlag = xReadFlag("deblocking_filter_control_present_flag", record);
     if (pps->deblockingFilterControlPresentFlag) {
-        pps->deblockingFilterOverrideEnabledFlag = xReadFlag("deblocking_filter_override_enabled_flag", record);
+        pps->deblockingFilterOverrideEnabledFlag
+            = xReadFlag("deblocking_filter_override_enabled_flag", record);
         pps->ppsDeblockingFilterDisabledFlag = xReadFlag("pps_disable_deblocking_filter_flag", record);
         if (!pps->ppsDeblockingFilterDisabledFlag) {
             pps->deblockingFilterBetaOffsetDiv2 = xReadSvlc("pps_beta_offset_div2", record);
@@ -100,13 +101,17 @@ bool TDecCavlc::parsePictureParameterSet(TComPPS* pps)
             }
             PpsRangeExtension& ext = pps->rangeExtension;
             if (pps->useTransformSkip) {
-                const uint32_t minus2 = xBoundCount(xReadUvlc("log2_max_transform_skip_block_size_minus2", record), MAX_LOG2_TB_SIZE - 2);
+                const uint32_t minus2 = xBoundCount(
+                    xReadUvlc("log2_max_transform_skip_block_size_minus2", record), MAX_LOG2_TB_SIZE - 2);
                 ext.log2MaxTransformSkipBlockSize = int32_t(minus2) + 2;
             }
-            ext.crossComponentPredictionEnabledFlag = xReadFlag("cross_component_prediction_enabled_flag", record);
+            ext.crossComponentPredictionEnabledFlag
+                = xReadFlag("cross_component_prediction_enabled_flag", record);
             if (xReadFlag("chroma_qp_offset_list_enabled_flag", record)) {
-                ext.diffCuChromaQpOffsetDepth = int32_t(xBoundCount(xReadUvlc("diff_cu_chroma_qp_offset_depth", record), MAX_LOG2_CTB_SIZE));
-                const uint32_t lenMinus1 = xBoundCount(xReadUvlc("chroma_qp_offset_list_len_minus1", record), MAX_CHROMA_QP_OFFSET_ENTRIES - 2);
+                ext.diffCuChromaQpOffsetDepth = int32_t(
+                    xBoundCount(xReadUvlc("diff_cu_chroma_qp_offset_depth", record), MAX_LOG2_CTB_SIZE));
+                const uint32_t lenMinus1 = xBoundCount(
+                    xReadUvlc("chroma_qp_offset_list_len_minus1", record), MAX_CHROMA_QP_OFFSET_ENTRIES - 2);
                 for (uint32_t l = 0; l <= lenMinus1; l++) {
                     const int32_t cb = xReadSvlc(formatName("cb_qp_offset_list[%d]", int(l)), record);
                     const int32_t cr = xReadSvlc(formatName("cb_qp_offset_list(%d)", int(l)), record);
@@ -116,8 +121,10 @@ bool TDecCavlc::parsePictureParameterSet(TComPPS* pps)
                 ext.clearChromaQpOffsetList();
                 ext.diffCuChromaQpOffsetDepth = 0;
             }
-            ext.log2SaoOffsetScale[CHANNEL_TYPE_LUMA] = int32_t(xBoundCount(xReadUvlc("log2_sao_offset_scale_luma", record), MAX_BIT_DEPTH - 10));
-            ext.log2SaoOffsetScale[CHANNEL_TYPE_CHROMA] = int32_t(xBoundCount(xReadUvlc("log2_sao_offset_scale_chroma", record), MAX_BIT_DEPTH - 10));
+            ext.log2SaoOffsetScale[CHANNEL_TYPE_LUMA]
+                = int32_t(xBoundCount(xReadUvlc("log2_sao_offset_scale_luma", record), MAX_BIT_DEPTH - 10));
+            ext.log2SaoOffsetScale[CHANNEL_TYPE_CHROMA]
+                = int32_t(xBoundCount(xReadUvlc("log2_sao_offset_scale_chroma", record), MAX_BIT_DEPTH - 10));
         }
         if (extensionDataFollows) {
             while (moreRbspData())

@@ -7,10 +7,7 @@
 namespace {
 
 // A coded window offset in luma samples, wide enough not to overflow.
-int64_t lumaOffset(uint32_t coded, int unit)
-{
-    return int64_t(coded) * unit;
-}
+int64_t lumaOffset(uint32_t coded, int unit) { return int64_t(coded) * unit; }
 
 } // namespace
 
@@ -35,7 +32,8 @@ bool TDecCavlc::parseSequenceParameterSet(TComSPS* sps)
     sps->picWidthInLumaSamples = xReadUvlc("pic_width_in_luma_samples", record);
     sps->picHeightInLumaSamples = xReadUvlc("pic_height_in_luma_samples", record);
     if (sps->picWidthInLumaSamples == 0 || sps->picHeightInLumaSamples == 0
-        || sps->picWidthInLumaSamples > MAX_PICTURE_DIMENSION || sps->picHeightInLumaSamples > MAX_PICTURE_DIMENSION)
+        || sps->picWidthInLumaSamples > MAX_PICTURE_DIMENSION
+        || sps->picHeightInLumaSamples > MAX_PICTURE_DIMENSION)
         xOutsideModel();
 
     if (xReadFlag("conformance_window_flag", record)) {
@@ -43,7 +41,8 @@ bool TDecCavlc::parseSequenceParameterSet(TComSPS* sps)
         const int64_t right = lumaOffset(xReadUvlc("conf_win_right_offset", record), sps->subWidthC());
         const int64_t top = lumaOffset(xReadUvlc("conf_win_top_offset", record), sps->subHeightC());
         const int64_t bottom = lumaOffset(xReadUvlc("conf_win_bottom_offset", record), sps->subHeightC());
-        if (left + right >= int64_t(sps->picWidthInLumaSamples) || top + bottom >= int64_t(sps->picHeightInLumaSamples)) {
+        if (left + right >= int64_t(sps->picWidthInLumaSamples)
+            || top + bottom >= int64_t(sps->picHeightInLumaSamples)) {
             xOutsideModel();
             sps->conformanceWindow.setWindow(0, 0, 0, 0);
         } else {
@@ -51,14 +50,15 @@ bool TDecCavlc::parseSequenceParameterSet(TComSPS* sps)
         }
     }
 
-    const char* bitDepthNames[MAX_NUM_CHANNEL_TYPE] = {"bit_depth_luma_minus8", "bit_depth_chroma_minus8"};
+    const char* bitDepthNames[MAX_NUM_CHANNEL_TYPE] = { "bit_depth_luma_minus8", "bit_depth_chroma_minus8" };
     for (int channel = 0; channel < MAX_NUM_CHANNEL_TYPE; channel++) {
         const uint32_t minus8 = xBoundCount(xReadUvlc(bitDepthNames[channel], record), MAX_BIT_DEPTH - 8);
         sps->bitDepths[channel] = int32_t(minus8) + 8;
         sps->qpBDOffset[channel] = 6 * int32_t(minus8);
     }
 
-    sps->bitsForPOC = xBoundCount(uint64_t(xReadUvlc("log2_max_pic_order_cnt_lsb_minus4", record)) + 4, MAX_LOG2_POC_LSB);
+    sps->bitsForPOC
+        = xBoundCount(uint64_t(xReadUvlc("log2_max_pic_order_cnt_lsb_minus4", record)) + 4, MAX_LOG2_POC_LSB);
 
     const bool orderingInfoPresent = xReadFlag("sps_sub_layer_ordering_info_present_flag", record);
     for (uint32_t i = 0; i <= maxSubLayersMinus1; i++) {
@@ -81,15 +81,20 @@ bool TDecCavlc::parseSequenceParameterSet(TComSPS* sps)
     }
 
     // Coding and transform block sizes; clamped so that every shift stays defined.
-    const uint32_t log2MinCb = xBoundCount(uint64_t(xReadUvlc("log2_min_luma_coding_block_size_minus3", record)) + 3, MAX_LOG2_CTB_SIZE);
-    const uint32_t log2DiffCb = xBoundCount(xReadUvlc("log2_diff_max_min_luma_coding_block_size", record), MAX_LOG2_CTB_SIZE - log2MinCb);
+    const uint32_t log2MinCb = xBoundCount(
+        uint64_t(xReadUvlc("log2_min_luma_coding_block_size_minus3", record)) + 3, MAX_LOG2_CTB_SIZE);
+    const uint32_t log2DiffCb = xBoundCount(
+        xReadUvlc("log2_diff_max_min_luma_coding_block_size", record), MAX_LOG2_CTB_SIZE - log2MinCb);
     sps->log2MinCodingBlockSize = log2MinCb;
     sps->log2DiffMaxMinCodingBlockSize = log2DiffCb;
     const uint32_t log2Ctb = log2MinCb + log2DiffCb;
     sps->maxCUWidth = sps->maxCUHeight = 1u << log2Ctb;
 
-    const uint32_t log2MinTb = xBoundCount(uint64_t(xReadUvlc("log2_min_luma_transform_block_size_minus2", record)) + 2, MAX_LOG2_TB_SIZE);
-    const uint32_t log2MaxTb = log2MinTb + xBoundCount(xReadUvlc("log2_diff_max_min_luma_transform_block_size", record), MAX_LOG2_TB_SIZE - log2MinTb);
+    const uint32_t log2MinTb = xBoundCount(
+        uint64_t(xReadUvlc("log2_min_luma_transform_block_size_minus2", record)) + 2, MAX_LOG2_TB_SIZE);
+    const uint32_t log2MaxTb = log2MinTb
+        + xBoundCount(
+            xReadUvlc("log2_diff_max_min_luma_transform_block_size", record), MAX_LOG2_TB_SIZE - log2MinTb);
     if (log2MinTb >= log2MinCb || log2MaxTb > log2Ctb)
         xOutsideModel();
     sps->quadtreeTULog2MinSize = int32_t(log2MinTb);
@@ -97,8 +102,10 @@ bool TDecCavlc::parseSequenceParameterSet(TComSPS* sps)
     sps->maxTrSize = 1u << log2MaxTb;
 
     const uint32_t maxHierarchyDepth = log2Ctb > log2MinTb ? log2Ctb - log2MinTb : 0;
-    sps->quadtreeTUMaxDepthInter = xBoundCount(xReadUvlc("max_transform_hierarchy_depth_inter", record), maxHierarchyDepth) + 1;
-    sps->quadtreeTUMaxDepthIntra = xBoundCount(xReadUvlc("max_transform_hierarchy_depth_intra", record), maxHierarchyDepth) + 1;
+    sps->quadtreeTUMaxDepthInter
+        = xBoundCount(xReadUvlc("max_transform_hierarchy_depth_inter", record), maxHierarchyDepth) + 1;
+    sps->quadtreeTUMaxDepthIntra
+        = xBoundCount(xReadUvlc("max_transform_hierarchy_depth_intra", record), maxHierarchyDepth) + 1;
 
     uint32_t extraDepth = log2MinCb > log2MinTb ? log2MinCb - log2MinTb : 0;
     if (sps->chromaFormatIdc == 2 && log2MinTb > 2)
@@ -120,20 +127,25 @@ bool TDecCavlc::parseSequenceParameterSet(TComSPS* sps)
     sps->pcmEnabledFlag = xReadFlag("pcm_enabled_flag", record);
     if (sps->pcmEnabledFlag) {
         sps->pcmBitDepths[CHANNEL_TYPE_LUMA] = xReadCode(4, "pcm_sample_bit_depth_luma_minus1", record) + 1;
-        sps->pcmBitDepths[CHANNEL_TYPE_CHROMA] = xReadCode(4, "pcm_sample_bit_depth_chroma_minus1", record) + 1;
+        sps->pcmBitDepths[CHANNEL_TYPE_CHROMA]
+            = xReadCode(4, "pcm_sample_bit_depth_chroma_minus1", record) + 1;
         for (int channel = 0; channel < MAX_NUM_CHANNEL_TYPE; channel++) {
             if (int32_t(sps->pcmBitDepths[channel]) > sps->bitDepths[channel]) {
                 xOutsideModel();
                 sps->pcmBitDepths[channel] = uint32_t(sps->bitDepths[channel]);
             }
         }
-        const uint32_t log2MinPcm = xBoundCount(uint64_t(xReadUvlc("log2_min_pcm_luma_coding_block_size_minus3", record)) + 3, MAX_LOG2_TB_SIZE);
+        const uint32_t log2MinPcm = xBoundCount(
+            uint64_t(xReadUvlc("log2_min_pcm_luma_coding_block_size_minus3", record)) + 3, MAX_LOG2_TB_SIZE);
         sps->pcmLog2MinSize = log2MinPcm;
-        sps->pcmLog2MaxSize = log2MinPcm + xBoundCount(xReadUvlc("log2_diff_max_min_pcm_luma_coding_block_size", record), MAX_LOG2_TB_SIZE - log2MinPcm);
+        sps->pcmLog2MaxSize = log2MinPcm
+            + xBoundCount(xReadUvlc("log2_diff_max_min_pcm_luma_coding_block_size", record),
+                MAX_LOG2_TB_SIZE - log2MinPcm);
         sps->pcmFilterDisableFlag = xReadFlag("pcm_loop_filter_disable_flag", record);
     }
 
-    const uint32_t numShortTermSets = xBoundCount(xReadUvlc("num_short_term_ref_pic_sets", record), MAX_NUM_SHORT_TERM_RPS);
+    const uint32_t numShortTermSets
+        = xBoundCount(xReadUvlc("num_short_term_ref_pic_sets", record), MAX_NUM_SHORT_TERM_RPS);
     sps->rpsList.create(int(numShortTermSets));
     for (uint32_t j = 0; j < numShortTermSets; j++) {
         xMarker(formatName("parseShortTermRefPicSet(%d)", int(j)), record);
@@ -142,7 +154,8 @@ bool TDecCavlc::parseSequenceParameterSet(TComSPS* sps)
 
     sps->longTermRefsPresent = xReadFlag("long_term_ref_pics_present_flag", record);
     if (sps->longTermRefsPresent) {
-        sps->numLongTermRefPicSPS = xBoundCount(xReadUvlc("num_long_term_ref_pics_sps", record), MAX_NUM_LONG_TERM_REF_PICS_SPS);
+        sps->numLongTermRefPicSPS
+            = xBoundCount(xReadUvlc("num_long_term_ref_pics_sps", record), MAX_NUM_LONG_TERM_REF_PICS_SPS);
         for (uint32_t k = 0; k < sps->numLongTermRefPicSPS; k++) {
             sps->ltRefPicPocLsbSps[k] = xReadCode(sps->bitsForPOC, "lt_ref_pic_poc_lsb_sps", record);
             sps->usedByCurrPicLtSPSFlag[k] = xReadFlag("used_by_curr_pic_lt_sps_flag", record);
@@ -167,15 +180,22 @@ bool TDecCavlc::parseSequenceParameterSet(TComSPS* sps)
                 continue;
             if (i == 0) {
                 SpsRangeExtension& ext = sps->rangeExtension;
-                ext.transformSkipRotationEnabledFlag = xReadFlag("transform_skip_rotation_enabled_flag", record);
-                ext.transformSkipContextEnabledFlag = xReadFlag("transform_skip_context_enabled_flag", record);
-                ext.rdpcmEnabledFlag[RDPCM_SIGNAL_IMPLICIT] = xReadFlag("implicit_rdpcm_enabled_flag", record);
-                ext.rdpcmEnabledFlag[RDPCM_SIGNAL_EXPLICIT] = xReadFlag("explicit_rdpcm_enabled_flag", record);
+                ext.transformSkipRotationEnabledFlag
+                    = xReadFlag("transform_skip_rotation_enabled_flag", record);
+                ext.transformSkipContextEnabledFlag
+                    = xReadFlag("transform_skip_context_enabled_flag", record);
+                ext.rdpcmEnabledFlag[RDPCM_SIGNAL_IMPLICIT]
+                    = xReadFlag("implicit_rdpcm_enabled_flag", record);
+                ext.rdpcmEnabledFlag[RDPCM_SIGNAL_EXPLICIT]
+                    = xReadFlag("explicit_rdpcm_enabled_flag", record);
                 ext.extendedPrecisionProcessingFlag = xReadFlag("extended_precision_processing_flag", record);
                 ext.intraSmoothingDisabledFlag = xReadFlag("intra_smoothing_disabled_flag", record);
-                ext.highPrecisionOffsetsEnabledFlag = xReadFlag("high_precision_offsets_enabled_flag", record);
-                ext.persistentRiceAdaptationEnabledFlag = xReadFlag("persistent_rice_adaptation_enabled_flag", record);
-                ext.cabacBypassAlignmentEnabledFlag = xReadFlag("cabac_bypass_alignment_enabled_flag", record);
+                ext.highPrecisionOffsetsEnabledFlag
+                    = xReadFlag("high_precision_offsets_enabled_flag", record);
+                ext.persistentRiceAdaptationEnabledFlag
+                    = xReadFlag("persistent_rice_adaptation_enabled_flag", record);
+                ext.cabacBypassAlignmentEnabledFlag
+                    = xReadFlag("cabac_bypass_alignment_enabled_flag", record);
             } else {
                 extensionDataFollows = true;
             }

@@ -34,7 +34,8 @@ void TDecCavlc::parseVUI(TComVUI* vui, TComSPS* sps)
     vui->chromaLocInfoPresentFlag = xReadFlag("_chroma_loc_info_present_flag", record);
     if (vui->chromaLocInfoPresentFlag) {
         vui->chromaSampleLocTypeTopField = int32_t(xReadUvlc("_chroma_sample_loc_type_top_field", record));
-        vui->chromaSampleLocTypeBottomField = int32_t(xReadUvlc("_chroma_sample_loc_type_bottom_field", record));
+        vui->chromaSampleLocTypeBottomField
+            = int32_t(xReadUvlc("_chroma_sample_loc_type_bottom_field", record));
     }
     vui->neutralChromaIndicationFlag = xReadFlag("_neutral_chroma_indication_flag", record);
     vui->fieldSeqFlag = xReadFlag("_field_seq_flag", record);
@@ -56,7 +57,8 @@ void TDecCavlc::parseVUI(TComVUI* vui, TComSPS* sps)
         timing.timeScale = xReadCode(32, "_vui_time_scale", record);
         timing.pocProportionalToTimingFlag = xReadFlag("_vui_poc_proportional_to_timing_flag", record);
         if (timing.pocProportionalToTimingFlag)
-            timing.numTicksPocDiffOneMinus1 = int32_t(xReadUvlc("_vui_num_ticks_poc_diff_one_minus1", record));
+            timing.numTicksPocDiffOneMinus1
+                = int32_t(xReadUvlc("_vui_num_ticks_poc_diff_one_minus1", record));
         vui->hrdParametersPresentFlag = xReadFlag("_vui_hrd_parameters_present_flag", record);
         if (vui->hrdParametersPresentFlag) {
             xMarker("parseHrdParametersSPS()", record);
@@ -67,7 +69,8 @@ void TDecCavlc::parseVUI(TComVUI* vui, TComSPS* sps)
     vui->bitstreamRestrictionFlag = xReadFlag("_bitstream_restriction_flag", record);
     if (vui->bitstreamRestrictionFlag) {
         vui->tilesFixedStructureFlag = xReadFlag("_tiles_fixed_structure_flag", record);
-        vui->motionVectorsOverPicBoundariesFlag = xReadFlag("_motion_vectors_over_pic_boundaries_flag", record);
+        vui->motionVectorsOverPicBoundariesFlag
+            = xReadFlag("_motion_vectors_over_pic_boundaries_flag", record);
         vui->restrictedRefPicListsFlag = xReadFlag("_restricted_ref_pic_lists_flag", record);
         vui->minSpatialSegmentationIdc = int32_t(xReadUvlc("_min_spatial_segmentation_idc", record));
         vui->maxBytesPerPicDenom = int32_t(xReadUvlc("_max_bytes_per_pic_denom", record));
@@ -77,12 +80,14 @@ void TDecCavlc::parseVUI(TComVUI* vui, TComSPS* sps)
     }
 }
 
-void TDecCavlc::parseHrdParametersSPS(TComSPS* sps, TComHRD* hrd, bool commonInfPresentFlag, uint32_t maxNumSubLayersMinus1)
+void TDecCavlc::parseHrdParametersSPS(
+    TComSPS* sps, TComHRD* hrd, bool commonInfPresentFlag, uint32_t maxNumSubLayersMinus1)
 {
     xParseHrdParameters(hrd, commonInfPresentFlag, maxNumSubLayersMinus1, &sps->record);
 }
 
-void TDecCavlc::xParseHrdParameters(TComHRD* hrd, bool commonInfPresentFlag, uint32_t maxNumSubLayersMinus1, SyntaxRecord* record)
+void TDecCavlc::xParseHrdParameters(
+    TComHRD* hrd, bool commonInfPresentFlag, uint32_t maxNumSubLayersMinus1, SyntaxRecord* record)
 {
     if (commonInfPresentFlag) {
         hrd->nalHrdParametersPresentFlag = xReadFlag("_nal_hrd_parameters_present_flag", record);
@@ -91,15 +96,19 @@ void TDecCavlc::xParseHrdParameters(TComHRD* hrd, bool commonInfPresentFlag, uin
             hrd->subPicHrdParamsPresentFlag = xReadFlag("_sub_pic_hrd_params_present_flag", record);
             if (hrd->subPicHrdParamsPresentFlag) {
                 hrd->tickDivisorMinus2 = xReadCode(8, "_tick_divisor_minus2", record);
-                hrd->duCpbRemovalDelayIncrementLengthMinus1 = xReadCode(5, "_du_cpb_removal_delay_increment_length_minus1", record);
-                hrd->subPicCpbParamsInPicTimingSEIFlag = xReadFlag("_sub_pic_cpb_params_in_pic_timing_sei_flag", record);
-                hrd->dpbOutputDelayDuLengthMinus1 = xReadCode(5, "_dpb_output_delay_du_length_minus1", record);
+                hrd->duCpbRemovalDelayIncrementLengthMinus1
+                    = xReadCode(5, "_du_cpb_removal_delay_increment_length_minus1", record);
+                hrd->subPicCpbParamsInPicTimingSEIFlag
+                    = xReadFlag("_sub_pic_cpb_params_in_pic_timing_sei_flag", record);
+                hrd->dpbOutputDelayDuLengthMinus1
+                    = xReadCode(5, "_dpb_output_delay_du_length_minus1", record);
             }
             hrd->bitRateScale = xReadCode(4, "_bit_rate_scale", record);
             hrd->cpbSizeScale = xReadCode(4, "_cpb_size_scale", record);
             if (hrd->subPicHrdParamsPresentFlag)
                 hrd->cpbSizeDuScale = xReadCode(4, "_cpb_size_du_scale", record);
-            hrd->initialCpbRemovalDelayLengthMinus1 = xReadCode(5, "_initial_cpb_removal_delay_length_minus1", record);
+            hrd->initialCpbRemovalDelayLengthMinus1
+                = xReadCode(5, "_initial_cpb_removal_delay_length_minus1", record);
             hrd->auCpbRemovalDelayLengthMinus1 = xReadCode(5, "_au_cpb_removal_delay_length_minus1", record);
             hrd->dpbOutputDelayLengthMinus1 = xReadCode(5, "_dpb_output_delay_length_minus1", record);
         }
@@ -125,7 +134,8 @@ void TDecCavlc::xParseHrdParameters(TComHRD* hrd, bool commonInfPresentFlag, uin
             layer.cpbCntMinus1 = xBoundCount(xReadUvlc("_cpb_cnt_minus1", record), MAX_CPB_CNT - 1);
 
         for (int kind = 0; kind < HRD_KINDS; kind++) {
-            const bool present = kind == HRD_NAL ? hrd->nalHrdParametersPresentFlag : hrd->vclHrdParametersPresentFlag;
+            const bool present
+                = kind == HRD_NAL ? hrd->nalHrdParametersPresentFlag : hrd->vclHrdParametersPresentFlag;
             if (!present)
                 continue;
             for (uint32_t k = 0; k <= layer.cpbCntMinus1; k++) {
@@ -151,14 +161,15 @@ void TDecCavlc::parseScalingList(TComScalingList* scalingList, TComPPS* pps)
     xParseScalingList(scalingList, &pps->record, "xDecodeScalingListPPS()");
 }
 
-void TDecCavlc::xParseScalingList(TComScalingList* scalingList, SyntaxRecord* record, const char* decodeMarker)
+void TDecCavlc::xParseScalingList(
+    TComScalingList* scalingList, SyntaxRecord* record, const char* decodeMarker)
 {
     for (int sizeId = 0; sizeId < SCALING_LIST_SIZE_NUM; sizeId++) {
         for (int matrixId = 0; matrixId < SCALING_LIST_NUM; matrixId++) {
             if (sizeId == SCALING_LIST_32x32 && matrixId % 3 != 0) {
                 // 32x32 chroma lists are those of 16x16.
                 std::copy_n(scalingList->coefficients(SCALING_LIST_16x16, matrixId), MAX_MATRIX_COEF_NUM,
-                            scalingList->coefficients(sizeId, matrixId));
+                    scalingList->coefficients(sizeId, matrixId));
                 scalingList->setDcValue(sizeId, matrixId, scalingList->dcValue(SCALING_LIST_16x16, matrixId));
                 continue;
             }
@@ -170,7 +181,8 @@ void TDecCavlc::xParseScalingList(TComScalingList* scalingList, SyntaxRecord* re
                 int64_t next = 8;
                 if (sizeId >= SCALING_LIST_16x16) {
                     const int64_t dc = int64_t(xReadSvlc("_scaling_list_dc_coef_minus8", record)) + 8;
-                    scalingList->setDcValue(sizeId, matrixId, int32_t(std::clamp<int64_t>(dc, INT32_MIN, INT32_MAX)));
+                    scalingList->setDcValue(
+                        sizeId, matrixId, int32_t(std::clamp<int64_t>(dc, INT32_MIN, INT32_MAX)));
                     next = dc;
                 }
                 int32_t* coef = scalingList->coefficients(sizeId, matrixId);
@@ -190,15 +202,17 @@ void TDecCavlc::xParseScalingList(TComScalingList* scalingList, SyntaxRecord* re
                 scalingList->setRefMatrixId(sizeId, matrixId, uint32_t(refMatrixId));
                 scalingList->processRefMatrix(sizeId, matrixId, uint32_t(refMatrixId));
                 if (sizeId >= SCALING_LIST_16x16) {
-                    scalingList->setDcValue(sizeId, matrixId, refMatrixId == matrixId
-                        ? SCALING_LIST_DC : scalingList->dcValue(sizeId, int(refMatrixId)));
+                    scalingList->setDcValue(sizeId, matrixId,
+                        refMatrixId == matrixId ? SCALING_LIST_DC
+                                                : scalingList->dcValue(sizeId, int(refMatrixId)));
                 }
             }
         }
     }
 }
 
-void TDecCavlc::parseShortTermRefPicSet(const TComSPS* sps, TComReferencePictureSet* rps, int idx, SyntaxRecord* record)
+void TDecCavlc::parseShortTermRefPicSet(
+    const TComSPS* sps, TComReferencePictureSet* rps, int idx, SyntaxRecord* record)
 {
     const TComRPSList& list = sps->rpsList;
     const int numSets = list.numberOfReferencePictureSets();
@@ -252,7 +266,8 @@ void TDecCavlc::parseShortTermRefPicSet(const TComSPS* sps, TComReferencePicture
         rps->sortDeltaPOC();
     } else {
         const uint32_t negatives = xBoundCount(xReadUvlc("_num_negative_pics", record), MAX_NUM_REF_PICS);
-        const uint32_t positives = xBoundCount(xReadUvlc("_num_positive_pics", record), MAX_NUM_REF_PICS - negatives);
+        const uint32_t positives
+            = xBoundCount(xReadUvlc("_num_positive_pics", record), MAX_NUM_REF_PICS - negatives);
         int64_t previous = 0;
         for (uint32_t j = 0; j < negatives; j++) {
             const uint32_t minus1 = xReadUvlc(formatName("_delta_poc_s0_minus1[%d]", int(j)), record);

@@ -25,9 +25,11 @@ bool TDecCavlc::parseVideoParameterSet(TComVPS* vps)
 
     const bool orderingInfoPresent = xReadFlag("vps_sub_layer_ordering_info_present_flag", record);
     for (uint32_t i = 0; i <= maxSubLayersMinus1; i++) {
-        const uint32_t decPicBufferingMinus1 = xReadUvlc(formatName("vps_max_dec_pic_buffering_minus1[%d]", int(i)), record);
+        const uint32_t decPicBufferingMinus1
+            = xReadUvlc(formatName("vps_max_dec_pic_buffering_minus1[%d]", int(i)), record);
         const uint32_t numReorderPics = xReadUvlc(formatName("vps_max_num_reorder_pics[%d]", int(i)), record);
-        const uint32_t latencyIncreasePlus1 = xReadUvlc(formatName("vps_max_latency_increase_plus1[%d]", int(i)), record);
+        const uint32_t latencyIncreasePlus1
+            = xReadUvlc(formatName("vps_max_latency_increase_plus1[%d]", int(i)), record);
         if (i < uint32_t(MAX_TLAYER)) {
             vps->maxDecPicBuffering[i] = decPicBufferingMinus1 + 1;
             vps->numReorderPics[i] = numReorderPics;
@@ -48,7 +50,8 @@ bool TDecCavlc::parseVideoParameterSet(TComVPS* vps)
     vps->numOpSets = xBoundCount(uint64_t(numLayerSetsMinus1) + 1, MAX_VPS_LAYER_SETS);
     for (uint32_t i = 1; i < vps->numOpSets; i++) {
         for (uint32_t j = 0; j <= vps->maxNuhReservedZeroLayerId; j++) {
-            const bool included = xReadFlag(formatName("layer_id_included_flag[%d][%d]", int(i), int(j)), record);
+            const bool included
+                = xReadFlag(formatName("layer_id_included_flag[%d][%d]", int(i), int(j)), record);
             if (j < uint32_t(MAX_VPS_LAYER_IDS))
                 vps->layerIdIncludedFlag[i][j] = included;
         }
@@ -86,8 +89,8 @@ bool TDecCavlc::parseVideoParameterSet(TComVPS* vps)
     return m_withinModel;
 }
 
-void TDecCavlc::parseProfileTierLevel(ProfileLevelSet* ptl, bool profilePresentFlag, int maxNumSubLayersMinus1,
-                                      SyntaxRecord* record, bool spsForm)
+void TDecCavlc::parseProfileTierLevel(ProfileLevelSet* ptl, bool profilePresentFlag,
+    int maxNumSubLayersMinus1, SyntaxRecord* record, bool spsForm)
 {
     if (profilePresentFlag)
         parseProfileFields(&ptl->general, false, record);
@@ -107,7 +110,9 @@ void TDecCavlc::parseProfileTierLevel(ProfileLevelSet* ptl, bool profilePresentF
     }
     if (n > 0) {
         for (int j = n; j < 8; j++)
-            xReadCode(2, spsForm ? std::string("_reserved_zero_2bits") : formatName("_reserved_zero_2bits[%d]", j), record);
+            xReadCode(2,
+                spsForm ? std::string("_reserved_zero_2bits") : formatName("_reserved_zero_2bits[%d]", j),
+                record);
     }
     for (int i = 0; i < n; i++) {
         ProfileLevelEntry dropped;
@@ -115,7 +120,8 @@ void TDecCavlc::parseProfileTierLevel(ProfileLevelSet* ptl, bool profilePresentF
         if (profilePresent[i])
             parseProfileFields(entry, true, record);
         if (levelPresent[i])
-            entry->levelIdc = int32_t(xReadCode(8, formatName(spsForm ? "_sub_layzer_level_idc[%d]" : "_sub_layer_level_idc[%d]", i), record));
+            entry->levelIdc = int32_t(xReadCode(8,
+                formatName(spsForm ? "_sub_layzer_level_idc[%d]" : "_sub_layer_level_idc[%d]", i), record));
     }
 }
 
@@ -126,7 +132,8 @@ void TDecCavlc::parseProfileFields(ProfileLevelEntry* entry, bool subLayer, Synt
     entry->tierFlag = int32_t(xReadFlag(prefix + "tier_flag", record));
     entry->profileIdc = int32_t(xReadCode(5, prefix + "profile_idc", record));
     for (int j = 0; j < 32; j++)
-        entry->profileCompatibilityFlag[j] = xReadFlag(formatName((prefix + "profile_compatibility_flag[][%d]").c_str(), j), record);
+        entry->profileCompatibilityFlag[j]
+            = xReadFlag(formatName((prefix + "profile_compatibility_flag[][%d]").c_str(), j), record);
     entry->progressiveSourceFlag = xReadFlag(prefix + "progressive_source_flag", record);
     entry->interlacedSourceFlag = xReadFlag(prefix + "interlaced_source_flag", record);
     entry->nonPackedConstraintFlag = xReadFlag(prefix + "non_packed_constraint_flag", record);

@@ -48,10 +48,7 @@ BitWriter& BitWriter::alignZero()
     return *this;
 }
 
-TComInputBitstream BitWriter::bitstream() const
-{
-    return bitstreamOf(m_bytes);
-}
+TComInputBitstream BitWriter::bitstream() const { return bitstreamOf(m_bytes); }
 
 TComInputBitstream bitstreamOf(const std::vector<uint8_t>& bytes)
 {

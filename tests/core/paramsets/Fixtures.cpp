@@ -5,12 +5,12 @@ void writeProfileTierLevel(BitWriter& w, int maxSubLayersMinus1, int profileIdc,
     w.u(0, 2).u(0, 1).u(uint32_t(profileIdc), 5);
     for (int j = 0; j < 32; j++)
         w.flag((compatibility >> j) & 1);
-    w.u(0b1001, 4);            // progressive, not interlaced, packed, frame only
-    w.u(0, 16).u(0, 16).u(0, 11);  // 43 reserved bits (or the range extension fields, all zero)
-    w.u(0, 1);                 // inbld_flag
-    w.u(93, 8);                // level 3.1
+    w.u(0b1001, 4); // progressive, not interlaced, packed, frame only
+    w.u(0, 16).u(0, 16).u(0, 11); // 43 reserved bits (or the range extension fields, all zero)
+    w.u(0, 1); // inbld_flag
+    w.u(93, 8); // level 3.1
     for (int i = 0; i < maxSubLayersMinus1; i++)
-        w.flag(false).flag(true);  // level only
+        w.flag(false).flag(true); // level only
     if (maxSubLayersMinus1 > 0) {
         for (int j = maxSubLayersMinus1; j < 8; j++)
             w.u(0, 2);
@@ -36,20 +36,20 @@ std::vector<uint8_t> SpsFixture::write() const
     for (int i = orderingInfoPresent ? 0 : maxSubLayersMinus1; i <= maxSubLayersMinus1; i++)
         w.ue(uint32_t(4 + i)).ue(uint32_t(2 + i)).ue(0);
     w.ue(log2MinCbMinus3).ue(log2DiffCb).ue(log2MinTbMinus2).ue(log2DiffTb);
-    w.ue(1).ue(2);  // transform hierarchy depths inter and intra
+    w.ue(1).ue(2); // transform hierarchy depths inter and intra
     w.flag(bool(scalingList));
     if (scalingList) {
         w.flag(true);
         scalingList(w);
     }
-    w.flag(false).flag(true).flag(false);  // amp, sao, pcm
+    w.flag(false).flag(true).flag(false); // amp, sao, pcm
     w.ue(numShortTermSets);
     if (shortTermSets)
         shortTermSets(w);
     w.flag(bool(longTermPictures));
     if (longTermPictures)
         longTermPictures(w);
-    w.flag(true).flag(true);  // temporal MVP, strong intra smoothing
+    w.flag(true).flag(true); // temporal MVP, strong intra smoothing
     w.flag(bool(vui));
     if (vui)
         vui(w);

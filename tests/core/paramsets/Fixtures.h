@@ -10,7 +10,8 @@
 
 // profile_tier_level() with a general Main profile (or the given profile and
 // compatibility flags) and, per sub-layer, only a level.
-void writeProfileTierLevel(BitWriter& w, int maxSubLayersMinus1, int profileIdc = 1, uint32_t compatibility = 1u << 1);
+void writeProfileTierLevel(
+    BitWriter& w, int maxSubLayersMinus1, int profileIdc = 1, uint32_t compatibility = 1u << 1);
 
 // An SPS; each optional section is written by its callback in place of the
 // default (absent) section.
@@ -21,7 +22,7 @@ struct SpsFixture {
     uint32_t width = 416;
     uint32_t height = 240;
     bool conformanceWindow = false;
-    uint32_t confWin[4] = {};  // left, right, top, bottom as coded
+    uint32_t confWin[4] = {}; // left, right, top, bottom as coded
     uint32_t bitDepthLumaMinus8 = 0;
     uint32_t bitDepthChromaMinus8 = 0;
     uint32_t log2MaxPocLsbMinus4 = 4;
@@ -30,12 +31,12 @@ struct SpsFixture {
     uint32_t log2DiffCb = 3;
     uint32_t log2MinTbMinus2 = 0;
     uint32_t log2DiffTb = 3;
-    std::function<void(BitWriter&)> scalingList;        // writes sps_scaling_list_data_present_flag's data
+    std::function<void(BitWriter&)> scalingList; // writes sps_scaling_list_data_present_flag's data
     uint32_t numShortTermSets = 0;
-    std::function<void(BitWriter&)> shortTermSets;      // all st_ref_pic_set() structures
-    std::function<void(BitWriter&)> longTermPictures;   // num_long_term_ref_pics_sps and its entries
+    std::function<void(BitWriter&)> shortTermSets; // all st_ref_pic_set() structures
+    std::function<void(BitWriter&)> longTermPictures; // num_long_term_ref_pics_sps and its entries
     std::function<void(BitWriter&)> vui;
-    std::function<void(BitWriter&)> extension;          // everything after sps_extension_present_flag = 1
+    std::function<void(BitWriter&)> extension; // everything after sps_extension_present_flag = 1
 
     std::vector<uint8_t> write() const;
 };
@@ -56,8 +57,7 @@ int countRows(const SyntaxRecord& record, const std::string& name);
 
 // Parses an RBSP payload; withinModel is the parser's result and exactEnd
 // tells that nothing but zero bits followed the trailing bits.
-template <class T>
-struct ParseResult {
+template <class T> struct ParseResult {
     std::unique_ptr<T> object = std::make_unique<T>();
     bool withinModel = false;
     bool exactEnd = false;

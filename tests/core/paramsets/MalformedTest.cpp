@@ -54,7 +54,8 @@ void expectVpsWithinArrays(const TComVPS& vps)
 {
     EXPECT_LE(vps.maxTLayers, uint32_t(MAX_TLAYER));
     EXPECT_LE(vps.numOpSets, uint32_t(MAX_VPS_LAYER_SETS));
-    EXPECT_EQ(vps.hrdParameters.size(), vps.numHrdParameters == 0 ? vps.hrdParameters.size() : vps.numHrdParameters);
+    EXPECT_EQ(vps.hrdParameters.size(),
+        vps.numHrdParameters == 0 ? vps.hrdParameters.size() : vps.numHrdParameters);
     for (const TComHRD& hrd : vps.hrdParameters)
         for (const HrdSubLayer& layer : hrd.subLayers)
             EXPECT_LT(layer.cpbCntMinus1, uint32_t(MAX_CPB_CNT));
@@ -90,7 +91,7 @@ void parseAs(uint32_t nalUnitType, const std::vector<uint8_t>& bytes, const TCom
     }
 }
 
-const uint32_t kHeaderTypes[] = {NAL_VPS, NAL_SPS, NAL_PPS, NAL_PREFIX_SEI, NAL_SUFFIX_SEI};
+const uint32_t kHeaderTypes[] = { NAL_VPS, NAL_SPS, NAL_PPS, NAL_PREFIX_SEI, NAL_SUFFIX_SEI };
 
 } // namespace
 
@@ -102,45 +103,57 @@ TEST(MalformedParameterSets, SpsOutsideTheModelIsClampedAndRejected)
         std::function<void(const TComSPS&)> check;
     };
     const Case cases[] = {
-        {"chroma_format_idc 7", [](SpsFixture& f) { f.chromaFormatIdc = 7; }, nullptr},
-        {"bit depth 48", [](SpsFixture& f) { f.bitDepthLumaMinus8 = 40; }, nullptr},
-        {"POC LSB of 64 bits", [](SpsFixture& f) { f.log2MaxPocLsbMinus4 = 60; }, nullptr},
-        {"zero width", [](SpsFixture& f) { f.width = 0; }, nullptr},
-        {"huge height", [](SpsFixture& f) { f.height = 0xFFFFFFF0u; }, nullptr},
-        {"huge minimum coding block", [](SpsFixture& f) { f.log2MinCbMinus3 = 1000; }, nullptr},
-        {"huge coding block difference", [](SpsFixture& f) { f.log2DiffCb = 0xFFFFFFFEu; }, nullptr},
-        {"transform blocks above 32", [](SpsFixture& f) { f.log2DiffTb = 9; }, nullptr},
-        {"window wider than the picture", [](SpsFixture& f) {
-             f.conformanceWindow = true;
-             f.confWin[0] = 0xFFFFFFFEu;
-             f.confWin[1] = 0xFFFFFFFEu;
-         }, [](const TComSPS& sps) { EXPECT_EQ(sps.conformanceWindow.leftOffset, 0); }},
-        {"eight sub-layers", [](SpsFixture& f) { f.maxSubLayersMinus1 = 7; },
-         [](const TComSPS& sps) { EXPECT_EQ(sps.maxTLayers, uint32_t(MAX_TLAYER)); }},
-        {"100000 short-term sets", [](SpsFixture& f) { f.numShortTermSets = 100000; },
-         [](const TComSPS& sps) { EXPECT_EQ(sps.rpsList.numberOfReferencePictureSets(), MAX_NUM_SHORT_TERM_RPS); }},
-        {"a set of 4 billion pictures", [](SpsFixture& f) {
-             f.numShortTermSets = 1;
-             f.shortTermSets = [](BitWriter& w) { w.ue(0xFFFFFFF0u).ue(0xFFFFFFF0u); };
-         }, [](const TComSPS& sps) { EXPECT_EQ(sps.rpsList.referencePictureSet(0)->numberOfNegativePictures, 16); }},
-        {"a thousand long-term pictures", [](SpsFixture& f) {
-             f.longTermPictures = [](BitWriter& w) { w.ue(1000); };
-         }, [](const TComSPS& sps) { EXPECT_EQ(sps.numLongTermRefPicSPS, uint32_t(MAX_NUM_LONG_TERM_REF_PICS_SPS)); }},
-        {"predicted set with seventeen pictures", [](SpsFixture& f) {
-             f.numShortTermSets = 2;
-             f.shortTermSets = [](BitWriter& w) {
-                 w.ue(16).ue(0);
-                 for (int j = 0; j < 16; j++)
-                     w.ue(0).flag(true);
-                 w.flag(true).flag(false).ue(0);  // +1 on every picture and the reference itself
-                 for (int j = 0; j <= 16; j++)
-                     w.flag(true);
-             };
-         }, [](const TComSPS& sps) {
-             const TComReferencePictureSet& rps = *sps.rpsList.referencePictureSet(1);
-             EXPECT_EQ(rps.numberOfPictures, 16);
-             EXPECT_EQ(rps.numRefIdc, 17);
-         }},
+        { "chroma_format_idc 7", [](SpsFixture& f) { f.chromaFormatIdc = 7; }, nullptr },
+        { "bit depth 48", [](SpsFixture& f) { f.bitDepthLumaMinus8 = 40; }, nullptr },
+        { "POC LSB of 64 bits", [](SpsFixture& f) { f.log2MaxPocLsbMinus4 = 60; }, nullptr },
+        { "zero width", [](SpsFixture& f) { f.width = 0; }, nullptr },
+        { "huge height", [](SpsFixture& f) { f.height = 0xFFFFFFF0u; }, nullptr },
+        { "huge minimum coding block", [](SpsFixture& f) { f.log2MinCbMinus3 = 1000; }, nullptr },
+        { "huge coding block difference", [](SpsFixture& f) { f.log2DiffCb = 0xFFFFFFFEu; }, nullptr },
+        { "transform blocks above 32", [](SpsFixture& f) { f.log2DiffTb = 9; }, nullptr },
+        { "window wider than the picture",
+            [](SpsFixture& f) {
+                f.conformanceWindow = true;
+                f.confWin[0] = 0xFFFFFFFEu;
+                f.confWin[1] = 0xFFFFFFFEu;
+            },
+            [](const TComSPS& sps) { EXPECT_EQ(sps.conformanceWindow.leftOffset, 0); } },
+        { "eight sub-layers", [](SpsFixture& f) { f.maxSubLayersMinus1 = 7; },
+            [](const TComSPS& sps) { EXPECT_EQ(sps.maxTLayers, uint32_t(MAX_TLAYER)); } },
+        { "100000 short-term sets", [](SpsFixture& f) { f.numShortTermSets = 100000; },
+            [](const TComSPS& sps) {
+                EXPECT_EQ(sps.rpsList.numberOfReferencePictureSets(), MAX_NUM_SHORT_TERM_RPS);
+            } },
+        { "a set of 4 billion pictures",
+            [](SpsFixture& f) {
+                f.numShortTermSets = 1;
+                f.shortTermSets = [](BitWriter& w) { w.ue(0xFFFFFFF0u).ue(0xFFFFFFF0u); };
+            },
+            [](const TComSPS& sps) {
+                EXPECT_EQ(sps.rpsList.referencePictureSet(0)->numberOfNegativePictures, 16);
+            } },
+        { "a thousand long-term pictures",
+            [](SpsFixture& f) { f.longTermPictures = [](BitWriter& w) { w.ue(1000); }; },
+            [](const TComSPS& sps) {
+                EXPECT_EQ(sps.numLongTermRefPicSPS, uint32_t(MAX_NUM_LONG_TERM_REF_PICS_SPS));
+            } },
+        { "predicted set with seventeen pictures",
+            [](SpsFixture& f) {
+                f.numShortTermSets = 2;
+                f.shortTermSets = [](BitWriter& w) {
+                    w.ue(16).ue(0);
+                    for (int j = 0; j < 16; j++)
+                        w.ue(0).flag(true);
+                    w.flag(true).flag(false).ue(0); // +1 on every picture and the reference itself
+                    for (int j = 0; j <= 16; j++)
+                        w.flag(true);
+                };
+            },
+            [](const TComSPS& sps) {
+                const TComReferencePictureSet& rps = *sps.rpsList.referencePictureSet(1);
+                EXPECT_EQ(rps.numberOfPictures, 16);
+                EXPECT_EQ(rps.numRefIdc, 17);
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,13 +209,13 @@ TEST(MalformedParameterSets, SliceSetPredictedFromBeforeTheFirstSet)
 {
     SpsFixture fixture;
     fixture.numShortTermSets = 1;
-    fixture.shortTermSets = [](BitWriter& w) { w.ue(1).ue(0).ue(3).flag(true); };  // -4
+    fixture.shortTermSets = [](BitWriter& w) { w.ue(1).ue(0).ue(3).flag(true); }; // -4
     const auto sps = parseSpsPayload(fixture.write());
     ASSERT_TRUE(sps.withinModel);
 
     BitWriter w;
-    w.flag(true).ue(40);            // delta_idx_minus1 far before set 0
-    w.flag(false).ue(0);            // deltaRps = +1
+    w.flag(true).ue(40); // delta_idx_minus1 far before set 0
+    w.flag(false).ue(0); // deltaRps = +1
     w.flag(true).flag(true);
     TComInputBitstream bitstream = w.bitstream();
     TDecCavlc cavlc;
@@ -219,7 +232,8 @@ TEST(MalformedParameterSets, SliceSetPredictedFromBeforeTheFirstSet)
 
 TEST(MalformedParameterSets, TruncatedHeadersOfTheCorpus)
 {
-    const char* const streams[] = {"headers_aud_hrd.bin", "scaling_default.bin", "main422_10.bin", "interlaced_fields.bin"};
+    const char* const streams[]
+        = { "headers_aud_hrd.bin", "scaling_default.bin", "main422_10.bin", "interlaced_fields.bin" };
     for (const char* name : streams) {
         SCOPED_TRACE(name);
         std::unique_ptr<TComSPS> sps = firstSps(std::string(ZENTRAVE_STREAMS) + "/" + name);
@@ -228,7 +242,8 @@ TEST(MalformedParameterSets, TruncatedHeadersOfTheCorpus)
                 continue;
             const std::vector<uint8_t>& payload = nal.bitstream.payload();
             for (size_t length = 0; length < payload.size() && length < 300; length++)
-                parseAs(nal.nalUnitType, std::vector<uint8_t>(payload.begin(), payload.begin() + long(length)), sps.get());
+                parseAs(nal.nalUnitType,
+                    std::vector<uint8_t>(payload.begin(), payload.begin() + long(length)), sps.get());
         }
     }
 }
@@ -244,7 +259,8 @@ TEST(MalformedParameterSets, RandomAndBitFlippedPayloads)
         parseAs(kHeaderTypes[round % 5], bytes, round % 2 ? hrdSps.get() : nullptr);
     }
     std::vector<const InputNALUnit*> originals;
-    const std::vector<InputNALUnit> units = readNalUnits(std::string(ZENTRAVE_STREAMS) + "/headers_aud_hrd.bin");
+    const std::vector<InputNALUnit> units
+        = readNalUnits(std::string(ZENTRAVE_STREAMS) + "/headers_aud_hrd.bin");
     for (const InputNALUnit& nal : units) {
         if (nal.nalUnitType >= NAL_VPS && nal.nalUnitType != NAL_AUD && nal.bitstream.payload().size() < 200)
             originals.push_back(&nal);

@@ -12,7 +12,7 @@ struct PpsFixture {
     int32_t initQpMinus26 = 0;
     bool transformSkip = false;
     bool cuQpDelta = true;
-    std::function<void(BitWriter&)> tiles;  // after tiles_enabled_flag = 1
+    std::function<void(BitWriter&)> tiles; // after tiles_enabled_flag = 1
     bool scalingList = false;
     std::function<void(BitWriter&)> extension;
 
@@ -27,8 +27,8 @@ struct PpsFixture {
         w.flag(bool(tiles)).flag(false);
         if (tiles)
             tiles(w);
-        w.flag(true);                        // loop filter across slices
-        w.flag(true).flag(true).flag(false).se(-3).se(2);  // deblocking control
+        w.flag(true); // loop filter across slices
+        w.flag(true).flag(true).flag(false).se(-3).se(2); // deblocking control
         w.flag(scalingList);
         if (scalingList) {
             for (int sizeId = 0; sizeId < 4; sizeId++)
@@ -57,28 +57,32 @@ TEST(PpsFixture, TileLayouts)
     struct Case {
         const char* name;
         std::function<void(BitWriter&)> tiles;
-        Names rows;  // from tiles_enabled_flag to pps_loop_filter_across_slices_enabled_flag
+        Names rows; // from tiles_enabled_flag to pps_loop_filter_across_slices_enabled_flag
         int columnsMinus1, rowsMinus1;
         std::vector<int32_t> widths, heights;
         bool acrossTiles;
     };
     const Case cases[] = {
-        {"no tiles", nullptr,
-         {"tiles_enabled_flag", "entropy_coding_sync_enabled_flag", "pps_loop_filter_across_slices_enabled_flag"},
-         0, 0, {}, {}, true},
-        {"uniform 3x2", [](BitWriter& w) { w.ue(2).ue(1).flag(true).flag(false); },
-         {"tiles_enabled_flag", "entropy_coding_sync_enabled_flag", "num_tile_columns_minus1", "num_tile_rows_minus1",
-          "uniform_spacing_flag", "loop_filter_across_tiles_enabled_flag", "pps_loop_filter_across_slices_enabled_flag"},
-         2, 1, {}, {}, false},
-        {"explicit 3x2", [](BitWriter& w) { w.ue(2).ue(1).flag(false).ue(1).ue(2).ue(0).flag(true); },
-         {"tiles_enabled_flag", "entropy_coding_sync_enabled_flag", "num_tile_columns_minus1", "num_tile_rows_minus1",
-          "uniform_spacing_flag", "column_width_minus1", "column_width_minus1", "row_height_minus1",
-          "loop_filter_across_tiles_enabled_flag", "pps_loop_filter_across_slices_enabled_flag"},
-         2, 1, {2, 3}, {1}, true},
-        {"one tile", [](BitWriter& w) { w.ue(0).ue(0).flag(false); },
-         {"tiles_enabled_flag", "entropy_coding_sync_enabled_flag", "num_tile_columns_minus1", "num_tile_rows_minus1",
-          "uniform_spacing_flag", "pps_loop_filter_across_slices_enabled_flag"},
-         0, 0, {}, {}, true},
+        { "no tiles", nullptr,
+            { "tiles_enabled_flag", "entropy_coding_sync_enabled_flag",
+                "pps_loop_filter_across_slices_enabled_flag" },
+            0, 0, {}, {}, true },
+        { "uniform 3x2", [](BitWriter& w) { w.ue(2).ue(1).flag(true).flag(false); },
+            { "tiles_enabled_flag", "entropy_coding_sync_enabled_flag", "num_tile_columns_minus1",
+                "num_tile_rows_minus1", "uniform_spacing_flag", "loop_filter_across_tiles_enabled_flag",
+                "pps_loop_filter_across_slices_enabled_flag" },
+            2, 1, {}, {}, false },
+        { "explicit 3x2", [](BitWriter& w) { w.ue(2).ue(1).flag(false).ue(1).ue(2).ue(0).flag(true); },
+            { "tiles_enabled_flag", "entropy_coding_sync_enabled_flag", "num_tile_columns_minus1",
+                "num_tile_rows_minus1", "uniform_spacing_flag", "column_width_minus1", "column_width_minus1",
+                "row_height_minus1", "loop_filter_across_tiles_enabled_flag",
+                "pps_loop_filter_across_slices_enabled_flag" },
+            2, 1, { 2, 3 }, { 1 }, true },
+        { "one tile", [](BitWriter& w) { w.ue(0).ue(0).flag(false); },
+            { "tiles_enabled_flag", "entropy_coding_sync_enabled_flag", "num_tile_columns_minus1",
+                "num_tile_rows_minus1", "uniform_spacing_flag",
+                "pps_loop_filter_across_slices_enabled_flag" },
+            0, 0, {}, {}, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +105,7 @@ TEST(PpsFixture, TileLayouts)
 
 TEST(PpsFixture, SignedValuesKeepTheirTwosComplementInTheRecord)
 {
-    for (int32_t qp : {-1, -3, 0, 25}) {
+    for (int32_t qp : { -1, -3, 0, 25 }) {
         SCOPED_TRACE(qp);
         PpsFixture fixture;
         fixture.initQpMinus26 = qp;
@@ -153,12 +157,14 @@ TEST(PpsFixture, RangeExtension)
     struct Case {
         const char* name;
         bool transformSkip;
-        Names firstRows;  // after the eight flag rows
+        Names firstRows; // after the eight flag rows
         int log2MaxTransformSkip;
     };
     const Case cases[] = {
-        {"without transform skip", false, {"cross_component_prediction_enabled_flag", "chroma_qp_offset_list_enabled_flag"}, 2},
-        {"with transform skip", true, {"log2_max_transform_skip_block_size_minus2", "cross_component_prediction_enabled_flag"}, 4},
+        { "without transform skip", false,
+            { "cross_component_prediction_enabled_flag", "chroma_qp_offset_list_enabled_flag" }, 2 },
+        { "with transform skip", true,
+            { "log2_max_transform_skip_block_size_minus2", "cross_component_prediction_enabled_flag" }, 4 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,8 +175,8 @@ TEST(PpsFixture, RangeExtension)
             w.u(0x80, 8);
             if (transformSkip)
                 w.ue(2);
-            w.flag(true);              // cross-component prediction
-            w.flag(true).ue(1).ue(1);  // chroma QP offset list, depth 1, two entries
+            w.flag(true); // cross-component prediction
+            w.flag(true).ue(1).ue(1); // chroma QP offset list, depth 1, two entries
             w.se(-2).se(3).se(4).se(-5);
             w.ue(1).ue(0);
         };
@@ -188,9 +194,9 @@ TEST(PpsFixture, RangeExtension)
         }
         EXPECT_EQ(rowNamesFrom(record, record.name(size_t(flagsRow + 8)), 2), c.firstRows);
         EXPECT_EQ(rowNamesFrom(record, "chroma_qp_offset_list_len_minus1", 7),
-                  (Names{"chroma_qp_offset_list_len_minus1", "cb_qp_offset_list[0]", "cb_qp_offset_list(0)",
-                         "cb_qp_offset_list[1]", "cb_qp_offset_list(1)", "log2_sao_offset_scale_luma",
-                         "log2_sao_offset_scale_chroma"}));
+            (Names { "chroma_qp_offset_list_len_minus1", "cb_qp_offset_list[0]", "cb_qp_offset_list(0)",
+                "cb_qp_offset_list[1]", "cb_qp_offset_list(1)", "log2_sao_offset_scale_luma",
+                "log2_sao_offset_scale_chroma" }));
         const PpsRangeExtension& ext = pps.rangeExtension;
         EXPECT_EQ(ext.log2MaxTransformSkipBlockSize, c.log2MaxTransformSkip);
         EXPECT_TRUE(ext.crossComponentPredictionEnabledFlag);
@@ -233,30 +239,33 @@ TEST(PpsFixture, PictureDependentValuesAreCheckedAgainstTheSps)
         std::function<void(TComPPS&)> change;
         bool fits;
     };
-    const auto tiles = [](int columnsMinus1, int rowsMinus1, std::vector<int32_t> widths, std::vector<int32_t> heights) {
-        return [=](TComPPS& pps) {
-            pps.tilesEnabledFlag = true;
-            pps.numTileColumnsMinus1 = columnsMinus1;
-            pps.numTileRowsMinus1 = rowsMinus1;
-            pps.uniformSpacingFlag = widths.empty() && heights.empty();
-            pps.tileColumnWidth = widths;
-            pps.tileRowHeight = heights;
-        };
-    };
+    const auto tiles
+        = [](int columnsMinus1, int rowsMinus1, std::vector<int32_t> widths, std::vector<int32_t> heights) {
+              return [=](TComPPS& pps) {
+                  pps.tilesEnabledFlag = true;
+                  pps.numTileColumnsMinus1 = columnsMinus1;
+                  pps.numTileRowsMinus1 = rowsMinus1;
+                  pps.uniformSpacingFlag = widths.empty() && heights.empty();
+                  pps.tileColumnWidth = widths;
+                  pps.tileRowHeight = heights;
+              };
+          };
     const Case cases[] = {
-        {"defaults", [](TComPPS&) {}, true},
-        {"7x4 uniform tiles", tiles(6, 3, {}, {}), true},
-        {"8 uniform columns", tiles(7, 0, {}, {}), false},
-        {"5 uniform rows", tiles(0, 4, {}, {}), false},
-        {"explicit columns leaving one CTU", tiles(1, 1, {6}, {3}), true},
-        {"explicit columns leaving nothing", tiles(1, 0, {7}, {}), false},
-        {"explicit rows leaving nothing", tiles(0, 1, {}, {4}), false},
-        {"cu QP delta depth 3", [](TComPPS& pps) { pps.maxCuDQPDepth = 3; }, true},
-        {"cu QP delta depth 4", [](TComPPS& pps) { pps.maxCuDQPDepth = 4; }, false},
-        {"merge level 64", [](TComPPS& pps) { pps.log2ParallelMergeLevelMinus2 = 4; }, true},
-        {"merge level 128", [](TComPPS& pps) { pps.log2ParallelMergeLevelMinus2 = 5; }, false},
-        {"merge level of all ones", [](TComPPS& pps) { pps.log2ParallelMergeLevelMinus2 = 0xFFFFFFFFu; }, false},
-        {"transform skip up to 32", [](TComPPS& pps) { pps.rangeExtension.log2MaxTransformSkipBlockSize = 5; }, true},
+        { "defaults", [](TComPPS&) {}, true },
+        { "7x4 uniform tiles", tiles(6, 3, {}, {}), true },
+        { "8 uniform columns", tiles(7, 0, {}, {}), false },
+        { "5 uniform rows", tiles(0, 4, {}, {}), false },
+        { "explicit columns leaving one CTU", tiles(1, 1, { 6 }, { 3 }), true },
+        { "explicit columns leaving nothing", tiles(1, 0, { 7 }, {}), false },
+        { "explicit rows leaving nothing", tiles(0, 1, {}, { 4 }), false },
+        { "cu QP delta depth 3", [](TComPPS& pps) { pps.maxCuDQPDepth = 3; }, true },
+        { "cu QP delta depth 4", [](TComPPS& pps) { pps.maxCuDQPDepth = 4; }, false },
+        { "merge level 64", [](TComPPS& pps) { pps.log2ParallelMergeLevelMinus2 = 4; }, true },
+        { "merge level 128", [](TComPPS& pps) { pps.log2ParallelMergeLevelMinus2 = 5; }, false },
+        { "merge level of all ones", [](TComPPS& pps) { pps.log2ParallelMergeLevelMinus2 = 0xFFFFFFFFu; },
+            false },
+        { "transform skip up to 32",
+            [](TComPPS& pps) { pps.rangeExtension.log2MaxTransformSkipBlockSize = 5; }, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

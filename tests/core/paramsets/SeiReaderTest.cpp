@@ -13,7 +13,7 @@ namespace {
 // sei_message() with one-byte type and size codes (or the 255-prefixed form).
 void writeMessage(BitWriter& w, uint32_t type, const std::vector<uint8_t>& payload)
 {
-    for (uint32_t t = type; ; t -= 255) {
+    for (uint32_t t = type;; t -= 255) {
         w.u(t >= 255 ? 255 : t, 8);
         if (t < 255)
             break;
@@ -28,7 +28,7 @@ std::vector<uint8_t> payloadOf(const std::function<void(BitWriter&)>& body)
     BitWriter w;
     body(w);
     if (!w.byteAligned())
-        w.flag(true).alignZero();  // payload stop bit
+        w.flag(true).alignZero(); // payload stop bit
     return w.bytes();
 }
 
@@ -76,7 +76,7 @@ TEST(SeiReader, TwoMessagesInOnePrefixUnitKeepTheirOrder)
     const auto* user = dynamic_cast<const SEIuserDataUnregistered*>(parsed.messages[1].get());
     ASSERT_TRUE(user);
     EXPECT_EQ(user->uuid[15], 0xAF);
-    EXPECT_EQ(user->userData, (std::vector<uint8_t>{0xB0, 0xB1, 0xB2, 0xB3}));
+    EXPECT_EQ(user->userData, (std::vector<uint8_t> { 0xB0, 0xB1, 0xB2, 0xB3 }));
     EXPECT_EQ(user->payloadSize, 20u);
 }
 
@@ -89,14 +89,16 @@ TEST(SeiReader, MessagesWithoutParserAreSkipped)
         const char* note;
     };
     const Case cases[] = {
-        {"prefix type 256", NAL_PREFIX_SEI, 256, "Unknown prefix SEI message (payloadType = 256) was found!\n"},
-        {"prefix filler", NAL_PREFIX_SEI, 3, "Unknown prefix SEI message (payloadType = 3) was found!\n"},
-        {"suffix recovery point", NAL_SUFFIX_SEI, 6, "Unknown suffix SEI message (payloadType = 6) was found!\n"},
+        { "prefix type 256", NAL_PREFIX_SEI, 256,
+            "Unknown prefix SEI message (payloadType = 256) was found!\n" },
+        { "prefix filler", NAL_PREFIX_SEI, 3, "Unknown prefix SEI message (payloadType = 3) was found!\n" },
+        { "suffix recovery point", NAL_SUFFIX_SEI, 6,
+            "Unknown suffix SEI message (payloadType = 6) was found!\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BitWriter unit;
-        writeMessage(unit, c.skippedType, {1, 2, 3, 4, 5});
+        writeMessage(unit, c.skippedType, { 1, 2, 3, 4, 5 });
         writeMessage(unit, 5, std::vector<uint8_t>(17, 7));
         unit.trailingBits();
         const ParsedSei parsed = parseSei(unit, c.nalUnitType);
@@ -120,14 +122,14 @@ TEST(SeiReader, TimingMessagesNeedAnActiveSps)
         const char* warning;
     };
     const Case cases[] = {
-        {0, "Warning: Found Buffering period SEI message, but no active SPS is available. Ignoring."},
-        {1, "Warning: Found Picture timing SEI message, but no active SPS is available. Ignoring."},
-        {130, "Warning: Found Decoding unit SEI message, but no active SPS is available. Ignoring."},
+        { 0, "Warning: Found Buffering period SEI message, but no active SPS is available. Ignoring." },
+        { 1, "Warning: Found Picture timing SEI message, but no active SPS is available. Ignoring." },
+        { 130, "Warning: Found Decoding unit SEI message, but no active SPS is available. Ignoring." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         BitWriter unit;
-        writeMessage(unit, c.type, {0x80});
+        writeMessage(unit, c.type, { 0x80 });
         unit.trailingBits();
         const ParsedSei parsed = parseSei(unit, NAL_PREFIX_SEI);
         EXPECT_EQ(parsed.notes, c.warning);
@@ -169,14 +171,12 @@ TEST(SeiReader, DecodedPictureHashes)
         HashType method;
     };
     const Case cases[] = {
-        {0, 16, 3, HASHTYPE_MD5},
-        {1, 2, 3, HASHTYPE_CRC},
-        {2, 4, 3, HASHTYPE_CHECKSUM},
-        {0, 16, 1, HASHTYPE_MD5},  // 4:0:0
+        { 0, 16, 3, HASHTYPE_MD5 }, { 1, 2, 3, HASHTYPE_CRC }, { 2, 4, 3, HASHTYPE_CHECKSUM },
+        { 0, 16, 1, HASHTYPE_MD5 }, // 4:0:0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hashType << " x" << c.components);
-        std::vector<uint8_t> payload = {uint8_t(c.hashType)};
+        std::vector<uint8_t> payload = { uint8_t(c.hashType) };
         for (int i = 0; i < c.length * c.components; i++)
             payload.push_back(uint8_t(0x10 * (i / c.length) + i % c.length));
         BitWriter unit;
@@ -202,10 +202,10 @@ TEST(SeiReader, DecodedPictureHashes)
 TEST(SeiReader, ScalableNestingCarriesItsMessages)
 {
     const std::vector<uint8_t> nesting = payloadOf([](BitWriter& w) {
-        w.flag(false).flag(false).flag(true);  // no subset, no op, all layers
+        w.flag(false).flag(false).flag(true); // no subset, no op, all layers
         w.alignZero();
-        w.u(6, 8).u(1, 8).se(2).flag(false).flag(true).flag(true).alignZero();  // recovery point
-        w.u(135, 8).u(0, 8);                                                     // no display
+        w.u(6, 8).u(1, 8).se(2).flag(false).flag(true).flag(true).alignZero(); // recovery point
+        w.u(135, 8).u(0, 8); // no display
     });
     BitWriter unit;
     writeMessage(unit, 133, nesting);
@@ -231,7 +231,9 @@ TEST(SeiReader, CorpusCarriesOneHashPerPictureOfTheChosenKind)
         const int hashOption = stream.option("--hash", 0);
         if (hashOption == 0)
             continue;
-        const HashType expected = hashOption == 1 ? HASHTYPE_MD5 : hashOption == 2 ? HASHTYPE_CRC : HASHTYPE_CHECKSUM;
+        const HashType expected = hashOption == 1 ? HASHTYPE_MD5
+            : hashOption == 2                     ? HASHTYPE_CRC
+                                                  : HASHTYPE_CHECKSUM;
         SEIReader reader;
         reader.setNoteStream(nullptr);
         std::unique_ptr<TComSPS> sps = firstSps(stream.path);

@@ -27,10 +27,11 @@ TEST(SpsFixture, SubLayerOrderingAbsentReadsOnceAndFillsEveryLayer)
 
     // The SPS form of profile_tier_level: unindexed reserved rows, the misspelt level row.
     EXPECT_EQ(rowNamesFrom(sps.record, "_general_level_idc", 13),
-              (Names{"_general_level_idc", "_sub_layer_profile_present_flag[0]", "_sub_layer_level_present_flag[0]",
-                     "_sub_layer_profile_present_flag[1]", "_sub_layer_level_present_flag[1]",
-                     "_reserved_zero_2bits", "_reserved_zero_2bits", "_reserved_zero_2bits", "_reserved_zero_2bits",
-                     "_reserved_zero_2bits", "_reserved_zero_2bits", "_sub_layzer_level_idc[0]", "_sub_layzer_level_idc[1]"}));
+        (Names { "_general_level_idc", "_sub_layer_profile_present_flag[0]",
+            "_sub_layer_level_present_flag[0]", "_sub_layer_profile_present_flag[1]",
+            "_sub_layer_level_present_flag[1]", "_reserved_zero_2bits", "_reserved_zero_2bits",
+            "_reserved_zero_2bits", "_reserved_zero_2bits", "_reserved_zero_2bits", "_reserved_zero_2bits",
+            "_sub_layzer_level_idc[0]", "_sub_layzer_level_idc[1]" }));
     EXPECT_EQ(sps.ptl.subLayer[1].levelIdc, 61);
     EXPECT_EQ(sps.ptl.general.levelIdc, 93);
     EXPECT_EQ(sps.ptl.general.bitDepthConstraint, 8);
@@ -41,13 +42,13 @@ TEST(SpsFixture, ConformanceWindowIsStoredInLumaSamples)
 {
     struct Case {
         uint32_t chromaFormatIdc;
-        int left, right, top, bottom;  // expected for coded 4, 3, 2, 1
+        int left, right, top, bottom; // expected for coded 4, 3, 2, 1
     };
     const Case cases[] = {
-        {0, 4, 3, 2, 1},
-        {1, 8, 6, 4, 2},
-        {2, 8, 6, 2, 1},
-        {3, 4, 3, 2, 1},
+        { 0, 4, 3, 2, 1 },
+        { 1, 8, 6, 4, 2 },
+        { 2, 8, 6, 2, 1 },
+        { 3, 4, 3, 2, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chromaFormatIdc);
@@ -78,15 +79,16 @@ TEST(SpsFixture, CodingDepthCountsTheExtraDepthBelowTheSmallestCodingBlock)
         uint32_t maxCUWidth, maxTrSize, depth;
     };
     const Case cases[] = {
-        {1, 0, 3, 0, 3, 64, 32, 4},   // 64 to 8, then 4x4 transforms
-        {1, 1, 2, 0, 3, 64, 32, 4},   // 64 to 16, 16 to 4 is two more
-        {1, 1, 1, 1, 2, 32, 32, 2},   // 32 to 16, 16 to 8
-        {1, 1, 2, 1, 2, 64, 32, 3},   // 64 to 16, 16 to 8
-        {2, 1, 2, 1, 2, 64, 32, 4},   // the same in 4:2:2 adds one for 8x8 minimum transforms
-        {2, 0, 3, 0, 3, 64, 32, 4},   // 4:2:2 with 4x4 minimum transforms adds nothing
+        { 1, 0, 3, 0, 3, 64, 32, 4 }, // 64 to 8, then 4x4 transforms
+        { 1, 1, 2, 0, 3, 64, 32, 4 }, // 64 to 16, 16 to 4 is two more
+        { 1, 1, 1, 1, 2, 32, 32, 2 }, // 32 to 16, 16 to 8
+        { 1, 1, 2, 1, 2, 64, 32, 3 }, // 64 to 16, 16 to 8
+        { 2, 1, 2, 1, 2, 64, 32, 4 }, // the same in 4:2:2 adds one for 8x8 minimum transforms
+        { 2, 0, 3, 0, 3, 64, 32, 4 }, // 4:2:2 with 4x4 minimum transforms adds nothing
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.chromaFormatIdc << " " << c.log2MinCbMinus3 << " " << c.log2DiffCb);
+        SCOPED_TRACE(
+            testing::Message() << c.chromaFormatIdc << " " << c.log2MinCbMinus3 << " " << c.log2DiffCb);
         SpsFixture fixture;
         fixture.chromaFormatIdc = c.chromaFormatIdc;
         fixture.width = 128;
@@ -132,15 +134,16 @@ TEST(SpsFixture, ShortTermSetsExplicitAndPredicted)
     ASSERT_EQ(sps.rpsList.numberOfReferencePictureSets(), 3);
 
     EXPECT_EQ(rowNamesFrom(sps.record, "parseShortTermRefPicSet(0)", 10),
-              (Names{"parseShortTermRefPicSet(0)", "_num_negative_pics", "_num_positive_pics",
-                     "_delta_poc_s0_minus1[0]", "_used_by_curr_pic_s0_flag[0]", "_delta_poc_s0_minus1[1]",
-                     "_used_by_curr_pic_s0_flag[1]", "_delta_poc_s1_minus1[2]", "_used_by_curr_pic_s1_flag[2]",
-                     "parseShortTermRefPicSet(1)"}));
+        (Names { "parseShortTermRefPicSet(0)", "_num_negative_pics", "_num_positive_pics",
+            "_delta_poc_s0_minus1[0]", "_used_by_curr_pic_s0_flag[0]", "_delta_poc_s0_minus1[1]",
+            "_used_by_curr_pic_s0_flag[1]", "_delta_poc_s1_minus1[2]", "_used_by_curr_pic_s1_flag[2]",
+            "parseShortTermRefPicSet(1)" }));
     EXPECT_EQ(rowNamesFrom(sps.record, "parseShortTermRefPicSet(1)", 12),
-              (Names{"parseShortTermRefPicSet(1)", "_inter_ref_pic_set_prediction_flag", "_delta_rps_sign",
-                     "_abs_delta_rps_minus1", "_used_by_curr_pic_flag[0]", "_used_by_curr_pic_flag[1]",
-                     "_use_delta_flag[1]", "_used_by_curr_pic_flag[2]", "_use_delta_flag[2]",
-                     "_used_by_curr_pic_flag[3]", "parseShortTermRefPicSet(2)", "_inter_ref_pic_set_prediction_flag"}));
+        (Names { "parseShortTermRefPicSet(1)", "_inter_ref_pic_set_prediction_flag", "_delta_rps_sign",
+            "_abs_delta_rps_minus1", "_used_by_curr_pic_flag[0]", "_used_by_curr_pic_flag[1]",
+            "_use_delta_flag[1]", "_used_by_curr_pic_flag[2]", "_use_delta_flag[2]",
+            "_used_by_curr_pic_flag[3]", "parseShortTermRefPicSet(2)",
+            "_inter_ref_pic_set_prediction_flag" }));
     EXPECT_EQ(findRow(sps.record, "_delta_idx_minus1"), -1);
 
     struct Expected {
@@ -149,9 +152,9 @@ TEST(SpsFixture, ShortTermSetsExplicitAndPredicted)
         std::vector<bool> used;
     };
     const Expected expected[] = {
-        {2, 1, {-1, -3, 2}, {true, false, true}},
-        {3, 0, {-1, -2, -4}, {true, true, false}},
-        {0, 2, {1, 4}, {true, false}},
+        { 2, 1, { -1, -3, 2 }, { true, false, true } },
+        { 3, 0, { -1, -2, -4 }, { true, true, false } },
+        { 0, 2, { 1, 4 }, { true, false } },
     };
     for (int s = 0; s < 3; s++) {
         SCOPED_TRACE(s);
@@ -167,13 +170,13 @@ TEST(SpsFixture, ShortTermSetsExplicitAndPredicted)
     const TComReferencePictureSet& predicted = *sps.rpsList.referencePictureSet(1);
     EXPECT_TRUE(predicted.interRPSPrediction);
     EXPECT_EQ(predicted.numRefIdc, 4);
-    EXPECT_EQ(std::vector<int>(predicted.refIdc, predicted.refIdc + 4), (std::vector<int>{1, 2, 0, 1}));
+    EXPECT_EQ(std::vector<int>(predicted.refIdc, predicted.refIdc + 4), (std::vector<int> { 1, 2, 0, 1 }));
 }
 
 TEST(SpsFixture, LongTermPicturesUseThePocLsbLength)
 {
     SpsFixture fixture;
-    fixture.log2MaxPocLsbMinus4 = 6;  // 10-bit LSBs
+    fixture.log2MaxPocLsbMinus4 = 6; // 10-bit LSBs
     fixture.longTermPictures = [](BitWriter& w) {
         w.ue(2);
         w.u(5, 10).flag(true);
@@ -190,8 +193,8 @@ TEST(SpsFixture, LongTermPicturesUseThePocLsbLength)
     EXPECT_TRUE(sps.usedByCurrPicLtSPSFlag[0]);
     EXPECT_FALSE(sps.usedByCurrPicLtSPSFlag[1]);
     EXPECT_EQ(rowNamesFrom(sps.record, "num_long_term_ref_pics_sps", 5),
-              (Names{"num_long_term_ref_pics_sps", "lt_ref_pic_poc_lsb_sps", "used_by_curr_pic_lt_sps_flag",
-                     "lt_ref_pic_poc_lsb_sps", "used_by_curr_pic_lt_sps_flag"}));
+        (Names { "num_long_term_ref_pics_sps", "lt_ref_pic_poc_lsb_sps", "used_by_curr_pic_lt_sps_flag",
+            "lt_ref_pic_poc_lsb_sps", "used_by_curr_pic_lt_sps_flag" }));
 }
 
 TEST(SpsFixture, ScalingListsCodedCopiedAndDefault)
@@ -203,13 +206,13 @@ TEST(SpsFixture, ScalingListsCodedCopiedAndDefault)
                 if (matrixId == 0 && (sizeId == 0 || sizeId == 2)) {
                     w.flag(true);
                     if (sizeId == 2)
-                        w.se(2);  // DC 10
+                        w.se(2); // DC 10
                     for (int i = 0; i < (sizeId == 0 ? 16 : 64); i++)
-                        w.se(1);  // rising by one along the diagonal scan
+                        w.se(1); // rising by one along the diagonal scan
                 } else if (matrixId == 1 || (sizeId == 3 && matrixId == 3)) {
-                    w.flag(false).ue(1);  // the previous matrix (three back for 32x32)
+                    w.flag(false).ue(1); // the previous matrix (three back for 32x32)
                 } else {
-                    w.flag(false).ue(0);  // the default
+                    w.flag(false).ue(0); // the default
                 }
             }
         }
@@ -234,8 +237,8 @@ TEST(SpsFixture, ScalingListsCodedCopiedAndDefault)
     EXPECT_EQ(list.scalingFactor(SCALING_LIST_4x4, 0, 0, 1), 10);
     EXPECT_EQ(list.scalingFactor(SCALING_LIST_4x4, 0, 1, 0), 11);
     EXPECT_EQ(list.scalingFactor(SCALING_LIST_4x4, 0, 3, 3), 24);
-    EXPECT_EQ(list.scalingFactor(SCALING_LIST_4x4, 1, 0, 1), 10);   // copied from matrix 0
-    EXPECT_EQ(list.scalingFactor(SCALING_LIST_4x4, 2, 3, 3), 16);   // default
+    EXPECT_EQ(list.scalingFactor(SCALING_LIST_4x4, 1, 0, 1), 10); // copied from matrix 0
+    EXPECT_EQ(list.scalingFactor(SCALING_LIST_4x4, 2, 3, 3), 16); // default
     // 16x16 intra luma: DC 10, the 8x8 base 11, 12, ... replicated 2x2.
     EXPECT_EQ(list.scalingFactor(SCALING_LIST_16x16, 0, 0, 0), 10);
     EXPECT_EQ(list.scalingFactor(SCALING_LIST_16x16, 0, 1, 1), 11);
@@ -258,21 +261,22 @@ TEST(SpsFixture, VuiWithHrdRecordsEveryPresentRow)
 {
     SpsFixture fixture;
     fixture.vui = [](BitWriter& w) {
-        w.flag(true).u(255, 8).u(4, 16).u(3, 16);    // aspect ratio with SAR
-        w.flag(false);                               // overscan
+        w.flag(true).u(255, 8).u(4, 16).u(3, 16); // aspect ratio with SAR
+        w.flag(false); // overscan
         w.flag(true).u(5, 3).flag(false).flag(false); // video signal type, no colour description
-        w.flag(false).flag(false).flag(false).flag(false);  // chroma loc, neutral chroma, field seq, frame field
-        w.flag(true).ue(1).ue(2).ue(3).ue(4);        // default display window
-        w.flag(true).u(0x80000000u, 32).u(50, 32).flag(false);  // timing, no POC proportionality
-        w.flag(true);                                // HRD parameters
-        w.flag(true).flag(true).flag(false);         // NAL and VCL, no sub-picture parameters
+        w.flag(false).flag(false).flag(false).flag(
+            false); // chroma loc, neutral chroma, field seq, frame field
+        w.flag(true).ue(1).ue(2).ue(3).ue(4); // default display window
+        w.flag(true).u(0x80000000u, 32).u(50, 32).flag(false); // timing, no POC proportionality
+        w.flag(true); // HRD parameters
+        w.flag(true).flag(true).flag(false); // NAL and VCL, no sub-picture parameters
         w.u(1, 4).u(2, 4).u(23, 5).u(22, 5).u(21, 5);
-        w.flag(true).ue(0);                          // fixed rate: duration
-        w.ue(1);                                     // cpb_cnt_minus1 (low delay not coded)
+        w.flag(true).ue(0); // fixed rate: duration
+        w.ue(1); // cpb_cnt_minus1 (low delay not coded)
         for (int kind = 0; kind < 2; kind++)
             for (int k = 0; k < 2; k++)
                 w.ue(uint32_t(100 * kind + 10 * k)).ue(7).flag(k == 1);
-        w.flag(false);                               // bitstream restriction
+        w.flag(false); // bitstream restriction
     };
     const auto parsed = parseSpsPayload(fixture.write());
     ASSERT_TRUE(parsed.exactEnd);
@@ -296,28 +300,30 @@ TEST(SpsFixture, VuiWithHrdRecordsEveryPresentRow)
     EXPECT_FALSE(hrd.subLayers[0].cbrFlag[0][HRD_VCL]);
 
     EXPECT_EQ(rowNamesFrom(sps.record, "parseVUI()", 5),
-              (Names{"parseVUI()", "_aspect_ratio_info_present_flag", "_aspect_ratio_idc", "_sar_width", "_sar_height"}));
+        (Names { "parseVUI()", "_aspect_ratio_info_present_flag", "_aspect_ratio_idc", "_sar_width",
+            "_sar_height" }));
     EXPECT_EQ(rowNamesFrom(sps.record, "_vui_poc_proportional_to_timing_flag", 16),
-              (Names{"_vui_poc_proportional_to_timing_flag", "_vui_hrd_parameters_present_flag", "parseHrdParametersSPS()",
-                     "_nal_hrd_parameters_present_flag", "_vcl_hrd_parameters_present_flag",
-                     "_sub_pic_hrd_params_present_flag", "_bit_rate_scale", "_cpb_size_scale",
-                     "_initial_cpb_removal_delay_length_minus1", "_au_cpb_removal_delay_length_minus1",
-                     "_dpb_output_delay_length_minus1", "_fixed_pic_rate_general_flag",
-                     "_elemental_duration_in_tc_minus1", "_cpb_cnt_minus1", "_bit_rate_value_minus1",
-                     "_cpb_size_value_minus1"}));
+        (Names { "_vui_poc_proportional_to_timing_flag", "_vui_hrd_parameters_present_flag",
+            "parseHrdParametersSPS()", "_nal_hrd_parameters_present_flag", "_vcl_hrd_parameters_present_flag",
+            "_sub_pic_hrd_params_present_flag", "_bit_rate_scale", "_cpb_size_scale",
+            "_initial_cpb_removal_delay_length_minus1", "_au_cpb_removal_delay_length_minus1",
+            "_dpb_output_delay_length_minus1", "_fixed_pic_rate_general_flag",
+            "_elemental_duration_in_tc_minus1", "_cpb_cnt_minus1", "_bit_rate_value_minus1",
+            "_cpb_size_value_minus1" }));
     EXPECT_EQ(countRows(sps.record, "_cbr_flag"), 4);
     EXPECT_EQ(findRow(sps.record, "_fixed_pic_rate_within_cvs_flag"), -1);
     EXPECT_EQ(findRow(sps.record, "_low_delay_hrd_flag"), -1);
-    EXPECT_EQ(sps.record.name(size_t(findRow(sps.record, "_bitstream_restriction_flag")) + 1), "sps_extension_present_flag");
+    EXPECT_EQ(sps.record.name(size_t(findRow(sps.record, "_bitstream_restriction_flag")) + 1),
+        "sps_extension_present_flag");
 }
 
 TEST(SpsFixture, ExtensionFlags)
 {
-    const Names rangeRows = {"sps_extension_present_flag", "transform_skip_rotation_enabled_flag",
-                             "transform_skip_context_enabled_flag", "implicit_rdpcm_enabled_flag",
-                             "explicit_rdpcm_enabled_flag", "extended_precision_processing_flag",
-                             "intra_smoothing_disabled_flag", "high_precision_offsets_enabled_flag",
-                             "persistent_rice_adaptation_enabled_flag", "cabac_bypass_alignment_enabled_flag"};
+    const Names rangeRows = { "sps_extension_present_flag", "transform_skip_rotation_enabled_flag",
+        "transform_skip_context_enabled_flag", "implicit_rdpcm_enabled_flag", "explicit_rdpcm_enabled_flag",
+        "extended_precision_processing_flag", "intra_smoothing_disabled_flag",
+        "high_precision_offsets_enabled_flag", "persistent_rice_adaptation_enabled_flag",
+        "cabac_bypass_alignment_enabled_flag" };
     {
         SCOPED_TRACE("range extension only");
         SpsFixture fixture;
@@ -362,10 +368,10 @@ TEST(SpsFixture, RangeExtensionConstraintsFollowProfileOrCompatibility)
         int bitDepthConstraint;
     };
     const Case cases[] = {
-        {1, 1u << 1, false, 8},
-        {2, 1u << 2, false, 10},
-        {1, (1u << 1) | (1u << 4), true, 16},  // compatibility flag 4 alone brings the constraint rows
-        {4, 1u << 4, true, 16},
+        { 1, 1u << 1, false, 8 },
+        { 2, 1u << 2, false, 10 },
+        { 1, (1u << 1) | (1u << 4), true, 16 }, // compatibility flag 4 alone brings the constraint rows
+        { 4, 1u << 4, true, 16 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profileIdc);

@@ -25,7 +25,7 @@ json rowValue(const json& unit, const std::string& name)
 TEST(SyntaxCommand, JsonListsRecordsAndHashes)
 {
     const std::string path = std::string(ZENTRAVE_STREAMS) + "/qp_delta_offsets.bin";
-    const CommandResult result = runCli({"syntax", path, "--json"});
+    const CommandResult result = runCli({ "syntax", path, "--json" });
     ASSERT_EQ(result.status, 0);
     const json document = json::parse(result.output);
     ASSERT_TRUE(document["units"].is_array());
@@ -58,22 +58,23 @@ TEST(SyntaxCommand, JsonListsRecordsAndHashes)
     EXPECT_GE(vps, 1);
     EXPECT_GE(sps, 1);
     EXPECT_GE(pps, 1);
-    EXPECT_EQ(hashes, 8);  // one per picture
+    EXPECT_EQ(hashes, 8); // one per picture
 }
 
 TEST(SyntaxCommand, TextShowsMarkerRowsWithEmptyValues)
 {
     const std::string path = std::string(ZENTRAVE_STREAMS) + "/hash_crc.bin";
-    const CommandResult result = runCli({"syntax", path});
+    const CommandResult result = runCli({ "syntax", path });
     ASSERT_EQ(result.status, 0);
-    EXPECT_NE(result.output.find("# 0 VPS_NUT (type 32)\nvps_video_parameter_set_id\t0\n"), std::string::npos);
+    EXPECT_NE(
+        result.output.find("# 0 VPS_NUT (type 32)\nvps_video_parameter_set_id\t0\n"), std::string::npos);
     EXPECT_NE(result.output.find("\nprofile_tier_level()\t\n"), std::string::npos);
     EXPECT_NE(result.output.find("\nSEI\t132\tDecoded picture hash\tsize 7\nhash\tCRC\t"), std::string::npos);
 }
 
 TEST(SyntaxCommand, BadUsage)
 {
-    EXPECT_EQ(runCli({"syntax"}).status, 2);
-    EXPECT_EQ(runCli({"syntax", std::string(ZENTRAVE_STREAMS) + "/ra_main.bin", "--xml"}).status, 2);
-    EXPECT_EQ(runCli({"syntax", "/nonexistent/stream.bin"}).status, 2);
+    EXPECT_EQ(runCli({ "syntax" }).status, 2);
+    EXPECT_EQ(runCli({ "syntax", std::string(ZENTRAVE_STREAMS) + "/ra_main.bin", "--xml" }).status, 2);
+    EXPECT_EQ(runCli({ "syntax", "/nonexistent/stream.bin" }).status, 2);
 }
