@@ -5,14 +5,18 @@
 #include "app/StartDialog.h"
 #include "app/WidgetRefs.h"
 #include "common/TComVPS.h"
-#include "dec/AnnexBReader.h"
+#include "common/TComPic.h"
+#include "common/TComSlice.h"
+#include "tables/ParameterSetTables.h"
 #include "stats/StatsDialog.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
+#include <QLCDNumber>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -38,10 +42,18 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     connectControls();
     m_ui->dockWidgetControlPanel->resize(20, 20);
     setWindowIcon(applicationIcon());
+
+    // Pictures belong to the decoder: the view lets go of its picture
+    // whenever they are destroyed.
+    m_navigator.onPicturesDropped = [] {
+        if (paintWidget)
+            paintWidget->setPicture(nullptr);
+    };
 }
 
 Zentrave::~Zentrave()
 {
+    m_navigator.close();
     // The references must not outlive the widgets they point to.
     if (paintWidget == m_ui->mainPaintWidget) {
         paintWidget = nullptr;
@@ -105,7 +117,46 @@ void Zentrave::openBitstream(const QString& path)
 
 void Zentrave::loadBitstream(const QString& path)
 {
-    Q_UNUSED(path);
+    // The platform's file-name encoding, whatever its length.
+    const QByteArray localPath = QFile::encodeName(path);
+    if (!m_navigator.open(localPath.toStdString()))
+        return;
+    if (TComPic* picture = m_navigator.current())
+        showFrame(picture);
+}
+
+void Zentrave::showFrame(TComPic* picture)
+{
+    const int32_t number = m_navigator.frameIndex();
+    if (paintWidget) {
+        auto* lcd = findChild<QLCDNumber*>(QStringLiteral("lcdNumberFrameNumber"));
+        if (lcd) {
+            int digits = 10;
+            if (number < 10)
+                digits = 1;
+            else if (number < 100)
+                digits = 2;
+            else if (number < 1000)
+                digits = 3;
+            else if (number < 10000)
+                digits = 4;
+            else if (number < 100000)
+                digits = 5;
+            lcd->setDigitCount(digits);
+            lcd->display(number);
+        }
+        paintWidget->setPicture(picture);
+        paintWidget->repaint();
+    }
+    if (m_statsDialog)
+        m_statsDialog->update();
+    fillVpsTable();
+    if (const TComSlice* slice = picture->slice(0)) {
+        if (slice->sps)
+            fillSpsTable(*slice->sps);
+        if (slice->pps)
+            fillPpsTable(*slice->pps);
+    }
 }
 
 void Zentrave::OpenBitstreamSlot()
@@ -116,14 +167,16 @@ void Zentrave::OpenBitstreamSlot()
         openBitstream(path);
 }
 
-// Stepping arrives with the navigation; until a file can be opened there is
-// nothing to step through.
 void Zentrave::PrevBtnClicked()
 {
+    if (TComPic* picture = m_navigator.previous())
+        showFrame(picture);
 }
 
 void Zentrave::NextBtnClicked()
 {
+    if (TComPic* picture = m_navigator.next())
+        showFrame(picture);
 }
 
 void Zentrave::PredictionRadioBtnClicked()

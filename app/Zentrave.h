@@ -2,15 +2,14 @@
 // The analyzer's main window: picture view, control panel, syntax tables and
 // the selection table, plus the state of the opened bitstream.
 
+#include "BitstreamNavigator.h"
 #include "stats/FrameStatistics.h"
 
 #include <QMainWindow>
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 
-class AnnexBReader;
 class QAction;
 class QCloseEvent;
 class QMenu;
@@ -36,6 +35,10 @@ public:
     // and the command line both come here.
     void openBitstream(const QString& path);
 
+    // Number (POC) of the picture on display, -1 when none.
+    int32_t frameIndex() const { return m_navigator.frameIndex(); }
+    const BitstreamNavigator& navigator() const { return m_navigator; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -51,23 +54,18 @@ private:
     void lookUpWidgets();
     void createMenus();
     void connectControls();
-    // Opens the file for decoding and shows its first picture. Empty until the
-    // decoder driver and the navigation exist.
+    // Opens the file for decoding and shows its first picture.
     void loadBitstream(const QString& path);
+    // Frame number, view, statistics chart and parameter-set tables for a
+    // picture just reached.
+    void showFrame(TComPic* picture);
 
     std::unique_ptr<Ui::Zentrave> m_ui;
-    int32_t m_frameIndex = -1;
-    std::unique_ptr<std::ifstream> m_bitstream;
-    std::unique_ptr<AnnexBReader> m_byteReader;
-    // Placeholder: the decoder's picture list and the decoder driver
-    // (TAppDecTop) are added with the navigation.
+    // The opened bitstream: stream, reader, decoder driver, picture list,
+    // random-access index and the number of the picture on display.
+    BitstreamNavigator m_navigator;
     QMenu* m_fileMenu = nullptr;
     QAction* m_openAction = nullptr;
-    bool m_seekBackward = false;
-    int32_t m_scanCount = 0;
-    // Placeholder: the random-access index (NalIndex) is added with the
-    // navigation.
-    bool m_entryPending = true;
     FrameStatistics m_frameStatistics{};
     std::unique_ptr<StatsDialog> m_statsDialog;
 };

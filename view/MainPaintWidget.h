@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class TComPic;
+
 class MainPaintWidget : public QWidget {
     Q_OBJECT
 
@@ -16,6 +18,11 @@ public:
     void setDisplayMode(int mode) { m_displayMode = mode; }
     int displayMode() const { return m_displayMode; }
 
+    // The picture to show (owned by the decoder), or none.
+    void setPicture(const TComPic* picture) { m_picture = picture; }
+    const TComPic* picture() const { return m_picture; }
+
 private:
     int m_displayMode = PredictionMode;
+    const TComPic* m_picture = nullptr;
 };

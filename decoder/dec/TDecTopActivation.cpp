@@ -67,6 +67,10 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
     TComSPS* sps = pps ? m_parameterSets.findSequenceParameterSet(pps->spsId) : nullptr;
     if (!pps || !sps)
         return false; // the header parse already refused such a slice
+    if (!ppsFitsSps(*pps, *sps)) {
+        fprintf(stderr, "Warning: PPS %d does not fit SPS %d; slice skipped.\n", pps->ppsId, sps->spsId);
+        return false;
+    }
     m_parameterSets.ppsMap().clearChanged(pps->ppsId);
     m_parameterSets.spsMap().clearChanged(sps->spsId);
 
@@ -87,7 +91,7 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
     }
     m_currentPic = pic;
 
-    markReferencePictures(m_pictures, pilot);
+    markReferencePictures(m_pictures, pilot, pilot.isCRA() && m_craNoRaslOutputFlag);
 
     // The pilot becomes the picture's slice 0; the picture's slice object
     // becomes the next pilot.
