@@ -33,7 +33,8 @@ PuPlacement placePu(const TComDataCU& cu, uint32_t puFirstUnit, uint32_t puIdx)
     PuPlacement p;
     const CodingTables* tables = cu.tables();
     const TComDataCU* ctu = cu.ctu();
-    if (!tables || !ctu || !cu.slice() || !cu.pic() || !cu.partSize() || tables->unitSize == 0)
+    if (!tables || !ctu || !cu.slice() || !cu.pic() || !cu.partSize() || !cu.cuWidth() || !cu.cuHeight()
+        || tables->unitSize == 0)
         return p;
     if (puFirstUnit >= cu.partCount())
         return p;
@@ -127,9 +128,11 @@ bool collocatedUnit(const TComDataCU& cu, int x, int y, int ctuX, int ctuY, uint
     const CodingTables* tables = cu.tables();
     const int xIn = ((x >> 4) << 4) - ctuX;
     const int yIn = ((y >> 4) << 4) - ctuY;
-    if (xIn < 0 || yIn < 0 || xIn >= static_cast<int>(cu.ctuWidth()) || yIn >= static_cast<int>(cu.ctuHeight()))
+    if (xIn < 0 || yIn < 0 || xIn >= static_cast<int>(cu.ctuWidth())
+        || yIn >= static_cast<int>(cu.ctuHeight()))
         return false;
-    const uint32_t raster = (uint32_t(yIn) / tables->unitSize) * tables->unitsPerRow + uint32_t(xIn) / tables->unitSize;
+    const uint32_t raster
+        = (uint32_t(yIn) / tables->unitSize) * tables->unitsPerRow + uint32_t(xIn) / tables->unitSize;
     if (raster >= tables->unitsPerCtu)
         return false;
     unit = tables->rasterToZscan[raster];
@@ -248,13 +251,15 @@ MotionVector scaleMv(const MotionVector& mv, int scaleFactor)
     return MotionVector(component(mv.hor), component(mv.ver));
 }
 
-bool getColMVP(const TComDataCU& cu, RefPicList list, uint32_t ctuAddr, uint32_t unit, int refIdx,
-    MotionVector& result)
+bool getColMVP(
+    const TComDataCU& cu, RefPicList list, uint32_t ctuAddr, uint32_t unit, int refIdx, MotionVector& result)
 {
     const TComSlice* slice = cu.slice();
-    if (!slice || refIdx < 0 || refIdx >= MAX_REF_LIST_SIZE || slice->colRefIdx >= uint32_t(MAX_REF_LIST_SIZE))
+    if (!slice || refIdx < 0 || refIdx >= MAX_REF_LIST_SIZE
+        || slice->colRefIdx >= uint32_t(MAX_REF_LIST_SIZE))
         return false;
-    const RefPicList colPicList = slice->isInterB() && !slice->colFromL0Flag ? REF_PIC_LIST_1 : REF_PIC_LIST_0;
+    const RefPicList colPicList
+        = slice->isInterB() && !slice->colFromL0Flag ? REF_PIC_LIST_1 : REF_PIC_LIST_0;
     const TComPic* colPic = slice->refPic(colPicList, int(slice->colRefIdx));
     if (!colPic)
         return false;
@@ -283,8 +288,8 @@ bool getColMVP(const TComDataCU& cu, RefPicList list, uint32_t ctuAddr, uint32_t
         result = mvCol;
         return true;
     }
-    const int factor = distanceScaleFactor(
-        slice->poc, slice->refPOC(list, refIdx), colSlice.poc, colSlice.refPOC(RefPicList(colList), colRefIdx));
+    const int factor = distanceScaleFactor(slice->poc, slice->refPOC(list, refIdx), colSlice.poc,
+        colSlice.refPOC(RefPicList(colList), colRefIdx));
     result = factor == kNoScaling ? mvCol : scaleMv(mvCol, factor);
     return true;
 }
@@ -316,7 +321,8 @@ void getInterMergeCandidates(const TComDataCU& cu, uint32_t puFirstUnit, uint32_
         return n - 1 == wantedIndex || n == maxCount;
     };
     auto appendNeighbour = [&](const Neighbour& nb) {
-        return append(nb.ctu->motion(0).entry(nb.unit), nb.ctu->motion(1).entry(nb.unit), nb.ctu->interDir(nb.unit));
+        return append(
+            nb.ctu->motion(0).entry(nb.unit), nb.ctu->motion(1).entry(nb.unit), nb.ctu->interDir(nb.unit));
     };
 
     const PuPlacement pu = placePu(cu, puFirstUnit, puIdx);
@@ -333,16 +339,16 @@ void getInterMergeCandidates(const TComDataCU& cu, uint32_t puFirstUnit, uint32_
         const int partMode = cu.partSize(0);
 
         Neighbour a1;
-        const bool secondOfVertical = puIdx == 1
-            && (partMode == PART_Nx2N || partMode == PART_nLx2N || partMode == PART_nRx2N);
+        const bool secondOfVertical
+            = puIdx == 1 && (partMode == PART_Nx2N || partMode == PART_nLx2N || partMode == PART_nRx2N);
         if (!secondOfVertical)
             a1 = accept(cu.leftNeighbour(pu.bottomLeft, restricted), pu.x - 1, pu.y + pu.height - 1);
         if (a1 && appendNeighbour(a1))
             return;
 
         Neighbour b1;
-        const bool secondOfHorizontal = puIdx == 1
-            && (partMode == PART_2NxN || partMode == PART_2NxnU || partMode == PART_2NxnD);
+        const bool secondOfHorizontal
+            = puIdx == 1 && (partMode == PART_2NxN || partMode == PART_2NxnU || partMode == PART_2NxnD);
         if (!secondOfHorizontal)
             b1 = accept(cu.aboveNeighbour(pu.topRight, restricted), pu.x + pu.width - 1, pu.y - 1);
         if (b1 && !(a1 && hasEqualMotion(a1, b1)) && appendNeighbour(b1))
@@ -352,13 +358,15 @@ void getInterMergeCandidates(const TComDataCU& cu, uint32_t puFirstUnit, uint32_
         if (b0 && !(b1 && hasEqualMotion(b1, b0)) && appendNeighbour(b0))
             return;
 
-        const Neighbour a0 = accept(cu.belowLeftNeighbour(pu.bottomLeft, 1, true), pu.x - 1, pu.y + pu.height);
+        const Neighbour a0
+            = accept(cu.belowLeftNeighbour(pu.bottomLeft, 1, true), pu.x - 1, pu.y + pu.height);
         if (a0 && !(a1 && hasEqualMotion(a1, a0)) && appendNeighbour(a0))
             return;
 
         if (n < 4) {
             const Neighbour b2 = accept(cu.aboveLeftNeighbour(pu.topLeft, true), pu.x - 1, pu.y - 1);
-            if (b2 && !(a1 && hasEqualMotion(a1, b2)) && !(b1 && hasEqualMotion(b1, b2)) && appendNeighbour(b2))
+            if (b2 && !(a1 && hasEqualMotion(a1, b2)) && !(b1 && hasEqualMotion(b1, b2))
+                && appendNeighbour(b2))
                 return;
         }
 

@@ -33,8 +33,8 @@ MotionVector amvpPredictor(const TComDataCU& cu, uint32_t puIdx, uint32_t puFirs
 
 // Vector of the collocated picture at unit of CTU ctuAddr for the current
 // target reference refIdx of list; false when there is none.
-bool getColMVP(const TComDataCU& cu, RefPicList list, uint32_t ctuAddr, uint32_t unit, int refIdx,
-    MotionVector& result);
+bool getColMVP(
+    const TComDataCU& cu, RefPicList list, uint32_t ctuAddr, uint32_t unit, int refIdx, MotionVector& result);
 
 // Scale factor between the POC distances (currPoc - currRefPoc) and
 // (colPoc - colRefPoc); 4096 when they are equal.

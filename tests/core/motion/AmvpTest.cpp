@@ -55,15 +55,16 @@ TEST(Amvp, SpatialCandidates)
         MotionVector first, second;
     };
     const Case cases[] = {
-        { "identical left and above vectors leave one", { { A1, 1, entry(3, 4, 0), kNone }, { B1, 1, entry(3, 4, 0), kNone } },
-            REF_PIC_LIST_0, 0, {}, MotionVector(3, 4), MotionVector(0, 0) },
+        { "identical left and above vectors leave one",
+            { { A1, 1, entry(3, 4, 0), kNone }, { B1, 1, entry(3, 4, 0), kNone } }, REF_PIC_LIST_0, 0, {},
+            MotionVector(3, 4), MotionVector(0, 0) },
         { "distinct left and above", { { A1, 1, entry(3, 4, 0), kNone }, { B1, 1, entry(5, 6, 0), kNone } },
             REF_PIC_LIST_0, 0, {}, MotionVector(3, 4), MotionVector(5, 6) },
-        { "A0 before A1", { { A0, 1, entry(1, 1, 0), kNone }, { A1, 1, entry(2, 2, 0), kNone } }, REF_PIC_LIST_0, 0,
-            {}, MotionVector(1, 1), MotionVector(0, 0) },
+        { "A0 before A1", { { A0, 1, entry(1, 1, 0), kNone }, { A1, 1, entry(2, 2, 0), kNone } },
+            REF_PIC_LIST_0, 0, {}, MotionVector(1, 1), MotionVector(0, 0) },
         { "B0 before B1 before B2",
-            { { B2, 1, entry(3, 3, 0), kNone }, { B1, 1, entry(2, 2, 0), kNone }, { B0, 1, entry(1, 1, 0), kNone },
-                { A1, 1, entry(9, 9, 0), kNone } },
+            { { B2, 1, entry(3, 3, 0), kNone }, { B1, 1, entry(2, 2, 0), kNone },
+                { B0, 1, entry(1, 1, 0), kNone }, { A1, 1, entry(9, 9, 0), kNone } },
             REF_PIC_LIST_0, 0, {}, MotionVector(9, 9), MotionVector(1, 1) },
         // A0 would need scaling; A1's list 1 points at the target's POC.
         { "other list with the target's POC before any scaled one",
@@ -75,8 +76,8 @@ TEST(Amvp, SpatialCandidates)
         { "unscaled A1 preferred over scalable A0",
             { { A0, 1, entry(10, -7, 1), kNone }, { A1, 1, entry(2, 2, 0), kNone } }, REF_PIC_LIST_0, 0, {},
             MotionVector(2, 2), MotionVector(0, 0) },
-        { "scaled above without left inter neighbours", { { B1, 1, entry(10, -7, 1), kNone } }, REF_PIC_LIST_0, 0,
-            {}, MotionVector(5, -3), MotionVector(0, 0) },
+        { "scaled above without left inter neighbours", { { B1, 1, entry(10, -7, 1), kNone } },
+            REF_PIC_LIST_0, 0, {}, MotionVector(5, -3), MotionVector(0, 0) },
         { "unscaled above first, then a scaled above vector",
             { { B0, 1, entry(10, -7, 1), kNone }, { B1, 1, entry(2, 2, 0), kNone } }, REF_PIC_LIST_0, 0, {},
             MotionVector(2, 2), MotionVector(5, -3) },
@@ -91,8 +92,8 @@ TEST(Amvp, SpatialCandidates)
         { "long-term target takes a long-term neighbour vector as is", { { A1, 2, kNone, entry(10, -7, 1) } },
             REF_PIC_LIST_0, 1, { { REF_PIC_LIST_0, 1 }, { REF_PIC_LIST_1, 1 } }, MotionVector(10, -7),
             MotionVector(0, 0) },
-        { "target list 1, neighbour list 0 with that POC", { { B1, 1, entry(6, 6, 0), kNone } }, REF_PIC_LIST_1, 1,
-            {}, MotionVector(6, 6), MotionVector(0, 0) },
+        { "target list 1, neighbour list 0 with that POC", { { B1, 1, entry(6, 6, 0), kNone } },
+            REF_PIC_LIST_1, 1, {}, MotionVector(6, 6), MotionVector(0, 0) },
         { "no neighbour", {}, REF_PIC_LIST_0, 0, {}, MotionVector(0, 0), MotionVector(0, 0) },
     };
     for (const Case& c : cases) {
@@ -133,6 +134,7 @@ TEST(Amvp, PredictorAtThePuMvpIndex)
         TComDataCU& cu = scene.attachCu(48, 32, 8, PART_2Nx2N);
         cu.motion(0).refIdx()[0] = 0;
         cu.mvpIdx(0)[0] = int8_t(mvpIdx);
-        EXPECT_EQ(amvpPredictor(cu, 0, 0, REF_PIC_LIST_0), mvpIdx == 0 ? MotionVector(3, 4) : MotionVector(5, 6));
+        EXPECT_EQ(
+            amvpPredictor(cu, 0, 0, REF_PIC_LIST_0), mvpIdx == 0 ? MotionVector(3, 4) : MotionVector(5, 6));
     }
 }

@@ -35,8 +35,8 @@ enum Pos { A0, A1, B0, B1, B2 };
 const int kNeighbourX[] = { 47, 47, 56, 55, 47 };
 const int kNeighbourY[] = { 40, 39, 31, 31, 31 };
 
-void fillAt(MotionScene& scene, Pos pos, int dir, const MotionEntry& l0, const MotionEntry& l1 = MotionEntry(),
-    int predMode = MODE_INTER)
+void fillAt(MotionScene& scene, Pos pos, int dir, const MotionEntry& l0,
+    const MotionEntry& l1 = MotionEntry(), int predMode = MODE_INTER)
 {
     MotionScene::fillMotion(*scene.current, kNeighbourX[pos], kNeighbourY[pos], 4, 4, dir, l0, l1, predMode);
 }
@@ -56,9 +56,10 @@ std::string describe(const MergeList& list)
     std::string s;
     for (int i = 0; i < kMaxMergeCandidates; ++i)
         s += "[" + std::to_string(list.dirs[i]) + ": " + std::to_string(list.entries[i][0].mv.hor) + ","
-            + std::to_string(list.entries[i][0].mv.ver) + " r" + std::to_string(list.entries[i][0].refIdx) + " | "
-            + std::to_string(list.entries[i][1].mv.hor) + "," + std::to_string(list.entries[i][1].mv.ver) + " r"
-            + std::to_string(list.entries[i][1].refIdx) + "] ";
+            + std::to_string(list.entries[i][0].mv.ver) + " r" + std::to_string(list.entries[i][0].refIdx)
+            + " | " + std::to_string(list.entries[i][1].mv.hor) + ","
+            + std::to_string(list.entries[i][1].mv.ver) + " r" + std::to_string(list.entries[i][1].refIdx)
+            + "] ";
     return s;
 }
 
@@ -90,7 +91,8 @@ TEST(MergeSpatial, OrderAndPruning)
         const int ids[] = { c.a0, c.a1, c.b0, c.b1, c.b2 };
         for (int p = A0; p <= B2; ++p)
             if (ids[p] != 0)
-                fillAt(scene, Pos(p), 1, motionNo(std::abs(ids[p])), MotionEntry(), ids[p] > 0 ? MODE_INTER : MODE_INTRA);
+                fillAt(scene, Pos(p), 1, motionNo(std::abs(ids[p])), MotionEntry(),
+                    ids[p] > 0 ? MODE_INTER : MODE_INTRA);
         const TComDataCU& cu = scene.attachCu(48, 32, 8, PART_2Nx2N);
         const MergeList list = mergeCandidates(cu, 0, 0);
         EXPECT_EQ(list.count, 5) << c.what;
@@ -165,7 +167,8 @@ TEST(MergeSpatial, ParallelMergeRegionExcludesNeighboursInTheSameRegion)
         for (int i = 0; i < n; ++i)
             EXPECT_TRUE(sameEntry(list.entries[i][0], motionNo(c.expected[i])))
                 << "level " << c.log2LevelMinus2 + 2 << " #" << i << ": " << describe(list);
-        EXPECT_TRUE(isZeroCandidate(list, n, 0, true)) << "level " << c.log2LevelMinus2 + 2 << ": " << describe(list);
+        EXPECT_TRUE(isZeroCandidate(list, n, 0, true))
+            << "level " << c.log2LevelMinus2 + 2 << ": " << describe(list);
     }
 }
 
@@ -242,8 +245,10 @@ TEST(MergeCombined, PairsOfListZeroAndListOneCandidates)
         int i = 2;
         for (const auto& pair : c.combined) {
             EXPECT_EQ(list.dirs[i], 3) << c.what << " #" << i;
-            EXPECT_TRUE(sameEntry(list.entries[i][0], pair.first)) << c.what << " #" << i << ": " << describe(list);
-            EXPECT_TRUE(sameEntry(list.entries[i][1], pair.second)) << c.what << " #" << i << ": " << describe(list);
+            EXPECT_TRUE(sameEntry(list.entries[i][0], pair.first))
+                << c.what << " #" << i << ": " << describe(list);
+            EXPECT_TRUE(sameEntry(list.entries[i][1], pair.second))
+                << c.what << " #" << i << ": " << describe(list);
             ++i;
         }
         EXPECT_TRUE(isZeroCandidate(list, i, 0, true)) << c.what << ": " << describe(list);
@@ -267,7 +272,8 @@ TEST(MergeZero, ReferenceIndicesCycleThroughTheShorterList)
     };
     for (const Case& c : cases) {
         MotionScene scene;
-        TComPic* refs[4] = { &scene.addPicture(0), &scene.addPicture(2), &scene.addPicture(4), &scene.addPicture(6) };
+        TComPic* refs[4]
+            = { &scene.addPicture(0), &scene.addPicture(2), &scene.addPicture(4), &scene.addPicture(6) };
         TComSlice& s = MotionScene::sliceOf(*scene.current);
         s.sliceType = c.type;
         s.maxNumMergeCand = c.maxCand;

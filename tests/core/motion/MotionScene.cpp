@@ -5,7 +5,7 @@
 namespace {
 constexpr int kPicSize = 64;
 constexpr int kCtuSize = 32;
-}
+} // namespace
 
 MotionScene::MotionScene()
 {
@@ -43,8 +43,8 @@ void MotionScene::setList(TComSlice& slice, RefPicList list, std::initializer_li
         slice.isUsedAsLongTerm[list][i++] = lt;
 }
 
-void MotionScene::setListPocs(TComSlice& slice, RefPicList list, std::initializer_list<int> pocs,
-    std::initializer_list<bool> longTerm)
+void MotionScene::setListPocs(
+    TComSlice& slice, RefPicList list, std::initializer_list<int> pocs, std::initializer_list<bool> longTerm)
 {
     int i = 0;
     for (int poc : pocs)

@@ -61,6 +61,9 @@ struct MergeList {
 
 MergeList mergeCandidates(const TComDataCU& cu, uint32_t puFirstUnit, uint32_t puIdx, int wantedIndex = -1);
 
-inline MotionEntry entry(int hor, int ver, int refIdx) { return MotionEntry { MotionVector(hor, ver), refIdx }; }
+inline MotionEntry entry(int hor, int ver, int refIdx)
+{
+    return MotionEntry { MotionVector(hor, ver), refIdx };
+}
 
 bool sameEntry(const MotionEntry& a, const MotionEntry& b);

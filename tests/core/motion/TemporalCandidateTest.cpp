@@ -40,7 +40,8 @@ TEST(TemporalMerge, BelowRightOrCentreBlock)
         { "below-right outside the picture: centre", 48, 0, 16, None, {}, true, MotionVector(49, 2) },
         { "below-right below the picture: centre", 32, 48, 16, None, {}, true, MotionVector(33, 50) },
         { "intra below-right block: centre", 0, 0, 16, Intra, { { 16, 16 } }, true, MotionVector(1, 2) },
-        { "unset PartMode below-right: centre", 0, 0, 16, PartNotSet, { { 16, 16 } }, true, MotionVector(1, 2) },
+        { "unset PartMode below-right: centre", 0, 0, 16, PartNotSet, { { 16, 16 } }, true,
+            MotionVector(1, 2) },
         { "both blocks outside the coded area", 0, 0, 16, PartNotSet, { { 16, 16 }, { 0, 0 } }, false, {} },
         { "both blocks intra", 0, 0, 16, Intra, { { 16, 16 }, { 0, 0 } }, false, {} },
         // 8x8 CU at (16, 0): below-right (24, 8) and centre (20, 4) both
@@ -60,11 +61,12 @@ TEST(TemporalMerge, BelowRightOrCentreBlock)
         fillBlocks(p4);
         for (const auto& block : c.changed) {
             if (c.change == Intra)
-                MotionScene::fillMotion(p4, block.first, block.second, 16, 16, 1, entry(99, 99, 0), {}, MODE_INTRA);
+                MotionScene::fillMotion(
+                    p4, block.first, block.second, 16, 16, 1, entry(99, 99, 0), {}, MODE_INTRA);
             else if (c.change == Scatter)
                 for (int u = 1; u < 16; ++u)
-                    MotionScene::fillMotion(p4, block.first + 4 * (u % 4), block.second + 4 * (u / 4), 4, 4, 1,
-                        entry(99, u, 0));
+                    MotionScene::fillMotion(
+                        p4, block.first + 4 * (u % 4), block.second + 4 * (u / 4), 4, 4, 1, entry(99, u, 0));
             else
                 MotionScene::fillPartMode(p4, block.first, block.second, 16, 16, PART_NOT_SET);
         }
@@ -144,18 +146,18 @@ TEST(CollocatedVector, ListChoiceLongTermAndScaling)
         { "scaled from list 0 of picture 16", B_SLICE, false, false, REF_PIC_LIST_0, false, false, true, true,
             MotionVector(5, -3) },
         // tb -8, td 12: factor -171.
-        { "target in list 1, same collocated list", B_SLICE, false, false, REF_PIC_LIST_1, false, false, true, true,
-            MotionVector(-11, 5) },
+        { "target in list 1, same collocated list", B_SLICE, false, false, REF_PIC_LIST_1, false, false, true,
+            true, MotionVector(-11, 5) },
         // Low delay: the target's list (1): tb -8, td 16 -> -128.
         { "low delay takes the target's list", B_SLICE, false, true, REF_PIC_LIST_1, false, false, true, true,
             MotionVector(-16, -6) },
         // Block without list 0: list 1, tb 4, td 16 -> 64.
         { "falls back to the other list", B_SLICE, false, false, REF_PIC_LIST_0, false, false, false, true,
             MotionVector(8, 3) },
-        { "long-term target, short-term collocated reference", B_SLICE, false, false, REF_PIC_LIST_0, true, false,
-            true, false, {} },
-        { "short-term target, long-term collocated reference", B_SLICE, false, false, REF_PIC_LIST_0, false, true,
-            true, false, {} },
+        { "long-term target, short-term collocated reference", B_SLICE, false, false, REF_PIC_LIST_0, true,
+            false, true, false, {} },
+        { "short-term target, long-term collocated reference", B_SLICE, false, false, REF_PIC_LIST_0, false,
+            true, true, false, {} },
         { "both long-term: vector as is", B_SLICE, false, false, REF_PIC_LIST_0, true, true, true, true,
             MotionVector(16, -8) },
         // colPic 4 from list 0; list N = 1 is unused there, list 0 has equal distance 4.
@@ -198,7 +200,7 @@ TEST(CollocatedVector, InvalidIndicesFindNothing)
     EXPECT_FALSE(getColMVP(cu, REF_PIC_LIST_0, 0, 0, 17, mv));
     EXPECT_FALSE(getColMVP(cu, REF_PIC_LIST_0, 0, 9999, 0, mv));
     EXPECT_FALSE(getColMVP(cu, REF_PIC_LIST_0, 4, 0, 0, mv)); // no such CTU
-    MotionScene::sliceOf(*scene.current).colRefIdx = 5;       // no picture there
+    MotionScene::sliceOf(*scene.current).colRefIdx = 5; // no picture there
     EXPECT_FALSE(getColMVP(cu, REF_PIC_LIST_0, 0, 0, 0, mv));
     MotionScene::sliceOf(*scene.current).colRefIdx = 1000;
     EXPECT_FALSE(getColMVP(cu, REF_PIC_LIST_0, 0, 0, 0, mv));
