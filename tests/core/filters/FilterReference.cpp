@@ -65,40 +65,32 @@ void refFilterLumaSegment(RefPlane& plane, bool vertical, int x, int y, int bS, 
         EdgeLine l = lineOf(plane, vertical, x, y, k);
         const int p0 = l.p(0), p1 = l.p(1), p2 = l.p(2), p3 = l.p(3);
         const int q0 = l.q(0), q1 = l.q(1), q2 = l.q(2), q3 = l.q(3);
-        // Filter, then put back a protected side.
-        struct Restore {
-            EdgeLine& l;
-            bool p, q;
-            int pv[3], qv[3];
-            ~Restore()
-            {
-                for (int i = 0; i < 3; i++) {
-                    if (p)
-                        l.p(i) = pv[i];
-                    if (q)
-                        l.q(i) = qv[i];
-                }
-            }
-        } restore { l, protectP, protectQ, { p0, p1, p2 }, { q0, q1, q2 } };
+        int np[3] = { p0, p1, p2 }, nq[3] = { q0, q1, q2 };
         if (strong) {
-            l.p(0) = clip3(p0 - 2 * tc, p0 + 2 * tc, (p2 + 2 * p1 + 2 * p0 + 2 * q0 + q1 + 4) >> 3);
-            l.p(1) = clip3(p1 - 2 * tc, p1 + 2 * tc, (p2 + p1 + p0 + q0 + 2) >> 2);
-            l.p(2) = clip3(p2 - 2 * tc, p2 + 2 * tc, (2 * p3 + 3 * p2 + p1 + p0 + q0 + 4) >> 3);
-            l.q(0) = clip3(q0 - 2 * tc, q0 + 2 * tc, (p1 + 2 * p0 + 2 * q0 + 2 * q1 + q2 + 4) >> 3);
-            l.q(1) = clip3(q1 - 2 * tc, q1 + 2 * tc, (p0 + q0 + q1 + q2 + 2) >> 2);
-            l.q(2) = clip3(q2 - 2 * tc, q2 + 2 * tc, (p0 + q0 + q1 + 3 * q2 + 2 * q3 + 4) >> 3);
-            continue;
+            np[0] = clip3(p0 - 2 * tc, p0 + 2 * tc, (p2 + 2 * p1 + 2 * p0 + 2 * q0 + q1 + 4) >> 3);
+            np[1] = clip3(p1 - 2 * tc, p1 + 2 * tc, (p2 + p1 + p0 + q0 + 2) >> 2);
+            np[2] = clip3(p2 - 2 * tc, p2 + 2 * tc, (2 * p3 + 3 * p2 + p1 + p0 + q0 + 4) >> 3);
+            nq[0] = clip3(q0 - 2 * tc, q0 + 2 * tc, (p1 + 2 * p0 + 2 * q0 + 2 * q1 + q2 + 4) >> 3);
+            nq[1] = clip3(q1 - 2 * tc, q1 + 2 * tc, (p0 + q0 + q1 + q2 + 2) >> 2);
+            nq[2] = clip3(q2 - 2 * tc, q2 + 2 * tc, (p0 + q0 + q1 + 3 * q2 + 2 * q3 + 4) >> 3);
+        } else {
+            int delta = (9 * (q0 - p0) - 3 * (q1 - p1) + 8) >> 4;
+            if (std::abs(delta) >= tc * 10)
+                continue;
+            delta = clip3(-tc, tc, delta);
+            np[0] = clip3(0, maxValue, p0 + delta);
+            nq[0] = clip3(0, maxValue, q0 - delta);
+            if (dEp)
+                np[1] = clip3(0, maxValue, p1 + clip3(-(tc >> 1), tc >> 1, (((p2 + p0 + 1) >> 1) - p1 + delta) >> 1));
+            if (dEq)
+                nq[1] = clip3(0, maxValue, q1 + clip3(-(tc >> 1), tc >> 1, (((q2 + q0 + 1) >> 1) - q1 - delta) >> 1));
         }
-        int delta = (9 * (q0 - p0) - 3 * (q1 - p1) + 8) >> 4;
-        if (std::abs(delta) >= tc * 10)
-            continue;
-        delta = clip3(-tc, tc, delta);
-        l.p(0) = clip3(0, maxValue, p0 + delta);
-        l.q(0) = clip3(0, maxValue, q0 - delta);
-        if (dEp)
-            l.p(1) = clip3(0, maxValue, p1 + clip3(-(tc >> 1), tc >> 1, (((p2 + p0 + 1) >> 1) - p1 + delta) >> 1));
-        if (dEq)
-            l.q(1) = clip3(0, maxValue, q1 + clip3(-(tc >> 1), tc >> 1, (((q2 + q0 + 1) >> 1) - q1 - delta) >> 1));
+        for (int i = 0; i < 3; i++) {
+            if (!protectP)
+                l.p(i) = np[i];
+            if (!protectQ)
+                l.q(i) = nq[i];
+        }
     }
 }
 
