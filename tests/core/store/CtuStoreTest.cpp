@@ -268,3 +268,42 @@ TEST(CtuStore, RangeSettersMarkOutsideAndCbfPropagation)
     EXPECT_EQ(ctu.transformSkip(COMPONENT_Cr, 63), 1);
     EXPECT_EQ(ctu.transformSkip(COMPONENT_Cr, 61), 0);
 }
+
+TEST(CtuStore, OutOfRangeIndicesNeverWriteOrReadOutsideTheArrays)
+{
+    TestPicture tp;
+    ASSERT_TRUE(tp.create(makeSps(32, 32, 16, 2), makePps(2)));
+    tp.initAll();
+    TComDataCU& ctu = tp.ctu(3);
+    const int sliceQp = ctu.sliceQp();
+    // Units past the end, depths below the unit size, unknown PU indices.
+    ctu.setQp(7, 16, 0);
+    ctu.setQp(7, 1000, 1);
+    ctu.setQp(7, 0, 3);
+    ctu.setQp(7, 0, 40);
+    ctu.setPartSize(PART_2NxN, 0, 0);
+    ctu.setMergeFlag(true, 15, 0, 1);  // runs clipped at the CTU end
+    ctu.setInterDir(3, 0, 0, 9);
+    ctu.setPuMotion(0, MotionEntry{MotionVector(1, 1), 0}, MotionVector(), 99, 0, 0);
+    ctu.orCbf(1, COMPONENT_Y, 16, 4);
+    for (uint32_t u = 0; u < 16; ++u) {
+        EXPECT_EQ(ctu.qp(u), sliceQp) << u;
+        EXPECT_EQ(ctu.interDir(u), 0) << u;
+        EXPECT_EQ(ctu.mergeFlag(u), u == 15) << u;
+    }
+    EXPECT_FALSE(ctu.leftNeighbour(16));
+    EXPECT_FALSE(ctu.aboveNeighbour(300));
+    EXPECT_FALSE(ctu.aboveLeftNeighbour(16));
+    EXPECT_FALSE(ctu.aboveRightNeighbour(16, 1));
+    EXPECT_FALSE(ctu.belowLeftNeighbour(16, 1));
+    EXPECT_EQ(ctu.refQp(16), sliceQp);
+    EXPECT_EQ(ctu.lastCodedQp(1000), sliceQp);
+
+    // A view of a CTU that was never attached answers nothing.
+    TComDataCU view;
+    view.create(CHROMA_420, 4, 8, 8, true, 4);
+    view.setQp(3, 0, 0);
+    view.attachView(ctu, 16);
+    EXPECT_EQ(view.qp(), nullptr);
+    EXPECT_FALSE(view.leftNeighbour(0));
+}

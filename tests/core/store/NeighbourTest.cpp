@@ -140,7 +140,8 @@ TEST(Neighbours, ViewReturnsItselfInsideItsCuAndTheCtuOutside)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.found.cu, c.cu) << c.what;
-        if (c.cu)
+        if (c.cu) {
             EXPECT_EQ(c.found.unit, c.unit) << c.what;
+        }
     }
 }

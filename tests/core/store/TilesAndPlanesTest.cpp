@@ -60,9 +60,10 @@ TEST(Tiles, ColumnAndRowSizesAndScanMaps)
         for (uint32_t ts = 1; ts < count; ++ts)
             EXPECT_LE(layout.tileIdxMap[layout.ctuTsToRs[ts - 1]], layout.tileIdxMap[layout.ctuTsToRs[ts]])
                 << c.what;
-        if (!c.tsToRs.empty())
+        if (!c.tsToRs.empty()) {
             EXPECT_EQ(std::vector<uint32_t>(layout.ctuTsToRs.begin(), layout.ctuTsToRs.end() - 1), c.tsToRs)
                 << c.what;
+        }
     }
 }
 
