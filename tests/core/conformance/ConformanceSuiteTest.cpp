@@ -52,7 +52,7 @@ bool inQuickSet(const std::string& name)
         "AMP_A_Samsung_7.bit", "CAINIT_A_SHARP_4.bit", "DBLK_A_SONY_3.bit", "ipcm_A_NEC_3.bit",
         "SAO_A_MediaTek_4.bit", "TSCL_A_VIDYO_5.bit", "WPP_A_ericsson_MAIN_2.bit", "TILES_A_Cisco_2.bit",
         "WP_A_Toshiba_3.bit", "GENERAL_8b_444_RExt_Sony_2.bit", "Main_422_10_A_RExt_Sony_2.bit",
-        "Bitdepth_A_RExt_Sony_1.bit",
+        "Bitdepth_A_RExt_Sony_1.bit", "EXTPREC_MAIN_444_16_INTRA_8BIT_RExt_Sony_1.bit",
     };
     return std::find_if(std::begin(quick), std::end(quick), [&](const char* q) { return name == q; })
         != std::end(quick);
