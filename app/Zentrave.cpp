@@ -145,11 +145,12 @@ void Zentrave::showFrame(TComPic* picture)
             lcd->setDigitCount(digits);
             lcd->display(number);
         }
+        paintWidget->setStatistics(&m_frameStatistics);
         paintWidget->setPicture(picture);
         paintWidget->repaint();
     }
     if (m_statsDialog)
-        m_statsDialog->update();
+        m_statsDialog->repaintChart();
     fillVpsTable();
     if (const TComSlice* slice = picture->slice(0)) {
         if (slice->sps)

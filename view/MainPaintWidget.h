@@ -1,10 +1,20 @@
 #pragma once
-// The picture view in the middle of the main window. For now it only paints
-// its black background and remembers the display mode.
+// The picture view in the middle of the main window: the reconstructed
+// picture in RGB, zoom around the pointer, pan by dragging, the coding
+// structure overlays of the chosen display mode and the selection highlight.
+// Overlay geometry is computed once per picture and per click by the
+// collection pass; painting maps the stored primitives only.
 
+#include <QPainter>
+#include <QPixmap>
+#include <QPointF>
 #include <QWidget>
 
+#include "view/collect/OverlayCollector.h"
+#include "view/collect/OverlayLayers.h"
+
 class TComPic;
+struct FrameStatistics;
 
 class MainPaintWidget : public QWidget {
     Q_OBJECT
@@ -13,16 +23,64 @@ public:
     enum DisplayMode { PredictionMode = 0, TransformMode = 1 };
 
     explicit MainPaintWidget(QWidget* parent = nullptr);
+    ~MainPaintWidget() override;
+
+    void setStatistics(FrameStatistics* statistics) { m_statistics = statistics; }
+    // Converts the picture, rebuilds the grid and runs the collection pass;
+    // null shows no picture. The caller repaints.
+    void setPicture(const TComPic* picture);
+    const TComPic* picture() const { return m_picture; }
 
     // Stores the mode; the caller repaints.
     void setDisplayMode(int mode) { m_displayMode = mode; }
     int displayMode() const { return m_displayMode; }
 
-    // The picture to show (owned by the decoder), or none.
-    void setPicture(const TComPic* picture) { m_picture = picture; }
-    const TComPic* picture() const { return m_picture; }
+    double scale() const { return m_scale; }
+    double offsetX() const { return m_offsetX; }
+    double offsetY() const { return m_offsetY; }
+    int mouseX() const { return m_mouseX; }
+    int mouseY() const { return m_mouseY; }
+    const QPixmap& image() const { return m_image; }
+    const OverlayLayers& layers() const { return m_layers; }
+    const SelectionInfo& selection() const { return m_selection; }
+    const OverlayCollector& collector() const { return m_collector; }
+
+    // True when a segment between widget points may show in a w x h widget.
+    static bool isLineVisible(const QPoint& p1, const QPoint& p2, int w, int h);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    QPoint mapPoint(int32_t x, int32_t y) const;
+    QRect mapRect(const OverlayRect& r) const;
+    void drawLines(const std::vector<OverlayLine>& lines, const QPen& pen, bool tested);
+    void drawIntraGroup();
+    void drawInterGroup();
+    void drawQpGroup();
+    void drawHighlight(const SelectionRect& r, double margin, const QColor& colour);
+    void drawArrow(const QPoint& p1, const QPoint& p2, bool withHead);
+    void fillSelectionTables();
+
     int m_displayMode = PredictionMode;
+    double m_offsetX = 0;
+    double m_offsetY = 0;
+    double m_scale = 1.0;
+    bool m_leftDown = false;
+    QPointF m_lastPos;
+    int32_t m_mouseX = -1;
+    int32_t m_mouseY = -1;
+    uint32_t m_picWidth = 0;
+    uint32_t m_picHeight = 0;
+    QPixmap m_image;
     const TComPic* m_picture = nullptr;
+    OverlayCollector m_collector;
+    OverlayLayers m_layers;
+    SelectionInfo m_selection;
+    FrameStatistics* m_statistics = nullptr;
+    QPainter m_painter;
 };
