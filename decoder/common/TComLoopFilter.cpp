@@ -26,7 +26,8 @@ void unitPosition(const TComPic& pic, const TComDataCU& ctu, uint32_t z, int& x,
 // The P-side neighbour of the edge at the left (vertical) or top side of (x, y).
 LoopFilterUnit pSide(const TComPic& pic, TComLoopFilter::EdgeDir dir, int x, int y)
 {
-    return dir == TComLoopFilter::EDGE_VER ? locateLumaSample(pic, x - 1, y) : locateLumaSample(pic, x, y - 1);
+    return dir == TComLoopFilter::EDGE_VER ? locateLumaSample(pic, x - 1, y)
+                                           : locateLumaSample(pic, x, y - 1);
 }
 
 // Offset of the internal prediction unit edge across the given direction, or 0.
@@ -273,8 +274,8 @@ void TComLoopFilter::filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir d
             params.protectQ = protectedUnit(pic, ctu, z);
             const int xc = x >> sx;
             const int yc = y >> sy;
-            const EdgeGeometry edge
-                = dir == EDGE_VER ? verticalEdge(origin, stride, xc, yc) : horizontalEdge(origin, stride, xc, yc);
+            const EdgeGeometry edge = dir == EDGE_VER ? verticalEdge(origin, stride, xc, yc)
+                                                      : horizontalEdge(origin, stride, xc, yc);
             deblockChromaSegment(edge, lines, params);
         }
     }

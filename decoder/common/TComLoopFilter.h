@@ -25,7 +25,10 @@ public:
     // Edge marks and boundary strengths of the CTU filtered last in the given
     // direction, by z-scan unit: mark 0 none, 1 prediction edge, 2 transform
     // (or coding unit) edge, at the unit's left (vertical) or top side.
-    uint8_t edgeMark(EdgeDir dir, uint32_t unit) const { return unit < m_edge[dir].size() ? m_edge[dir][unit] : 0; }
+    uint8_t edgeMark(EdgeDir dir, uint32_t unit) const
+    {
+        return unit < m_edge[dir].size() ? m_edge[dir][unit] : 0;
+    }
     uint8_t boundaryStrength(EdgeDir dir, uint32_t unit) const
     {
         return unit < m_bs[dir].size() ? m_bs[dir][unit] : 0;

@@ -47,7 +47,8 @@ bool mayFilterAcross(const TComPic& pic, const TComDataCU& current, const TComDa
         return false;
     if (!sameSlice(current, other)) {
         const TComDataCU* decisive = &current;
-        if (laterSliceDecides && pic.picSym().ctuRsToTs(other.ctuAddr()) > pic.picSym().ctuRsToTs(current.ctuAddr()))
+        if (laterSliceDecides
+            && pic.picSym().ctuRsToTs(other.ctuAddr()) > pic.picSym().ctuRsToTs(current.ctuAddr()))
             decisive = &other;
         if (!decisive->slice()->loopFilterAcrossSlicesEnabledFlag)
             return false;

@@ -102,8 +102,8 @@ void TComSampleAdaptiveOffset::applySao(TComPic& pic)
     const TComPicSym& sym = pic.picSym();
     if (!recon || m_resolved.size() != size_t(sym.ctuCount()) * MAX_NUM_COMPONENT)
         return;
-    if (!m_deblocked.create(recon->width(), recon->height(), recon->chromaFormat(), sym.ctuWidth(), sym.ctuHeight(),
-            sym.totalDepth(), true)
+    if (!m_deblocked.create(recon->width(), recon->height(), recon->chromaFormat(), sym.ctuWidth(),
+            sym.ctuHeight(), sym.totalDepth(), true)
         || !recon->copyTo(m_deblocked))
         return;
     for (uint32_t addr = 0; addr < sym.ctuCount(); addr++)
@@ -163,8 +163,8 @@ void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr)
         } else {
             const int offsetVal[5]
                 = { 0, params.offsets[0], params.offsets[1], params.offsets[3], params.offsets[4] };
-            saoEdgeOffset(src, srcStride, dst, dstStride, width, height, params.type, offsetVal, bitDepth,
-                neighbours);
+            saoEdgeOffset(
+                src, srcStride, dst, dstStride, width, height, params.type, offsetVal, bitDepth, neighbours);
         }
     }
 }

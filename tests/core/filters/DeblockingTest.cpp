@@ -120,7 +120,8 @@ TEST(Deblocking, IntraEdgesFollowTheFilterEquationsForEveryFormat)
         { 0, 12, 8, 0, 1, 0, 0 }, // 4:0:0: luma only
     };
     for (const IntraGridCase& c : cases) {
-        const std::string label = "format " + std::to_string(c.chromaFormat) + " depth " + std::to_string(c.bitDepth);
+        const std::string label
+            = "format " + std::to_string(c.chromaFormat) + " depth " + std::to_string(c.bitDepth);
         IntraGridPicture g(c);
         g.setSliceOffsets(g.picture->slice(0));
         g.build();
@@ -170,8 +171,8 @@ TEST(Deblocking, SliceTileAndDisabledSliceExclusions)
             [](bool, int, int) { return true; } },
         { "second slice disabled", false, true, true, false, true, true, false, true,
             [inCtu0](bool, int x, int y) { return inCtu0(x, y); } },
-        { "first slice disabled, later left edge still filtered", false, true, true, false, true, true, true, false,
-            [inCtu0](bool, int x, int y) { return !inCtu0(x, y); } },
+        { "first slice disabled, later left edge still filtered", false, true, true, false, true, true, true,
+            false, [inCtu0](bool, int x, int y) { return !inCtu0(x, y); } },
     };
     for (const Case& c : cases) {
         TComPPS pps;
@@ -263,9 +264,12 @@ TEST(Deblocking, BoundaryStrengthFromModesMotionAndCodedLuma)
     };
     const Case cases[] = {
         { "intra against inter", { true, { -1, -1 }, 0, 0, false }, { false, { 0, -1 }, 0, 0, false }, 2 },
-        { "vectors 3 quarter samples apart", { false, { 0, -1 }, 0, 0, false }, { false, { 0, -1 }, 3, 0, false }, 0 },
-        { "vectors 4 apart horizontally", { false, { 0, -1 }, 0, 0, false }, { false, { 0, -1 }, 4, 0, false }, 1 },
-        { "vectors 4 apart vertically", { false, { 0, -1 }, 0, 0, false }, { false, { 0, -1 }, 0, -4, false }, 1 },
+        { "vectors 3 quarter samples apart", { false, { 0, -1 }, 0, 0, false },
+            { false, { 0, -1 }, 3, 0, false }, 0 },
+        { "vectors 4 apart horizontally", { false, { 0, -1 }, 0, 0, false },
+            { false, { 0, -1 }, 4, 0, false }, 1 },
+        { "vectors 4 apart vertically", { false, { 0, -1 }, 0, 0, false }, { false, { 0, -1 }, 0, -4, false },
+            1 },
         { "different pictures", { false, { 0, -1 }, 0, 0, false }, { false, { 1, -1 }, 0, 0, false }, 1 },
         { "same picture through the other list", { false, { 0, -1 }, 0, 0, false },
             { false, { -1, 1 }, 0, 0, false }, 0 },
@@ -330,7 +334,8 @@ TEST(Deblocking, EdgeGridInsideACodingUnit)
         { "2NxnU", PART_2NxnU, 0, none, { 0, 1, 0, 0, 0, 0, 0 } },
         { "2NxnD", PART_2NxnD, 0, none, { 0, 0, 0, 0, 0, 1, 0 } },
         { "8x8 transforms", PART_2Nx2N, 2, { 0, 2, 0, 2, 0, 2, 0 }, { 0, 2, 0, 2, 0, 2, 0 } },
-        { "4x4 transforms stay on the 8 grid", PART_Nx2N, 3, { 0, 2, 0, 2, 0, 2, 0 }, { 0, 2, 0, 2, 0, 2, 0 } },
+        { "4x4 transforms stay on the 8 grid", PART_Nx2N, 3, { 0, 2, 0, 2, 0, 2, 0 },
+            { 0, 2, 0, 2, 0, 2, 0 } },
     };
     for (const Case& c : cases) {
         FilterGeometry geometry;

@@ -116,7 +116,10 @@ void FilterPicture::setBypass(int x, int y, int size)
     p.ctu->setTransquantBypass(true, p.z, p.depth);
 }
 
-Pel& FilterPicture::at(int comp, int x, int y) { return planes().origin(comp)[y * planes().stride(comp) + x]; }
+Pel& FilterPicture::at(int comp, int x, int y)
+{
+    return planes().origin(comp)[y * planes().stride(comp) + x];
+}
 
 void FilterPicture::fillContent(uint32_t seed)
 {

@@ -24,7 +24,8 @@ TComSPS makeFilterSps(const FilterGeometry& geometry);
 
 class FilterPicture {
 public:
-    explicit FilterPicture(const FilterGeometry& geometry, const TComPPS& pps = TComPPS(), bool useSao = false);
+    explicit FilterPicture(
+        const FilterGeometry& geometry, const TComPPS& pps = TComPPS(), bool useSao = false);
 
     TComPic& pic() { return *m_pic; }
     TComDataCU& ctu(uint32_t addr) { return *m_pic->getCtu(addr); }

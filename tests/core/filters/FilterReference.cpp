@@ -4,10 +4,11 @@
 #include <cstdlib>
 
 namespace {
-const int kBetaPrime[52] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-    17, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62, 64 };
-const int kTcPrime[54] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
-    2, 3, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 9, 10, 11, 13, 14, 16, 18, 20, 22, 24 };
+const int kBetaPrime[52]
+    = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20,
+          22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62, 64 };
+const int kTcPrime[54] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+    2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 9, 10, 11, 13, 14, 16, 18, 20, 22, 24 };
 const int kQpC420[14] = { 29, 30, 31, 32, 33, 33, 34, 34, 35, 35, 36, 36, 37, 37 };
 
 int clip3(int lo, int hi, int v) { return std::min(hi, std::max(lo, v)); }
@@ -28,7 +29,8 @@ EdgeLine lineOf(RefPlane& plane, bool vertical, int x, int y, int k)
 } // namespace
 
 void refFilterLumaSegment(RefPlane& plane, bool vertical, int x, int y, int bS, int qpP, int qpQ,
-    int betaOffsetDiv2, int tcOffsetDiv2, int bitDepth, RefLumaDecisions* decisions, bool protectP, bool protectQ)
+    int betaOffsetDiv2, int tcOffsetDiv2, int bitDepth, RefLumaDecisions* decisions, bool protectP,
+    bool protectQ)
 {
     if (bS == 0)
         return;
@@ -81,9 +83,11 @@ void refFilterLumaSegment(RefPlane& plane, bool vertical, int x, int y, int bS, 
             np[0] = clip3(0, maxValue, p0 + delta);
             nq[0] = clip3(0, maxValue, q0 - delta);
             if (dEp)
-                np[1] = clip3(0, maxValue, p1 + clip3(-(tc >> 1), tc >> 1, (((p2 + p0 + 1) >> 1) - p1 + delta) >> 1));
+                np[1] = clip3(
+                    0, maxValue, p1 + clip3(-(tc >> 1), tc >> 1, (((p2 + p0 + 1) >> 1) - p1 + delta) >> 1));
             if (dEq)
-                nq[1] = clip3(0, maxValue, q1 + clip3(-(tc >> 1), tc >> 1, (((q2 + q0 + 1) >> 1) - q1 - delta) >> 1));
+                nq[1] = clip3(
+                    0, maxValue, q1 + clip3(-(tc >> 1), tc >> 1, (((q2 + q0 + 1) >> 1) - q1 - delta) >> 1));
         }
         for (int i = 0; i < 3; i++) {
             if (!protectP)

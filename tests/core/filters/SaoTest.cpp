@@ -22,7 +22,8 @@ SaoComponentParams& saoOf(FilterPicture& picture, uint32_t addr, int comp)
     return picture.pic().picSym().saoParams(addr)->components[comp];
 }
 
-void setNew(SaoComponentParams& p, int type, int auxiliary, std::initializer_list<std::pair<int, int>> offsets)
+void setNew(
+    SaoComponentParams& p, int type, int auxiliary, std::initializer_list<std::pair<int, int>> offsets)
 {
     p.mode = 1;
     p.type = type;
@@ -146,7 +147,8 @@ TEST(Sao, EdgeOffsetReadsAcrossBoundariesOnlyWhereAllowed)
         picture.fillContent(11);
         const RefPlane input = picture.copyPlane(COMPONENT_Y);
         for (uint32_t a = 0; a < 4; a++)
-            setNew(saoOf(picture, a, COMPONENT_Y), edgeClassOf[a], 0, { { 0, 5 }, { 1, 2 }, { 3, -2 }, { 4, -5 } });
+            setNew(saoOf(picture, a, COMPONENT_Y), edgeClassOf[a], 0,
+                { { 0, 5 }, { 1, 2 }, { 3, -2 }, { 4, -5 } });
 
         auto available = [&](uint32_t current, uint32_t other) {
             const bool otherTile = c.tiles && (current % 2) != (other % 2);
@@ -168,11 +170,14 @@ TEST(Sao, EdgeOffsetReadsAcrossBoundariesOnlyWhereAllowed)
                 if (edgeClass >= 0) {
                     const int ax = x + classDx[edgeClass][0], ay = y + classDy[edgeClass][0];
                     const int bx = x + classDx[edgeClass][1], by = y + classDy[edgeClass][1];
-                    const bool inside = ax >= 0 && ay >= 0 && bx >= 0 && by >= 0 && ax < 32 && ay < 32 && bx < 32
-                        && by < 32;
+                    const bool inside = ax >= 0 && ay >= 0 && bx >= 0 && by >= 0 && ax < 32 && ay < 32
+                        && bx < 32 && by < 32;
                     if (inside && available(ctu, ctuOf(ax, ay)) && available(ctu, ctuOf(bx, by)))
                         expected = std::min(255,
-                            std::max(0, v + offsetOfCategory[refEdgeCategory(v, input.at(ax, ay), input.at(bx, by))]));
+                            std::max(0,
+                                v
+                                    + offsetOfCategory[refEdgeCategory(
+                                        v, input.at(ax, ay), input.at(bx, by))]));
                 }
                 if (expected != v && (x == 16 || y == 16))
                     boundaryChanges++;
@@ -234,10 +239,12 @@ TEST(Sao, MergedParametersComeFromTheLeftOrAboveCtu)
             if (!c.resolvedOn[a])
                 continue;
             EXPECT_EQ(luma.type, 1) << c.name;
-            EXPECT_EQ(std::vector<int>(luma.offsets, luma.offsets + 5), (std::vector<int> { 4, 8, 0, -12, -16 }))
+            EXPECT_EQ(
+                std::vector<int>(luma.offsets, luma.offsets + 5), (std::vector<int> { 4, 8, 0, -12, -16 }))
                 << c.name << " CTU " << a;
             EXPECT_EQ(cb.type, 4) << c.name;
-            EXPECT_EQ(std::vector<int>(cb.offsets + 4, cb.offsets + 10), (std::vector<int> { 0, 1, -1, 2, -2, 0 }))
+            EXPECT_EQ(
+                std::vector<int>(cb.offsets + 4, cb.offsets + 10), (std::vector<int> { 0, 1, -1, 2, -2, 0 }))
                 << c.name << " CTU " << a;
         }
         EXPECT_TRUE(sao.componentUsed(COMPONENT_Cb));
@@ -308,7 +315,8 @@ TEST(Sao, RestoresPcmAndBypassCodingUnits)
                     const int expected = inCu && c.restored
                         ? pcmValue(10, comp, x - (16 >> s), y - (16 >> s)) << c.shift
                         : 77;
-                    ASSERT_EQ(picture.at(comp, x, y), expected) << c.name << " comp " << comp << " " << x << "," << y;
+                    ASSERT_EQ(picture.at(comp, x, y), expected)
+                        << c.name << " comp " << comp << " " << x << "," << y;
                 }
         }
     }
