@@ -13,3 +13,4 @@ int runPictures(const Arguments& args);
 int runSyntax(const Arguments& args);
 int runParse(const Arguments& args);
 int runDecode(const Arguments& args);
+int runStats(const Arguments& args);

@@ -21,6 +21,7 @@ const Command kCommands[] = {
     {"pictures", "pictures FILE             pictures in decoding order, then the output order", runPictures, true},
     {"decode", "decode FILE [-o OUT.yuv|OUT.y4m] [--md5] [--verify]  decode to pictures in output order, their MD5s, hash SEI check", runDecode, true},
     {"parse", "parse FILE                coding units per picture and whether every slice segment parsed exactly", runParse, true},
+    {"stats", "stats FILE [--json]       coding statistics of every picture in output order, CSV or JSON", runStats, true},
 };
 
 void printUsage(FILE* out)

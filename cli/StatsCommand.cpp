@@ -1,0 +1,92 @@
+// zentrave-cli stats FILE [--json]: the coding statistics of every picture in
+// output order, as CSV (one row per picture, a count and an area column per
+// entry) or as JSON.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "InputFile.h"
+#include "ResultStream.h"
+#include "StreamDecoder.h"
+#include "stats/gather/FrameStatistics.h"
+#include "stats/gather/StatisticsWalker.h"
+#include "stats/gather/StatsLabels.h"
+
+namespace {
+
+using nlohmann::json;
+
+void printCsvHeader(FILE* out)
+{
+    fprintf(out, "index,poc");
+    for (int i = 0; i < StatsEntry::kCount; i++)
+        fprintf(out, ",%s", statsEntryName(i).c_str());
+    for (int i = 0; i < StatsEntry::kCount; i++)
+        fprintf(out, ",%s_area", statsEntryName(i).c_str());
+    fprintf(out, "\n");
+}
+
+void printCsvRow(FILE* out, int index, int poc, const FrameStatistics& statistics)
+{
+    fprintf(out, "%d,%d", index, poc);
+    for (int32_t count : statistics.counts)
+        fprintf(out, ",%d", count);
+    for (int32_t area : statistics.areas)
+        fprintf(out, ",%d", area);
+    fprintf(out, "\n");
+}
+
+json pictureJson(int index, int poc, const FrameStatistics& statistics)
+{
+    json counts = json::array();
+    json areas = json::array();
+    for (int i = 0; i < StatsEntry::kCount; i++) {
+        counts.push_back(statistics.counts[i]);
+        areas.push_back(statistics.areas[i]);
+    }
+    return json{{"index", index}, {"poc", poc}, {"counts", counts}, {"areas", areas}};
+}
+
+} // namespace
+
+int runStats(const Arguments& args)
+{
+    const bool asJson = args.size() == 2 && args[1] == "--json";
+    if (args.size() != 1 && !asJson) {
+        fprintf(stderr, "usage: zentrave-cli stats FILE [--json]\n");
+        return 2;
+    }
+    auto stream = openInputFile(args[0]);
+    if (!stream)
+        return 2;
+
+    FILE* out = results();
+    FrameStatistics statistics;
+    json pictures = json::array();
+    int index = 0;
+    if (!asJson)
+        printCsvHeader(out);
+
+    StreamDecoder decoder;
+    decoder.onPictureOutput = [&](TComPic& picture) {
+        gatherStatistics(picture, statistics);
+        if (asJson)
+            pictures.push_back(pictureJson(index, picture.poc(), statistics));
+        else
+            printCsvRow(out, index, picture.poc(), statistics);
+        index++;
+    };
+    const bool decodable = decoder.decode(*stream);
+
+    if (asJson) {
+        json entries = json::array();
+        for (int i = 0; i < StatsEntry::kCount; i++)
+            entries.push_back(statsEntryName(i));
+        const json document{{"entries", entries}, {"pictures", pictures}};
+        fprintf(out, "%s\n", document.dump(2).c_str());
+    }
+    fflush(out);
+    return decodable ? 0 : 1;
+}
