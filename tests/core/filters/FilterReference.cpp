@@ -35,8 +35,8 @@ void refFilterLumaSegment(RefPlane& plane, bool vertical, int x, int y, int bS, 
     if (bS == 0)
         return;
     const int qPL = (qpQ + qpP + 1) >> 1;
-    const int beta = kBetaPrime[clip3(0, 51, qPL + (betaOffsetDiv2 << 1))] * (1 << (bitDepth - 8));
-    const int tc = kTcPrime[clip3(0, 53, qPL + 2 * (bS - 1) + (tcOffsetDiv2 << 1))] * (1 << (bitDepth - 8));
+    const int beta = kBetaPrime[clip3(0, 51, qPL + (betaOffsetDiv2 * 2))] * (1 << (bitDepth - 8));
+    const int tc = kTcPrime[clip3(0, 53, qPL + 2 * (bS - 1) + (tcOffsetDiv2 * 2))] * (1 << (bitDepth - 8));
     const int maxValue = (1 << bitDepth) - 1;
 
     EdgeLine l0 = lineOf(plane, vertical, x, y, 0);
@@ -109,11 +109,11 @@ void refFilterChromaLine(RefPlane& plane, bool vertical, int x, int y, int qpP, 
         qpC = qPi - 6;
     else if (qPi >= 30)
         qpC = kQpC420[qPi - 30];
-    const int tc = kTcPrime[clip3(0, 53, qpC + 2 + (tcOffsetDiv2 << 1))] * (1 << (bitDepth - 8));
+    const int tc = kTcPrime[clip3(0, 53, qpC + 2 + (tcOffsetDiv2 * 2))] * (1 << (bitDepth - 8));
     const int maxValue = (1 << bitDepth) - 1;
     EdgeLine l = lineOf(plane, vertical, x, y, 0);
     const int p0 = l.p(0), p1 = l.p(1), q0 = l.q(0), q1 = l.q(1);
-    const int delta = clip3(-tc, tc, ((((q0 - p0) << 2) + p1 - q1 + 4) >> 3));
+    const int delta = clip3(-tc, tc, ((((q0 - p0) * 4) + p1 - q1 + 4) >> 3));
     if (!protectP)
         l.p(0) = clip3(0, maxValue, p0 + delta);
     if (!protectQ)
