@@ -46,7 +46,7 @@ json pictureJson(int index, int poc, const FrameStatistics& statistics)
         counts.push_back(statistics.counts[i]);
         areas.push_back(statistics.areas[i]);
     }
-    return json{{"index", index}, {"poc", poc}, {"counts", counts}, {"areas", areas}};
+    return json { { "index", index }, { "poc", poc }, { "counts", counts }, { "areas", areas } };
 }
 
 } // namespace
@@ -84,7 +84,7 @@ int runStats(const Arguments& args)
         json entries = json::array();
         for (int i = 0; i < StatsEntry::kCount; i++)
             entries.push_back(statsEntryName(i));
-        const json document{{"entries", entries}, {"pictures", pictures}};
+        const json document { { "entries", entries }, { "pictures", pictures } };
         fprintf(out, "%s\n", document.dump(2).c_str());
     }
     fflush(out);

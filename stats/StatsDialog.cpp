@@ -27,8 +27,8 @@ StatsDialog::StatsDialog(QWidget* parent)
     : QDialog(parent)
 {
     buildForm();
-    setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(
+        Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Stats"));
     setWindowIcon(applicationIcon());
 
@@ -39,10 +39,12 @@ StatsDialog::StatsDialog(QWidget* parent)
 
     m_typeComboBox->addItem(QString::fromLatin1(kRawValue));
     m_typeComboBox->addItem(QString::fromLatin1(kAreaNormalized));
-    connect(m_typeComboBox, QOverload<int>::of(&QComboBox::activated), this, &StatsDialog::StatsTypeComboBoxSlot);
+    connect(
+        m_typeComboBox, QOverload<int>::of(&QComboBox::activated), this, &StatsDialog::StatsTypeComboBoxSlot);
     for (int group = 0; group < StatsEntry::kGroupCount; ++group)
         m_modeComboBox->addItem(QString::fromLatin1(statsGroupTitle(group)));
-    connect(m_modeComboBox, QOverload<int>::of(&QComboBox::activated), this, &StatsDialog::StatsModeComboBoxSlot);
+    connect(
+        m_modeComboBox, QOverload<int>::of(&QComboBox::activated), this, &StatsDialog::StatsModeComboBoxSlot);
     m_percentCheckBox->setChecked(false);
     connect(m_percentCheckBox, &QCheckBox::clicked, this, &StatsDialog::StatsPercentCheckBoxSlot);
 }
@@ -62,7 +64,7 @@ void StatsDialog::buildForm()
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setFont(withFamily(splitter->font(), arial));
-    for (const char* name : {"statsTypeComboBox", "statsModeComboBox"}) {
+    for (const char* name : { "statsTypeComboBox", "statsModeComboBox" }) {
         auto* combo = new QComboBox(splitter);
         combo->setObjectName(QString::fromLatin1(name));
         combo->setMinimumSize(0, 20);
@@ -91,10 +93,7 @@ void StatsDialog::setStatistics(FrameStatistics* statistics)
     m_paintWidget->setStatistics(statistics);
 }
 
-void StatsDialog::repaintChart()
-{
-    m_paintWidget->repaint();
-}
+void StatsDialog::repaintChart() { m_paintWidget->repaint(); }
 
 void StatsDialog::StatsTypeComboBoxSlot()
 {

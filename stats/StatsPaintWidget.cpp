@@ -13,11 +13,11 @@
 namespace {
 
 constexpr int kPaletteSize = 20;
-constexpr int kPalette[kPaletteSize][3] = {
-    {255, 41, 41},   {102, 204, 41},  {102, 153, 204}, {153, 41, 204},  {255, 41, 102},
-    {41, 153, 153},  {204, 204, 0},   {204, 204, 204}, {153, 102, 102}, {0, 102, 153},
-    {147, 112, 219}, {230, 230, 250}, {255, 228, 225}, {222, 184, 135}, {143, 188, 143},
-    {210, 180, 140}, {255, 192, 203}, {152, 251, 152}, {135, 206, 250}, {211, 211, 211}};
+constexpr int kPalette[kPaletteSize][3]
+    = { { 255, 41, 41 }, { 102, 204, 41 }, { 102, 153, 204 }, { 153, 41, 204 }, { 255, 41, 102 },
+          { 41, 153, 153 }, { 204, 204, 0 }, { 204, 204, 204 }, { 153, 102, 102 }, { 0, 102, 153 },
+          { 147, 112, 219 }, { 230, 230, 250 }, { 255, 228, 225 }, { 222, 184, 135 }, { 143, 188, 143 },
+          { 210, 180, 140 }, { 255, 192, 203 }, { 152, 251, 152 }, { 135, 206, 250 }, { 211, 211, 211 } };
 
 constexpr double kPi = 3.141592653589793;
 // Below this height the pie's radius would be negative.
@@ -46,10 +46,7 @@ void StatsPaintWidget::mousePressEvent(QMouseEvent* event)
     repaint();
 }
 
-void StatsPaintWidget::mouseReleaseEvent(QMouseEvent*)
-{
-    m_dragging = false;
-}
+void StatsPaintWidget::mouseReleaseEvent(QMouseEvent*) { m_dragging = false; }
 
 void StatsPaintWidget::mouseMoveEvent(QMouseEvent* event)
 {
@@ -118,7 +115,7 @@ void StatsPaintWidget::paintEvent(QPaintEvent*)
     const int radius = static_cast<int>(r0 * m_zoom);
     const auto at = [&](double factor, double theta) {
         return QPoint(static_cast<int>(cx + factor * radius * std::sin(theta)),
-                      static_cast<int>(cy - factor * radius * std::cos(theta)));
+            static_cast<int>(cy - factor * radius * std::cos(theta)));
     };
     angle = 0;
     for (int i = 0; i < n; ++i) {

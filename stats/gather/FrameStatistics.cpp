@@ -8,8 +8,8 @@ namespace {
 constexpr int kPartNxN = 3;
 constexpr int k2Nx2N = 0;
 
-constexpr int kMode422[35] = {0,  1,  2,  2,  2,  2,  3,  5,  7,  8,  10, 12, 13, 15, 17, 18, 19, 20,
-                              21, 22, 23, 23, 24, 24, 25, 25, 26, 27, 27, 28, 28, 29, 29, 30, 31};
+constexpr int kMode422[35] = { 0, 1, 2, 2, 2, 2, 3, 5, 7, 8, 10, 12, 13, 15, 17, 18, 19, 20, 21, 22, 23, 23,
+    24, 24, 25, 25, 26, 27, 27, 28, 28, 29, 29, 30, 31 };
 
 int cuArea(int size)
 {
@@ -22,10 +22,7 @@ bool isChromaEntry(int mode) { return mode >= 0 && mode <= StatsEntry::kChromaFr
 
 } // namespace
 
-int chromaModeFor422(int mode)
-{
-    return (mode >= 0 && mode <= 34) ? kMode422[mode] : mode;
-}
+int chromaModeFor422(int mode) { return (mode >= 0 && mode <= 34) ? kMode422[mode] : mode; }
 
 void FrameStatistics::reset()
 {
@@ -39,8 +36,8 @@ void FrameStatistics::add(int index, int area)
     areas[index] += area;
 }
 
-void FrameStatistics::countCodingUnit(int size, bool skipped, int predMode, int partSize, int chromaMode,
-                                      int chromaFormatIdc)
+void FrameStatistics::countCodingUnit(
+    int size, bool skipped, int predMode, int partSize, int chromaMode, int chromaFormatIdc)
 {
     using namespace StatsEntry;
     const int area = cuArea(size);
@@ -61,11 +58,20 @@ void FrameStatistics::countCodingUnit(int size, bool skipped, int predMode, int 
     }
 
     switch (size) {
-    case 64: add(kCuSizeFirst + 0, area); break;
-    case 32: add(kCuSizeFirst + 1, area); break;
-    case 16: add(kCuSizeFirst + 2, area); break;
-    case 8: add(kCuSizeFirst + 3, area); break;
-    default: break;
+    case 64:
+        add(kCuSizeFirst + 0, area);
+        break;
+    case 32:
+        add(kCuSizeFirst + 1, area);
+        break;
+    case 16:
+        add(kCuSizeFirst + 2, area);
+        break;
+    case 8:
+        add(kCuSizeFirst + 3, area);
+        break;
+    default:
+        break;
     }
 
     if (!skipped && partSize >= 0 && partSize <= 7)
@@ -86,8 +92,8 @@ void FrameStatistics::countInterPredictionUnit(int width, int height, InterPuLab
         add(index, (width >> 2) * (height >> 2));
 }
 
-void FrameStatistics::countIntraTransformUnit(int cuSize, int partSize, uint32_t firstUnit, int width, int height,
-                                              int lumaMode, int chromaMode, int chromaFormatIdc)
+void FrameStatistics::countIntraTransformUnit(int cuSize, int partSize, uint32_t firstUnit, int width,
+    int height, int lumaMode, int chromaMode, int chromaFormatIdc)
 {
     using namespace StatsEntry;
     if (partSize == kPartNxN) {

@@ -69,8 +69,8 @@ private:
     void leafCu(const TComDataCU& ctu, uint32_t z, uint32_t d, int size)
     {
         const int predMode = ctu.parsedPredMode(z);
-        m_statistics.countCodingUnit(size, ctu.skipFlag(z), predMode, ctu.partSize(z), ctu.intraDir(kChroma, z),
-                                     m_chromaFormatIdc);
+        m_statistics.countCodingUnit(
+            size, ctu.skipFlag(z), predMode, ctu.partSize(z), ctu.intraDir(kChroma, z), m_chromaFormatIdc);
         if (predMode == MODE_INTER)
             visitInterPus(ctu, z, d);
         else if (predMode == MODE_INTRA)
@@ -98,7 +98,7 @@ private:
             return;
         const int partMode = ctu.partSize(z);
         const uint32_t cuUnits = ctu.cuUnitsAtDepth(d);
-        const IntraCu cu{z, size, partMode};
+        const IntraCu cu { z, size, partMode };
         if (partMode == PART_NxN) {
             const uint32_t half = static_cast<uint32_t>(size) / 2;
             for (uint32_t k = 0; k < 4; ++k)
@@ -116,7 +116,8 @@ private:
 
     // Transform node at depth t, first unit z within the coding unit, side
     // w in samples covering `units` units.
-    void visitIntraTu(const TComDataCU& ctu, const IntraCu& cu, uint32_t t, uint32_t z, uint32_t w, uint32_t units)
+    void visitIntraTu(
+        const TComDataCU& ctu, const IntraCu& cu, uint32_t t, uint32_t z, uint32_t w, uint32_t units)
     {
         const uint32_t unit = cu.firstUnit + z;
         if (unit >= ctu.unitsPerCtu())
@@ -129,8 +130,8 @@ private:
                 visitIntraTu(ctu, cu, t + 1, z + k * (units >> 2), w / 2, units >> 2);
             return;
         }
-        m_statistics.countIntraTransformUnit(cu.size, cu.partMode, z, static_cast<int>(w), static_cast<int>(w),
-            ctu.intraDir(kLuma, unit), ctu.intraDir(kChroma, unit), m_chromaFormatIdc);
+        m_statistics.countIntraTransformUnit(cu.size, cu.partMode, z, static_cast<int>(w),
+            static_cast<int>(w), ctu.intraDir(kLuma, unit), ctu.intraDir(kChroma, unit), m_chromaFormatIdc);
     }
 
     const TComPic& m_pic;

@@ -4,26 +4,34 @@
 
 namespace {
 
-const char* const kGroupTitles[StatsEntry::kGroupCount] = {"Prediction Mode", "CU Size", "Intra Luma Mode",
-                                                           "Intra Chroma Mode", "Inter PU Type", "Partition Type"};
-const char* const kGroupKeys[StatsEntry::kGroupCount] = {"pred", "size", "luma", "chroma", "pu", "part"};
+const char* const kGroupTitles[StatsEntry::kGroupCount] = { "Prediction Mode", "CU Size", "Intra Luma Mode",
+    "Intra Chroma Mode", "Inter PU Type", "Partition Type" };
+const char* const kGroupKeys[StatsEntry::kGroupCount] = { "pred", "size", "luma", "chroma", "pu", "part" };
 
-const char* const kPredLabels[] = {"SKIP", "INTRA", "INTER"};
-const char* const kSizeLabels[] = {"64x64", "32x32", "16x16", "8x8"};
-const char* const kPuLabels[] = {"SKIP", "MERGE", "AMVP"};
-const char* const kPartLabels[] = {"2Nx2N", "2NxN", "Nx2N", "NxN", "2NxnU", "2NxnD", "nLx2N", "nRx2N"};
+const char* const kPredLabels[] = { "SKIP", "INTRA", "INTER" };
+const char* const kSizeLabels[] = { "64x64", "32x32", "16x16", "8x8" };
+const char* const kPuLabels[] = { "SKIP", "MERGE", "AMVP" };
+const char* const kPartLabels[] = { "2Nx2N", "2NxN", "Nx2N", "NxN", "2NxnU", "2NxnD", "nLx2N", "nRx2N" };
 
 std::string intraModeLabel(int mode)
 {
     switch (mode) {
-    case 0: return "PLANAR";
-    case 1: return "DC";
-    case 10: return "HOR";
-    case 26: return "VER";
-    case 34: return "DIA";
-    case 35: return "N/A";
-    case 36: return "DM";
-    default: return std::to_string(mode);
+    case 0:
+        return "PLANAR";
+    case 1:
+        return "DC";
+    case 10:
+        return "HOR";
+    case 26:
+        return "VER";
+    case 34:
+        return "DIA";
+    case 35:
+        return "N/A";
+    case 36:
+        return "DM";
+    default:
+        return std::to_string(mode);
     }
 }
 
@@ -32,7 +40,8 @@ std::string intraModeLabel(int mode)
 int statsGroupOf(int index)
 {
     for (int g = StatsEntry::kGroupCount - 1; g >= 0; --g) {
-        if (index >= StatsEntry::kGroupFirst[g] && index < StatsEntry::kGroupFirst[g] + StatsEntry::kGroupSize[g])
+        if (index >= StatsEntry::kGroupFirst[g]
+            && index < StatsEntry::kGroupFirst[g] + StatsEntry::kGroupSize[g])
             return g;
     }
     return -1;
@@ -50,12 +59,17 @@ std::string statsEntryLabel(int index)
         return {};
     const int position = index - StatsEntry::kGroupFirst[group];
     switch (group) {
-    case 0: return kPredLabels[position];
-    case 1: return kSizeLabels[position];
+    case 0:
+        return kPredLabels[position];
+    case 1:
+        return kSizeLabels[position];
     case 2:
-    case 3: return intraModeLabel(position);
-    case 4: return kPuLabels[position];
-    default: return kPartLabels[position];
+    case 3:
+        return intraModeLabel(position);
+    case 4:
+        return kPuLabels[position];
+    default:
+        return kPartLabels[position];
     }
 }
 

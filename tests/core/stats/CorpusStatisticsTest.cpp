@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/Corpus.h"
 #include "StreamDecoder.h"
 #include "common/TComPic.h"
 #include "stats/gather/FrameStatistics.h"
 #include "stats/gather/StatisticsWalker.h"
+#include "support/Corpus.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ std::vector<PictureCheck> gatherStream(const CorpusStream& stream, bool& decodab
         gatherStatistics(pic, check.stats);
         FrameStatistics again = check.stats;
         gatherStatistics(pic, again);
-        EXPECT_TRUE(std::equal(std::begin(again.counts), std::end(again.counts), std::begin(check.stats.counts)));
+        EXPECT_TRUE(
+            std::equal(std::begin(again.counts), std::end(again.counts), std::begin(check.stats.counts)));
         pictures.push_back(check);
     };
     decodable = decoder.decode(file);
@@ -99,7 +100,7 @@ TEST(CorpusStatistics, ChromaModesOf422PicturesAreTheMappedOnes)
     const auto pictures = gatherStream(stream, decodable);
     ASSERT_FALSE(pictures.empty());
     // Modes the 4:2:2 mapping never produces.
-    const int unmapped[] = {4, 6, 9, 11, 14, 16, 32, 33, 34, 35};
+    const int unmapped[] = { 4, 6, 9, 11, 14, 16, 32, 33, 34, 35 };
     int derived = 0;
     for (const PictureCheck& p : pictures) {
         for (int mode : unmapped)
@@ -119,7 +120,7 @@ TEST(CorpusStatistics, CliPrintsOneRowPerOutputPictureAsCsvOrJson)
     ASSERT_FALSE(stream.path.empty());
     const int pictureArea = (stream.width / 4) * (stream.height / 4);
 
-    const CommandResult csv = runCli({"stats", stream.path});
+    const CommandResult csv = runCli({ "stats", stream.path });
     ASSERT_EQ(csv.status, 0);
     std::istringstream lines(csv.output);
     std::string header;
@@ -140,7 +141,7 @@ TEST(CorpusStatistics, CliPrintsOneRowPerOutputPictureAsCsvOrJson)
     }
     EXPECT_EQ(rows, stream.frames);
 
-    const CommandResult json = runCli({"stats", stream.path, "--json"});
+    const CommandResult json = runCli({ "stats", stream.path, "--json" });
     ASSERT_EQ(json.status, 0);
     const auto document = nlohmann::json::parse(json.output);
     ASSERT_EQ(document["entries"].size(), static_cast<size_t>(StatsEntry::kCount));
@@ -152,6 +153,6 @@ TEST(CorpusStatistics, CliPrintsOneRowPerOutputPictureAsCsvOrJson)
         EXPECT_EQ(sum(areas.data(), 0, 3), pictureArea);
     }
 
-    EXPECT_EQ(runCli({"stats"}).status, 2);
-    EXPECT_EQ(runCli({"stats", stream.path, "--xml"}).status, 2);
+    EXPECT_EQ(runCli({ "stats" }).status, 2);
+    EXPECT_EQ(runCli({ "stats", stream.path, "--xml" }).status, 2);
 }

@@ -21,8 +21,8 @@ inline ::testing::AssertionResult countsAre(const FrameStatistics& s, const Expe
         const int area = it == expected.end() ? 0 : it->second.second;
         if (s.counts[i] != count || s.areas[i] != area)
             errors += " entry " + std::to_string(i) + ": got " + std::to_string(s.counts[i]) + "/"
-                      + std::to_string(s.areas[i]) + ", want " + std::to_string(count) + "/" + std::to_string(area)
-                      + ";";
+                + std::to_string(s.areas[i]) + ", want " + std::to_string(count) + "/" + std::to_string(area)
+                + ";";
     }
     if (errors.empty())
         return ::testing::AssertionSuccess();

@@ -76,7 +76,7 @@ TEST(StatisticsWalker, CountsEveryUnitKindOfAHandBuiltCtu)
     }
     ctu.setPartSize(PART_NxN, 192, 3);
     ctu.setTuDepth(1, 192, 3);
-    const int modes[4] = {0, 1, 10, 26};
+    const int modes[4] = { 0, 1, 10, 26 };
     for (uint32_t k = 0; k < 4; ++k)
         ctu.setIntraDir(0, modes[k], 192 + k, 4);
     ctu.setIntraDir(1, 4, 192, 3);
@@ -84,25 +84,13 @@ TEST(StatisticsWalker, CountsEveryUnitKindOfAHandBuiltCtu)
     FrameStatistics s;
     gatherStatistics(*pic, s);
     // Intra: 32x32, three 16x16, four 8x8; all 2Nx2N except one 8x8 NxN.
-    EXPECT_TRUE(countsAre(s, {{0, {1, 64}},
-                              {1, {8, 64 + 3 * 16 + 4 * 4}},
-                              {2, {1, 64}},
-                              {4, {3, 192}},
-                              {5, {3, 48}},
-                              {6, {4, 16}},
-                              {42 + 36, {1, 64}},
-                              {42 + 0, {6, 3 * 16 + 3 * 4}}, // recorded chroma 0 elsewhere
-                              {42 + 4, {1, 4}},
-                              {7 + 26, {2, 64 + 1}},
-                              {7 + 1, {7, 3 * 16 + 3 * 4 + 1}},
-                              {7 + 0, {1, 1}},
-                              {7 + 10, {1, 1}},
-                              {79, {1, 64}},
-                              {80, {1, 32}},
-                              {81, {1, 32}},
-                              {82, {7, 64 + 3 * 16 + 3 * 4}},
-                              {83, {1, 64}},
-                              {85, {1, 4}}}));
+    EXPECT_TRUE(countsAre(s,
+        { { 0, { 1, 64 } }, { 1, { 8, 64 + 3 * 16 + 4 * 4 } }, { 2, { 1, 64 } }, { 4, { 3, 192 } },
+            { 5, { 3, 48 } }, { 6, { 4, 16 } }, { 42 + 36, { 1, 64 } },
+            { 42 + 0, { 6, 3 * 16 + 3 * 4 } }, // recorded chroma 0 elsewhere
+            { 42 + 4, { 1, 4 } }, { 7 + 26, { 2, 64 + 1 } }, { 7 + 1, { 7, 3 * 16 + 3 * 4 + 1 } },
+            { 7 + 0, { 1, 1 } }, { 7 + 10, { 1, 1 } }, { 79, { 1, 64 } }, { 80, { 1, 32 } },
+            { 81, { 1, 32 } }, { 82, { 7, 64 + 3 * 16 + 3 * 4 } }, { 83, { 1, 64 } }, { 85, { 1, 4 } } }));
 }
 
 TEST(StatisticsWalker, BoundaryCtusAreSplitDownToCodingUnitsInsideThePicture)
@@ -121,12 +109,11 @@ TEST(StatisticsWalker, BoundaryCtusAreSplitDownToCodingUnitsInsideThePicture)
     // 32..39: one row of 8x8 units across the 96 samples.
     const int cus32 = 2 + 1;
     const int cus8 = 8 + 4;
-    EXPECT_TRUE(countsAre(s, {{1, {cus32 + cus8, cus32 * 64 + cus8 * 4}},
-                              {4, {cus32, cus32 * 64}},
-                              {6, {cus8, cus8 * 4}},
-                              {42, {cus32 + cus8, cus32 * 64 + cus8 * 4}},
-                              {7, {cus32 + cus8, cus32 * 64 + cus8 * 4}},
-                              {82, {cus32 + cus8, cus32 * 64 + cus8 * 4}}}));
+    EXPECT_TRUE(countsAre(s,
+        { { 1, { cus32 + cus8, cus32 * 64 + cus8 * 4 } }, { 4, { cus32, cus32 * 64 } },
+            { 6, { cus8, cus8 * 4 } }, { 42, { cus32 + cus8, cus32 * 64 + cus8 * 4 } },
+            { 7, { cus32 + cus8, cus32 * 64 + cus8 * 4 } },
+            { 82, { cus32 + cus8, cus32 * 64 + cus8 * 4 } } }));
     EXPECT_EQ(s.areas[4] + s.areas[6], (96 / 4) * (40 / 4));
 }
 
@@ -139,5 +126,5 @@ TEST(StatisticsWalker, GatheringTwiceGivesTheSameCounts)
     gatherStatistics(*pic, s);
     FrameStatistics again = s;
     gatherStatistics(*pic, again);
-    EXPECT_TRUE(countsAre(again, {{0, {1, 256}}, {3, {1, 256}}, {79, {1, 256}}}));
+    EXPECT_TRUE(countsAre(again, { { 0, { 1, 256 } }, { 3, { 1, 256 } }, { 79, { 1, 256 } } }));
 }

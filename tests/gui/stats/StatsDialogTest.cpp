@@ -43,8 +43,8 @@ const QColor kBlack(0, 0, 0);
 
 void wheel(StatsPaintWidget& chart, int delta)
 {
-    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&chart, &event);
 }
 
@@ -73,8 +73,8 @@ TEST(StatsDialog, FormControlsWriteTheSettingsOfTheBlock)
     ASSERT_EQ(type->count(), 2);
     EXPECT_EQ(type->itemText(0), "Raw Value");
     EXPECT_EQ(type->itemText(1), "Area Normalized");
-    const char* groups[] = {"Prediction Mode", "CU Size", "Intra Luma Mode", "Intra Chroma Mode", "Inter PU Type",
-                            "Partition Type"};
+    const char* groups[] = { "Prediction Mode", "CU Size", "Intra Luma Mode", "Intra Chroma Mode",
+        "Inter PU Type", "Partition Type" };
     ASSERT_EQ(mode->count(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(mode->itemText(i), groups[i]);
@@ -87,7 +87,7 @@ TEST(StatsDialog, FormControlsWriteTheSettingsOfTheBlock)
     type->setCurrentIndex(0);
     emit type->activated(0);
     EXPECT_EQ(statistics.valueType, 0);
-    for (int i : {4, 2, 5, 0}) {
+    for (int i : { 4, 2, 5, 0 }) {
         mode->setCurrentIndex(i);
         emit mode->activated(i);
         EXPECT_EQ(statistics.category, i);
@@ -107,9 +107,9 @@ TEST(StatsChart, AGroupWithOneNonZeroEntryIsAFullDiscInItsPaletteColour)
         QColor colour;
     };
     const Case cases[] = {
-        {0, 0, 1, QColor(102, 204, 41)},   // only intra coding units
-        {3, 1, 42 + 36, QColor(255, 192, 203)}, // "DM", position 36 -> colour 16
-        {1, 0, 3 + 2, QColor(102, 153, 204)},   // "16x16", position 2
+        { 0, 0, 1, QColor(102, 204, 41) }, // only intra coding units
+        { 3, 1, 42 + 36, QColor(255, 192, 203) }, // "DM", position 36 -> colour 16
+        { 1, 0, 3 + 2, QColor(102, 153, 204) }, // "16x16", position 2
     };
     for (const Case& c : cases) {
         FrameStatistics statistics;
@@ -122,7 +122,7 @@ TEST(StatsChart, AGroupWithOneNonZeroEntryIsAFullDiscInItsPaletteColour)
         StatsPaintWidget chart;
         chart.setStatistics(&statistics);
         const QImage image = render(chart);
-        for (double degrees : {20.0, 90.0, 135.0, 250.0, 300.0, 350.0})
+        for (double degrees : { 20.0, 90.0, 135.0, 250.0, 300.0, 350.0 })
             EXPECT_EQ(colourAt(image, kRadius * 0.5, degrees), c.colour) << c.entry << " at " << degrees;
         EXPECT_EQ(colourAt(image, kRadius * 0.95, 90.0), c.colour) << c.entry;
         EXPECT_EQ(colourAt(image, kRadius * 1.3, 60.0), kBlack) << c.entry;
@@ -158,8 +158,8 @@ TEST(StatsChart, NothingIsDrawnWithoutCountsWithoutBlockOrWhenTooLow)
         FrameStatistics* statistics;
         int height;
     };
-    for (const Case& c : {Case{nullptr, kHeight}, Case{&empty, kHeight}, Case{&outOfRange, kHeight}, Case{&low, 39},
-                          Case{&low, 10}}) {
+    for (const Case& c : { Case { nullptr, kHeight }, Case { &empty, kHeight }, Case { &outOfRange, kHeight },
+             Case { &low, 39 }, Case { &low, 10 } }) {
         StatsPaintWidget chart;
         chart.setStatistics(c.statistics);
         chart.resize(kWidth, c.height);
@@ -177,7 +177,7 @@ TEST(StatsChart, WheelZoomStepsByTwelveHundredthsAndRefusesHalfOrLess)
     StatsPaintWidget chart;
     chart.setStatistics(&statistics);
     chart.resize(kWidth, kHeight);
-    for (double expected : {0.88, 0.76, 0.64, 0.52, 0.52}) {
+    for (double expected : { 0.88, 0.76, 0.64, 0.52, 0.52 }) {
         wheel(chart, -120);
         EXPECT_NEAR(chart.zoom(), expected, 1e-9);
     }
