@@ -158,3 +158,84 @@ TEST(MainPaintWidgetRender, PictureGridAndHighlightInBothModes)
     w.setPicture(nullptr);
     EXPECT_EQ(w.grab().toImage().pixelColor(30, 30), QColor(Qt::black));
 }
+
+namespace {
+
+int countColour(const QImage& image, const QRect& area, const QColor& colour)
+{
+    int n = 0;
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            n += image.pixelColor(x, y) == colour;
+    return n;
+}
+
+// First rectangle of the given width whose picture area holds no pixel of colour.
+const OverlayRect* findClearRect(const std::vector<OverlayRect>& rects, const QImage& picture, int width,
+    const QColor& colour)
+{
+    for (const OverlayRect& r : rects)
+        if (r.width == width && r.height == width
+            && countColour(picture, QRect(r.x, r.y, r.width, r.height), colour) == 0)
+            return &r;
+    return nullptr;
+}
+
+// Pixels of colour inside the unit's on-screen rectangle at the given scale.
+int labelPixels(MainPaintWidget& w, const OverlayRect& r, const QColor& colour)
+{
+    const QImage shot = w.grab().toImage();
+    const double s = w.scale();
+    return countColour(shot, QRect(int(r.x * s), int(r.y * s), int(r.width * s), int(r.height * s)), colour);
+}
+
+void setScale(MainPaintWidget& w, double scale)
+{
+    // One step of (scale - current) * 400 eighths of a degree at the origin keeps the offset at 0.
+    wheel(w, QPointF(0, 0), int(std::lround((scale - w.scale()) * 400)));
+}
+
+} // namespace
+
+TEST(MainPaintWidgetRender, LabelsNeedEnoughWidthOnScreen)
+{
+    const QColor cyan(0, 255, 255), yellow(255, 255, 0);
+    {
+        BitstreamNavigator nav;
+        ASSERT_TRUE(nav.open(stream("ra_main.bin")));
+        const TComPic* pic = nav.next();
+        ASSERT_NE(pic, nullptr);
+        MainPaintWidget w;
+        w.resize(int(pic->picWidth()) * 3, int(pic->picHeight()) * 3);
+        w.setPicture(pic);
+        const QImage picture = w.image().toImage();
+        const OverlayRect* big = findClearRect(w.layers().puRects, picture, 64, cyan);
+        const OverlayRect* mid = findClearRect(w.layers().puRects, picture, 32, cyan);
+        ASSERT_TRUE(big && mid);
+        EXPECT_EQ(labelPixels(w, *big, cyan), 0); // 64 is not above 80
+        setScale(w, 2);
+        ASSERT_DOUBLE_EQ(w.scale(), 2.0);
+        EXPECT_GT(labelPixels(w, *big, cyan), 0);
+        EXPECT_EQ(labelPixels(w, *mid, cyan), 0);
+        setScale(w, 3);
+        ASSERT_DOUBLE_EQ(w.scale(), 3.0);
+        EXPECT_GT(labelPixels(w, *mid, cyan), 0);
+    }
+    {
+        BitstreamNavigator nav;
+        ASSERT_TRUE(nav.open(stream("intra_main.bin")));
+        const TComPic* pic = nav.current();
+        MainPaintWidget w;
+        w.resize(int(pic->picWidth()) * 2, int(pic->picHeight()) * 2);
+        w.setPicture(pic);
+        const QImage picture = w.image().toImage();
+        const OverlayRect* tu32 = findClearRect(w.layers().intraRects, picture, 32, yellow);
+        const OverlayRect* tu16 = findClearRect(w.layers().intraRects, picture, 16, yellow);
+        ASSERT_TRUE(tu32 && tu16);
+        EXPECT_EQ(labelPixels(w, *tu32, yellow), 0);
+        setScale(w, 2);
+        EXPECT_GT(labelPixels(w, *tu32, yellow), 0);
+        EXPECT_EQ(labelPixels(w, *tu16, yellow), 0);
+    }
+}
