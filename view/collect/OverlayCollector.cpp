@@ -6,6 +6,7 @@
 #include "common/TComDataCU.h"
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
+#include "stats/gather/FrameStatistics.h"
 #include "view/collect/SelectionRows.h"
 
 namespace {
@@ -103,7 +104,8 @@ void OverlayCollector::collect(const TComPic* pic, const SelectionProbe& probe, 
     layers.clearAllButGrid();
     clearHighlights();
     selection.clearLists();
-    // statistics: zero the counters here once FrameStatistics has them.
+    if (statistics)
+        statistics->reset();
     m_pic = pic;
     m_probe = probe;
     m_layers = &layers;
@@ -173,7 +175,9 @@ void OverlayCollector::visitCu(TComDataCU& ctu, uint32_t z, uint32_t d)
     }
     m_layers->qpTexts.push_back(format("QP: %d", v.qp(0)));
     m_layers->qpRects.push_back({ x, y, s, s });
-    // statistics: count the coding unit here once FrameStatistics has its counters.
+    if (m_statistics)
+        m_statistics->countCodingUnit(s, v.skipFlag(0), v.parsedPredMode(0), v.partSize(0), v.intraDir(1, 0),
+            m_pic->sps().chromaFormatIdc);
 
     const int mode = v.parsedPredMode(0);
     if (mode == kInter) {
@@ -217,7 +221,8 @@ void OverlayCollector::visitInterPus(const TComDataCU& v)
 
         const char* label = v.skipFlag(o) ? "SKIP" : (v.mergeFlag(o) ? "MERGE" : "AMVP");
         m_layers->interTexts.push_back(label);
-        // statistics: count the label here once FrameStatistics has its counters.
+        if (m_statistics)
+            m_statistics->countInterPredictionUnit(w, h, FrameStatistics::interPuLabel(v.skipFlag(o), v.mergeFlag(o)));
 
         const MotionVector a = v.displayMotion(0).mv(o);
         const MotionVector b = v.displayMotion(1).mv(o);
@@ -337,5 +342,7 @@ void OverlayCollector::visitTransformNode(const TComDataCU& v, bool intra, uint3
     m_layers->intraTexts.push_back(std::move(text));
     m_layers->intraRects.push_back({ x, y, w, h });
     m_layers->intraLines.push_back(line);
-    // statistics: count the intra mode here once FrameStatistics has its counters.
+    if (m_statistics)
+        m_statistics->countIntraTransformUnit(v.cuWidth(0), v.partSize(0), z, w, h, m, v.intraDir(1, z),
+            m_pic->sps().chromaFormatIdc);
 }

@@ -9,6 +9,7 @@
 #include "common/TComPicYuv.h"
 #include "common/TComSlice.h"
 #include "view/collect/OverlayCollector.h"
+#include "stats/gather/FrameStatistics.h"
 #include "view/collect/PictureToRgb.h"
 
 namespace {
@@ -232,4 +233,29 @@ TEST(OverlayCollector, ClickedAmvpUnitOfAPSliceListsListZeroRowsOnly)
     c.run(pic, SelectionProbe { true, -1, 5 });
     EXPECT_TRUE(c.collector.selCuRect().isEmpty());
     EXPECT_TRUE(c.selection.cuNames.empty());
+}
+
+TEST(OverlayCollector, FeedsStatisticsOncePerPass)
+{
+    BitstreamNavigator nav;
+    ASSERT_TRUE(nav.open(stream("ra_main.bin")));
+    const TComPic* pic = nav.next();
+    ASSERT_NE(pic, nullptr);
+    FrameStatistics stats;
+    OverlayCollector collector;
+    OverlayLayers layers;
+    SelectionInfo selection;
+    collector.collect(pic, {}, layers, selection, &stats);
+    // Skipped, intra and inter areas tile the picture in 4x4 units.
+    const int tiles = int(pic->picWidth() / 4) * int(pic->picHeight() / 4);
+    EXPECT_EQ(stats.areas[0] + stats.areas[1] + stats.areas[2], tiles);
+    EXPECT_EQ(stats.counts[0] + stats.counts[1] + stats.counts[2], int(layers.qpRects.size()));
+    EXPECT_EQ(stats.counts[79] + stats.counts[80] + stats.counts[81], int(layers.puRects.size()));
+    FrameStatistics first = stats;
+    // A click re-runs the pass; the counts describe the picture once, not twice.
+    collector.collect(pic, SelectionProbe { true, 10, 10 }, layers, selection, &stats);
+    for (int i = 0; i < 90; ++i) {
+        EXPECT_EQ(stats.counts[i], first.counts[i]) << i;
+        EXPECT_EQ(stats.areas[i], first.areas[i]) << i;
+    }
 }
