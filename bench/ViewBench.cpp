@@ -14,6 +14,7 @@
 #include "BitstreamNavigator.h"
 #include "common/TComPic.h"
 #include "view/MainPaintWidget.h"
+#include "view/collect/OverlayCollector.h"
 
 namespace {
 
@@ -42,6 +43,16 @@ void benchFile(const std::string& path)
         view.setPicture(pic);
         setMs += msSince(start);
     }
+    // The collection pass alone, as a click runs it.
+    OverlayCollector collector;
+    OverlayLayers layers;
+    SelectionInfo selection;
+    double passMs = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        collector.collect(pic, SelectionProbe { true, 100, 100 }, layers, selection, nullptr);
+        passMs += msSince(start);
+    }
     double paintMs[2] = {};
     for (int mode : { 0, 1 }) {
         view.setDisplayMode(mode);
@@ -51,8 +62,8 @@ void benchFile(const std::string& path)
             paintMs[mode] += msSince(start);
         }
     }
-    std::printf("%s %ux%u: setPicture %.1f ms, repaint prediction %.1f ms, repaint transform %.1f ms\n",
-        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, paintMs[0] / kRuns, paintMs[1] / kRuns);
+    std::printf("%s %ux%u: setPicture %.1f ms (collection pass %.1f ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
+        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, passMs / kRuns, paintMs[0] / kRuns, paintMs[1] / kRuns);
 }
 
 } // namespace
