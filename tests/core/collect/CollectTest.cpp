@@ -259,3 +259,32 @@ TEST(OverlayCollector, FeedsStatisticsOncePerPass)
         EXPECT_EQ(stats.areas[i], first.areas[i]) << i;
     }
 }
+
+TEST(OverlayCollector, ScratchViewsFollowTheCtuSizeOfEachPicture)
+{
+    OverlayCollector collector;
+    OverlayLayers layers;
+    SelectionInfo selection;
+    size_t viewsFor[2] = {};
+    const char* names[2] = { "ctu16.bin", "intra_main.bin" };
+    for (int i = 0; i < 2; ++i) {
+        BitstreamNavigator nav;
+        ASSERT_TRUE(nav.open(stream(names[i])));
+        const TComPic* pic = nav.current();
+        ASSERT_NE(pic, nullptr);
+        const int ctu = int(pic->sps().maxCUWidth);
+        collector.collect(pic, SelectionProbe { true, ctu + 1, 1 }, layers, selection, nullptr);
+        viewsFor[i] = collector.scratchViewCount();
+        // One view per depth of this picture's coding tree.
+        EXPECT_EQ(viewsFor[i], pic->codingTables().totalDepth + 1) << names[i];
+        // Every coding unit read through the views has a size of its own tree.
+        int covered = 0;
+        for (const OverlayRect& r : layers.qpRects) {
+            EXPECT_LE(r.width, ctu) << names[i];
+            covered += r.width * r.height;
+        }
+        EXPECT_EQ(covered, int(pic->picWidth() * pic->picHeight())) << names[i];
+        EXPECT_EQ(selection.ctbAddrText, "1") << names[i];
+    }
+    EXPECT_NE(viewsFor[0], viewsFor[1]);
+}
