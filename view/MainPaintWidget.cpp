@@ -84,7 +84,8 @@ void MainPaintWidget::setPicture(const TComPic* picture)
 
 QPoint MainPaintWidget::mapPoint(int32_t x, int32_t y) const
 {
-    return QPoint(roundHalfUp(x * m_scale) + int(m_offsetX), roundHalfUp(y * m_scale) + int(m_offsetY));
+    // Offsets become fractional when zooming; the nearest pixel keeps lines steady.
+    return QPoint(roundHalfUp(x * m_scale) + roundHalfUp(m_offsetX), roundHalfUp(y * m_scale) + roundHalfUp(m_offsetY));
 }
 
 QRect MainPaintWidget::mapRect(const OverlayRect& r) const
