@@ -81,15 +81,19 @@ void TDecCuReconstructor::xIntraBlock(const CuContext& cu, const BlockRef& block
     const int groups = (2 * size + group - 1) / group;
     bool left[2 * MAX_INTRA_SIZE];
     bool above[2 * MAX_INTRA_SIZE];
+    // Component positions scaled to luma (multiplied: the left and top
+    // neighbours of the picture edge are negative).
+    const int scaleX = 1 << sx;
+    const int scaleY = 1 << sy;
     for (int i = 0; i < groups && i < 2 * MAX_INTRA_SIZE; i++) {
-        left[i] = xUnitAvailable((bx - 1) << sx, (by + i * group) << sy, block.z);
-        above[i] = xUnitAvailable((bx + i * group) << sx, (by - 1) << sy, block.z);
+        left[i] = xUnitAvailable((bx - 1) * scaleX, (by + i * group) * scaleY, block.z);
+        above[i] = xUnitAvailable((bx + i * group) * scaleX, (by - 1) * scaleY, block.z);
     }
     RefSampleAvailability availability;
     availability.unitSize = group;
     availability.left = left;
     availability.above = above;
-    availability.corner = xUnitAvailable((bx - 1) << sx, (by - 1) << sy, block.z);
+    availability.corner = xUnitAvailable((bx - 1) * scaleX, (by - 1) * scaleY, block.z);
 
     const SpsRangeExtension& range = m_ctx.sps->rangeExtension;
     IntraPredParams params;

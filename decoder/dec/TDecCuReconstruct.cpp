@@ -158,7 +158,8 @@ void TDecCuReconstructor::xReconstructPcm(const CuContext& cu)
         for (int y = 0; y < height; y++) {
             Pel* row = recon.at(comp, 0, y);
             for (int x = 0; x < width; x++) {
-                const int value = shift >= 0 ? samples[y * width + x] << shift : samples[y * width + x] >> -shift;
+                const int sample = uint16_t(samples[y * width + x]);
+                const int value = shift >= 0 ? sample << shift : sample >> -shift;
                 row[x] = Pel(value);
                 dst[ptrdiff_t(y) * stride + x] = Pel(value);
             }
