@@ -1,6 +1,7 @@
-// zentrave-cli syntax FILE [--json]: the syntax record of every VPS, SPS and
-// PPS NAL unit in file order, and the type, size and decoded picture hash of
-// every SEI message.
+// zentrave-cli syntax FILE [--json] [--slices]: the syntax record of every
+// VPS, SPS and PPS NAL unit in file order (and of every slice segment header
+// with --slices), and the type, size and decoded picture hash of every SEI
+// message.
 
 #include <cstdio>
 #include <iostream>
@@ -14,10 +15,12 @@
 #include "common/SEIMessages.h"
 #include "common/SyntaxRecord.h"
 #include "common/TComPPS.h"
+#include "common/TComSlice.h"
 #include "common/TComSPS.h"
 #include "common/TComVPS.h"
 #include "dec/AnnexBReader.h"
 #include "dec/NALUnit.h"
+#include "dec/ParameterSetManager.h"
 #include "dec/SEIReader.h"
 #include "dec/TDecCavlc.h"
 
@@ -61,18 +64,49 @@ json seiMessages(SEIReader& reader, InputNALUnit& nal, const TComSPS* sps)
     return list;
 }
 
-// One entry per parameter set or SEI NAL unit; other units are left out.
-json describeUnit(
-    InputNALUnit& nal, int index, TDecCavlc& cavlc, SEIReader& seiReader, std::unique_ptr<TComSPS>& lastSps)
+// What the listing keeps across NAL units.
+struct ListingState {
+    TDecCavlc cavlc;
+    SEIReader seiReader;
+    ParameterSetManager parameterSets; // for slice headers
+    const TComSPS* lastSps = nullptr;  // the last valid SPS of the file
+    TComSlice slice;
+    int32_t prevTid0Poc = 0;
+    bool slices = false;
+};
+
+bool isSliceSegment(uint32_t type) { return type <= 9 || (type >= 16 && type <= 21); }
+
+json describeSliceHeader(InputNALUnit& nal, ListingState& state)
 {
+    TComSlice& slice = state.slice;
+    slice.initSlice();
+    slice.nalUnitType = nal.nalUnitType;
+    const bool parsed = state.cavlc.parseSliceSegmentHeader(&slice, &state.parameterSets, state.prevTid0Poc);
+    const uint32_t type = nal.nalUnitType;
+    const bool reference = (type <= 15 && (type & 1)) || (type >= 16 && type <= 23);
+    if (parsed && nal.temporalId == 0 && reference && type != NAL_RASL_R && type != NAL_RADL_R)
+        state.prevTid0Poc = slice.poc;
+    json rows = recordRows(slice.record);
+    return { { "parsed", parsed }, { "rows", rows } };
+}
+
+// One entry per parameter set or SEI NAL unit (and slice segment with
+// --slices); other units are left out.
+json describeUnit(InputNALUnit& nal, int index, ListingState& state)
+{
+    TDecCavlc& cavlc = state.cavlc;
     json unit
         = { { "index", index }, { "type", nal.nalUnitType }, { "name", nalUnitTypeName(nal.nalUnitType) } };
     cavlc.setBitstream(&nal.bitstream);
     switch (nal.nalUnitType) {
     case NAL_VPS: {
-        TComVPS vps;
-        unit["withinModel"] = cavlc.parseVideoParameterSet(&vps);
+        auto vps = std::make_unique<TComVPS>();
+        const bool withinModel = cavlc.parseVideoParameterSet(vps.get());
+        unit["withinModel"] = withinModel;
         unit["rows"] = recordRows(vpsSyntaxRecord());
+        if (withinModel)
+            state.parameterSets.storeVideoParameterSet(std::move(vps), nal.bitstream.payload());
         break;
     }
     case NAL_SPS: {
@@ -80,23 +114,35 @@ json describeUnit(
         const bool withinModel = cavlc.parseSequenceParameterSet(sps.get());
         unit["withinModel"] = withinModel;
         unit["rows"] = recordRows(sps->record);
-        if (withinModel)
-            lastSps = std::move(sps);
+        if (withinModel) {
+            state.lastSps = sps.get();
+            state.parameterSets.storeSequenceParameterSet(std::move(sps), nal.bitstream.payload());
+        }
         break;
     }
     case NAL_PPS: {
-        TComPPS pps;
-        unit["withinModel"] = cavlc.parsePictureParameterSet(&pps);
-        unit["rows"] = recordRows(pps.record);
+        auto pps = std::make_unique<TComPPS>();
+        const bool withinModel = cavlc.parsePictureParameterSet(pps.get());
+        unit["withinModel"] = withinModel;
+        unit["rows"] = recordRows(pps->record);
+        if (withinModel)
+            state.parameterSets.storePictureParameterSet(std::move(pps), nal.bitstream.payload());
         break;
     }
     case NAL_PREFIX_SEI:
     case NAL_SUFFIX_SEI:
         // Messages that need the active SPS use the last valid SPS of the file.
-        unit["sei"] = seiMessages(seiReader, nal, lastSps.get());
+        unit["sei"] = seiMessages(state.seiReader, nal, state.lastSps);
         break;
     default:
-        return nullptr;
+        if (!state.slices || !isSliceSegment(nal.nalUnitType))
+            return nullptr;
+        {
+            json header = describeSliceHeader(nal, state);
+            unit["withinModel"] = header["parsed"];
+            unit["rows"] = header["rows"];
+        }
+        break;
     }
     return unit;
 }
@@ -131,9 +177,17 @@ void printText(const json& unit)
 
 int runSyntax(const Arguments& args)
 {
-    const bool asJson = args.size() == 2 && args[1] == "--json";
-    if (args.empty() || args.size() > 2 || (args.size() == 2 && !asJson)) {
-        fprintf(stderr, "usage: zentrave-cli syntax FILE [--json]\n");
+    bool asJson = false, slices = false, usage = args.empty();
+    for (size_t i = 1; i < args.size(); i++) {
+        if (args[i] == "--json" && !asJson)
+            asJson = true;
+        else if (args[i] == "--slices" && !slices)
+            slices = true;
+        else
+            usage = true;
+    }
+    if (usage) {
+        fprintf(stderr, "usage: zentrave-cli syntax FILE [--json] [--slices]\n");
         return 2;
     }
     auto stream = openInputFile(args[0]);
@@ -141,10 +195,9 @@ int runSyntax(const Arguments& args)
         return 2;
 
     AnnexBReader reader(*stream);
-    TDecCavlc cavlc;
-    SEIReader seiReader;
-    seiReader.setNoteStream(stderr); // keep the standard output for the listing
-    std::unique_ptr<TComSPS> lastSps;
+    ListingState state;
+    state.slices = slices;
+    state.seiReader.setNoteStream(stderr); // keep the standard output for the listing
     json units = json::array();
     int index = 0;
     bool ended = false;
@@ -155,7 +208,7 @@ int runSyntax(const Arguments& args)
         if (nal.bitstream.payload().empty())
             continue;
         parseNalUnit(nal);
-        json unit = describeUnit(nal, index++, cavlc, seiReader, lastSps);
+        json unit = describeUnit(nal, index++, state);
         if (unit.is_null())
             continue;
         if (asJson)

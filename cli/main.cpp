@@ -17,7 +17,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"nals", "nals FILE                 list the NAL units of an Annex B stream", runNals},
-    {"syntax", "syntax FILE [--json]      parameter set syntax records and SEI messages", runSyntax},
+    {"syntax", "syntax FILE [--json] [--slices]  syntax records of parameter sets (and slice headers), SEI messages", runSyntax},
     {"pictures", "pictures FILE             pictures in decoding order, then the output order", runPictures, true},
     {"decode", "decode FILE [-o OUT.yuv|OUT.y4m] [--md5] [--verify]  decode to pictures in output order, their MD5s, hash SEI check", runDecode, true},
     {"parse", "parse FILE                coding units per picture and whether every slice segment parsed exactly", runParse, true},
