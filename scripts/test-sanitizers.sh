@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENTRAVE_SANITIZE=ON \
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTRAVE_SANITIZE=ON \
   -DZENTRAVE_GUI=OFF -DZENTRAVE_BENCH=OFF
 cmake --build build-sanitize
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
