@@ -125,8 +125,9 @@ TEST(CorpusParameterSets, PictureFormatMatchesManifest)
         EXPECT_EQ(sps->chromaFormatIdc, chromaFormatOf(stream.chroma));
         EXPECT_EQ(sps->bitDepths[CHANNEL_TYPE_LUMA], stream.bitDepth);
         EXPECT_EQ(sps->qpBDOffset[CHANNEL_TYPE_LUMA], 6 * (stream.bitDepth - 8));
-        if (stream.chroma != 400)
+        if (stream.chroma != 400) {
             EXPECT_EQ(sps->bitDepths[CHANNEL_TYPE_CHROMA], stream.bitDepth);
+        }
     }
 }
 

@@ -191,8 +191,8 @@ TEST(SeiReader, DecodedPictureHashes)
         ASSERT_EQ(hash->pictureHash.size(), size_t(c.components));
         std::string second;
         for (int i = 0; i < c.length; i++) {
-            char digits[3];
-            snprintf(digits, sizeof digits, "%02x", c.components > 1 ? 0x10 + i : i);
+            char digits[9];
+            snprintf(digits, sizeof digits, "%02x", unsigned(c.components > 1 ? 0x10 + i : i) & 0xFF);
             second += digits;
         }
         EXPECT_EQ(hash->hashText(size_t(c.components > 1 ? 1 : 0)), second);
