@@ -17,6 +17,8 @@ std::vector<std::string> splitTabs(const std::string& line)
     return fields;
 }
 
+} // namespace
+
 std::string shellQuote(const std::string& text)
 {
     std::string quoted = "'";
@@ -28,8 +30,6 @@ std::string shellQuote(const std::string& text)
     }
     return quoted + "'";
 }
-
-} // namespace
 
 bool CorpusStream::hasOption(const std::string& name) const
 {

@@ -29,5 +29,8 @@ struct CommandResult {
     std::string output;    // standard output
 };
 
+// Quotes text for a POSIX shell command line.
+std::string shellQuote(const std::string& text);
+
 // Runs zentrave-cli with the given arguments (shell-quoted here).
 CommandResult runCli(const std::vector<std::string>& args);

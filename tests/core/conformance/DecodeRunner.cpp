@@ -8,22 +8,7 @@
 #include <sstream>
 
 #include "common/MD5.h"
-
-namespace {
-
-std::string shellQuote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-} // namespace
+#include "support/Corpus.h"
 
 std::string scratchPath(const std::string& name)
 {
