@@ -13,6 +13,7 @@
 
 #include "Commands.h"
 #include "InputFile.h"
+#include "PictureHashCheck.h"
 #include "ResultStream.h"
 #include "StreamDecoder.h"
 #include "common/MD5.h"
@@ -125,21 +126,6 @@ const char* hashName(HashType method)
     return method == HASHTYPE_MD5 ? "MD5" : method == HASHTYPE_CRC ? "CRC" : "checksum";
 }
 
-// Verdict of one picture against its hash SEI: -1 without hash, else the
-// first mismatching component or 3 when all match.
-int checkPictureHash(const TComPic& picture, const SEIDecodedPictureHash& hash)
-{
-    const TComPicYuv& planes = *picture.reconstruction();
-    const TComSPS& sps = picture.sps();
-    for (int comp = 0; comp < planes.validComponents() && size_t(comp) < hash.pictureHash.size(); comp++) {
-        const std::vector<uint8_t> actual = planeHash(hash.method, planes.origin(comp), planes.stride(comp),
-            planes.width(comp), planes.height(comp), sps.bitDepths[comp == 0 ? 0 : 1]);
-        if (actual != hash.pictureHash[size_t(comp)])
-            return comp;
-    }
-    return 3;
-}
-
 } // namespace
 
 int runDecode(const Arguments& args)
@@ -173,6 +159,7 @@ int runDecode(const Arguments& args)
     int verified = 0;
     int mismatched = 0;
     int withoutHash = 0;
+    int lastCtuRowOnly = 0;
     bool headerWritten = false;
     StreamDecoder decoder;
     decoder.onPictureOutput = [&](TComPic& picture) {
@@ -199,16 +186,14 @@ int runDecode(const Arguments& args)
                 withoutHash++;
                 fprintf(out, "verify\t%d\t%d\t-\tno hash\n", outputCount, picture.poc());
             } else {
-                const int verdict = checkPictureHash(picture, *hash);
+                const PictureHashVerdict verdict = checkPictureHash(picture, *hash);
                 verified++;
-                if (verdict == 3) {
-                    fprintf(out, "verify\t%d\t%d\t%s\tok\n", outputCount, picture.poc(), hashName(hash->method));
-                } else {
+                if (!verdict.ok())
                     mismatched++;
-                    static const char* const planeNames[] = { "Y", "Cb", "Cr" };
-                    fprintf(out, "verify\t%d\t%d\t%s\tMISMATCH in %s\n", outputCount, picture.poc(),
-                        hashName(hash->method), planeNames[verdict]);
-                }
+                if (verdict.lastCtuRowOnly)
+                    lastCtuRowOnly++;
+                fprintf(out, "verify\t%d\t%d\t%s\t%s\n", outputCount, picture.poc(), hashName(hash->method),
+                    verdict.text().c_str());
             }
         }
         outputCount++;
@@ -224,6 +209,9 @@ int runDecode(const Arguments& args)
     if (options.verify)
         fprintf(out, "# verified %d pictures: %d ok, %d mismatched, %d without hash\n", verified, verified - mismatched,
             mismatched, withoutHash);
+    if (lastCtuRowOnly)
+        fprintf(out, "# %d of the mismatches are chroma CRCs over the last CTU row only (an encoder fault)\n",
+            lastCtuRowOnly);
     fflush(out);
     return decodable && mismatched == 0 ? 0 : 1;
 }

@@ -71,8 +71,8 @@ TEST(CorpusConformance, EveryPictureMatchesItsReferenceAndItsHashSei)
     for (const CorpusStream& s : corpus) {
         const std::vector<std::string> expected = readPictureMd5s(s.path.substr(0, s.path.size() - 4) + ".md5");
         const DecodeRun run = runDecode({ s.path, "--md5", "--verify" });
-        // The encoder's CRC hashes of chroma planes follow a rule other than the
-        // one checked here; their luma hashes match (the verdict names Cb).
+        // The encoder restarts its chroma CRCs on every CTU row, so they cover
+        // the last row only; luma CRCs cover the whole plane and match.
         const bool chromaCrcDiffers = s.name == "hash_crc.bin";
         EXPECT_EQ(run.status, chromaCrcDiffers ? 1 : 0) << s.name << ": " << run.summary;
         ASSERT_EQ(int(expected.size()), s.frames) << s.name;
@@ -98,7 +98,9 @@ TEST(CorpusConformance, EveryPictureMatchesItsReferenceAndItsHashSei)
         if (chromaCrcDiffers) {
             ASSERT_EQ(int(run.verdicts.size()), s.frames) << s.name;
             for (const std::string& verdict : run.verdicts)
-                EXPECT_NE(verdict.find("\tCRC\tMISMATCH in Cb"), std::string::npos) << verdict;
+                EXPECT_NE(verdict.find("\tCRC\tMISMATCH in Cb, Cr (the stream's CRC covers the last CTU row only"),
+                    std::string::npos)
+                    << verdict;
             continue;
         }
         EXPECT_EQ(run.summary,
