@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "BitstreamNavigator.h"
@@ -287,4 +288,35 @@ TEST(OverlayCollector, ScratchViewsFollowTheCtuSizeOfEachPicture)
         EXPECT_EQ(selection.ctbAddrText, "1") << names[i];
     }
     EXPECT_NE(viewsFor[0], viewsFor[1]);
+}
+
+// Vector lines run from the unit's centre by the vector in whole samples,
+// truncated toward zero: (-3, 2) quarter samples gives a zero-length line
+// (no arrow) while the motion text keeps the quarter-sample values.
+TEST(OverlayCollector, SubSampleVectorsGiveZeroLengthLinesAndKeepTheirText)
+{
+    BitstreamNavigator nav;
+    ASSERT_TRUE(nav.open(stream("ra_main.bin")));
+    int negativeSmall = 0;
+    for (const TComPic* pic = nav.current(); pic; pic = nav.next()) {
+        Collected c;
+        c.run(pic);
+        const OverlayLayers& l = c.layers;
+        ASSERT_EQ(l.mvTexts.size(), l.puRects.size());
+        ASSERT_EQ(l.mvLinesL0.size(), l.puRects.size());
+        for (size_t i = 0; i < l.puRects.size(); ++i) {
+            int h0 = 0, v0 = 0, h1 = 0, v1 = 0;
+            ASSERT_EQ(std::sscanf(l.mvTexts[i].c_str(), "L0: %d, %d\nL1: %d, %d", &h0, &v0, &h1, &v1), 4);
+            const OverlayRect& r = l.puRects[i];
+            const OverlayLine expected { r.x + r.width / 2, r.y + r.height / 2, r.x + r.width / 2 + h0 / 4,
+                r.y + r.height / 2 + v0 / 4 };
+            EXPECT_EQ(l.mvLinesL0[i], expected) << l.mvTexts[i];
+            if ((h0 < 0 || v0 < 0) && h0 > -4 && h0 < 4 && v0 > -4 && v0 < 4) {
+                negativeSmall++;
+                EXPECT_EQ(l.mvLinesL0[i].x1, l.mvLinesL0[i].x2);
+                EXPECT_EQ(l.mvLinesL0[i].y1, l.mvLinesL0[i].y2);
+            }
+        }
+    }
+    EXPECT_GT(negativeSmall, 0) << "no sub-sample vector with a negative component in the stream";
 }
