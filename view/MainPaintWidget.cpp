@@ -73,7 +73,7 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     if (!rgb.isNull()) {
         convertPictureToRgb(yuv, sps.bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()),
             rgb.bytesPerLine() / 4);
-        m_image = QPixmap::fromImage(rgb);
+        m_image = QPixmap::fromImage(std::move(rgb));
     }
     m_picWidth = uint32_t(w);
     m_picHeight = uint32_t(h);
