@@ -2,10 +2,78 @@
 
 #include "common/InterTables.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
 inline int clipSample(int v, int maxValue) { return v < 0 ? 0 : (v > maxValue ? maxValue : v); }
+
+struct PassRounding {
+    int shift;
+    int offset;
+};
+
+PassRounding passRounding(bool isFirst, bool isLast, int bitDepth)
+{
+    const int headRoom = TComSubpelFilter::intermediateShift(bitDepth);
+    if (isFirst && isLast)
+        return { 6, 1 << 5 };
+    if (isFirst) {
+        const int shift = 6 - headRoom;
+        return { shift, -TComSubpelFilter::kInternalOffset * (1 << shift) };
+    }
+    if (isLast) {
+        const int shift = 6 + headRoom;
+        return { shift, (1 << (shift - 1)) + TComSubpelFilter::kInternalOffset * 64 };
+    }
+    return { 6, 0 };
+}
+
+// Count consecutive output samples of one row. Sum is the accumulator type: 16 bits suffice
+// for a first pass over 8-bit samples (every partial sum of offset and taps stays within
+// -14312..22472, and wrapping arithmetic would still end exact), otherwise 32 bits.
+template <typename Sum, int N, int Count, bool isLast>
+inline void filterRun(const Pel* src, ptrdiff_t step, Pel* dst, const int16_t (&coeff)[N], Sum offset,
+    int shift, int maxValue)
+{
+    Sum sum[Count];
+    for (int i = 0; i < Count; i++)
+        sum[i] = offset;
+    for (int k = 0; k < N; k++) {
+        const Pel* s = src + k * step;
+        for (int i = 0; i < Count; i++)
+            sum[i] = static_cast<Sum>(sum[i] + int(coeff[k]) * int(s[i]));
+    }
+    for (int i = 0; i < Count; i++) {
+        int v = sum[i] >> shift;
+        if (isLast)
+            v = clipSample(v, maxValue);
+        dst[i] = static_cast<Pel>(v);
+    }
+}
+
+// src already points at the first tap of the first output sample.
+template <typename Sum, int N, bool isLast>
+void filterRows(const Pel* src, int srcStride, ptrdiff_t step, Pel* dst, int dstStride, int width, int height,
+    const int8_t* coeffTable, const PassRounding& rounding, int maxValue)
+{
+    int16_t coeff[N];
+    for (int k = 0; k < N; k++)
+        coeff[k] = coeffTable[k];
+    const Sum offset = static_cast<Sum>(rounding.offset);
+    const int shift = rounding.shift;
+    for (int y = 0; y < height; y++) {
+        int x = 0;
+        for (; x + 8 <= width; x += 8)
+            filterRun<Sum, N, 8, isLast>(src + x, step, dst + x, coeff, offset, shift, maxValue);
+        for (; x + 4 <= width; x += 4)
+            filterRun<Sum, N, 4, isLast>(src + x, step, dst + x, coeff, offset, shift, maxValue);
+        for (; x < width; x++)
+            filterRun<Sum, N, 1, isLast>(src + x, step, dst + x, coeff, offset, shift, maxValue);
+        src += srcStride;
+        dst += dstStride;
+    }
+}
 } // namespace
 
 TComSubpelFilter::TComSubpelFilter(int maxWidth, int maxHeight)
@@ -32,22 +100,23 @@ template <int N, bool isVertical, bool isFirst, bool isLast>
 void TComSubpelFilter::filterPass(const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
     int height, const int8_t* coeff, int bitDepth)
 {
-    const int headRoom = intermediateShift(bitDepth);
-    int shift;
-    int offset;
-    if (isFirst && isLast) {
-        shift = 6;
-        offset = 1 << 5;
-    } else if (isFirst) {
-        shift = 6 - headRoom;
-        offset = -kInternalOffset * (1 << shift);
-    } else if (isLast) {
-        shift = 6 + headRoom;
-        offset = (1 << (shift - 1)) + kInternalOffset * 64;
-    } else {
-        shift = 6;
-        offset = 0;
-    }
+    const PassRounding rounding = passRounding(isFirst, isLast, bitDepth);
+    const int maxValue = (1 << bitDepth) - 1;
+    const ptrdiff_t step = isVertical ? srcStride : 1;
+    src -= (N / 2 - 1) * step;
+    if (isFirst && bitDepth == 8)
+        filterRows<int16_t, N, isLast>(src, srcStride, step, dst, dstStride, width, height, coeff, rounding, maxValue);
+    else
+        filterRows<int32_t, N, isLast>(src, srcStride, step, dst, dstStride, width, height, coeff, rounding, maxValue);
+}
+
+template <int N, bool isVertical, bool isFirst, bool isLast>
+void TComSubpelFilter::filterPassPlain(const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
+    int height, const int8_t* coeff, int bitDepth)
+{
+    const PassRounding rounding = passRounding(isFirst, isLast, bitDepth);
+    const int shift = rounding.shift;
+    const int offset = rounding.offset;
     const int maxValue = (1 << bitDepth) - 1;
     const int step = isVertical ? srcStride : 1;
     int c[N];
@@ -77,11 +146,14 @@ void TComSubpelFilter::copyBlock(const Pel* src, int srcStride, Pel* dst, int ds
     const int headRoom = intermediateShift(bitDepth);
     for (int y = 0; y < height; y++) {
         if (intermediate) {
-            for (int x = 0; x < width; x++)
+            int x = 0;
+            for (; x + 8 <= width; x += 8)
+                for (int i = x; i < x + 8; i++)
+                    dst[i] = static_cast<Pel>(src[i] * (1 << headRoom) - kInternalOffset);
+            for (; x < width; x++)
                 dst[x] = static_cast<Pel>(src[x] * (1 << headRoom) - kInternalOffset);
         } else {
-            for (int x = 0; x < width; x++)
-                dst[x] = src[x];
+            std::copy_n(src, width, dst);
         }
         src += srcStride;
         dst += dstStride;
@@ -169,4 +241,29 @@ template void TComSubpelFilter::filterPass<4, true, true, false>(
 template void TComSubpelFilter::filterPass<4, true, false, true>(
     const Pel*, int, Pel*, int, int, int, const int8_t*, int);
 template void TComSubpelFilter::filterPass<4, true, false, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+// Reference variants, for the tests and benchmarks.
+template void TComSubpelFilter::filterPassPlain<8, false, true, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPassPlain<8, false, true, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPassPlain<4, false, true, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPassPlain<4, false, true, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPassPlain<8, true, true, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPassPlain<8, true, true, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPassPlain<8, true, false, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPassPlain<8, true, false, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPassPlain<4, true, true, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPassPlain<4, true, true, false>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPassPlain<4, true, false, true>(
+    const Pel*, int, Pel*, int, int, int, const int8_t*, int);
+template void TComSubpelFilter::filterPassPlain<4, true, false, false>(
     const Pel*, int, Pel*, int, int, int, const int8_t*, int);

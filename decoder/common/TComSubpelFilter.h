@@ -44,9 +44,14 @@ public:
 
     // Single passes; src points at the block's first sample (the kernel reaches back itself).
     // first: src holds picture samples (else intermediates); last: dst gets final samples.
+    // filterPass works on runs of 8 and 4 samples the compiler can vectorise, with 16-bit sums
+    // for 8-bit picture samples; filterPassPlain is the one-sample-at-a-time reference it must match.
     template <int N, bool isVertical, bool isFirst, bool isLast>
     static void filterPass(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
         const int8_t* coeff, int bitDepth);
+    template <int N, bool isVertical, bool isFirst, bool isLast>
+    static void filterPassPlain(const Pel* src, int srcStride, Pel* dst, int dstStride, int width,
+        int height, const int8_t* coeff, int bitDepth);
     // Integer position: plain copy (final) or conversion to intermediate precision.
     static void copyBlock(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
         int bitDepth, bool intermediate);
