@@ -33,8 +33,6 @@ private:
 
 enum class ArrayGroup { ZeroedPerCtu, SetPerCtu };
 
-void resetUnitArrays(TComDataCU& cu, uint8_t* block, size_t zeroedBytes, int qp);
-
 } // namespace
 
 template <typename F> void TComDataCU::forEachUnitArray(TComDataCU& a, TComDataCU& b, F&& f)
@@ -130,47 +128,55 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t 
     m_ctuWidth = width;
     m_ctuHeight = height;
     for (int l = 0; l < kNumRefLists; ++l) {
-        m_motion[l].create(unitCount);
-        m_displayMotion[l].create(unitCount);
+        m_motion[l].amvpCandidates() = TComMvStore::AmvpCandidates();
+        m_displayMotion[l].amvpCandidates() = TComMvStore::AmvpCandidates();
     }
     if (keepStorage)
         return;
 
-    // Measure, then place every per-unit array in one block.
-    size_t zeroedBytes = 0;
+    // Measure, then place every per-unit array and the motion fields in one
+    // block, everything that resets to zero first.
+    TComMvStore* stores[2 * kNumRefLists] = { &m_motion[0], &m_motion[1], &m_displayMotion[0],
+        &m_displayMotion[1] };
+    MotionVector* mv[2 * kNumRefLists] = {};
+    MotionVector* mvd[2 * kNumRefLists] = {};
+    int8_t* refIdx[2 * kNumRefLists] = {};
     auto layout = [&](ArrayArena& arena) {
         forEachUnitArray(*this, *this, [&](auto*& mine, auto*, ArrayGroup group) {
             using T = std::remove_reference_t<decltype(*mine)>;
-            if (group == ArrayGroup::SetPerCtu && zeroedBytes == 0)
-                zeroedBytes = arena.used();
-            mine = arena.template take<T>(unitCount);
+            if (group == ArrayGroup::ZeroedPerCtu)
+                mine = arena.template take<T>(unitCount);
         });
+        for (int i = 0; i < 2 * kNumRefLists; ++i) {
+            mv[i] = arena.take<MotionVector>(unitCount);
+            mvd[i] = arena.take<MotionVector>(unitCount);
+        }
+        m_zeroedBytes = arena.used();
+        forEachUnitArray(*this, *this, [&](auto*& mine, auto*, ArrayGroup group) {
+            using T = std::remove_reference_t<decltype(*mine)>;
+            if (group == ArrayGroup::SetPerCtu)
+                mine = arena.template take<T>(unitCount);
+        });
+        for (int i = 0; i < 2 * kNumRefLists; ++i)
+            refIdx[i] = arena.take<int8_t>(unitCount);
     };
     ArrayArena measure(nullptr);
     layout(measure);
     m_unitBlockBytes = measure.used();
-    m_unitBlock.reset(new uint8_t[m_unitBlockBytes]());
-    zeroedBytes = 0;
+    // Not zeroed here: resetArrays writes every array.
+    m_unitBlock.reset(new uint8_t[m_unitBlockBytes]);
     ArrayArena place(m_unitBlock.get());
     layout(place);
-    m_zeroedBytes = zeroedBytes;
+    for (int i = 0; i < 2 * kNumRefLists; ++i)
+        stores[i]->placeOn(mv[i], mvd[i], refIdx[i], unitCount);
 
-    uint32_t total = 0;
     for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
         const bool present = c == COMPONENT_Y || chromaFormat != CHROMA_400;
         const int shift = componentShiftX(chromaFormat, c) + componentShiftY(chromaFormat, c);
         m_coeffCount[c] = present ? (width * height) >> shift : 0;
-        total += m_coeffCount[c];
     }
-    m_coeffBlock.reset(new TCoeff[total]());
-    m_pcmBlock.reset(new Pel[total]());
-    uint32_t offset = 0;
-    for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
-        m_coeff[c] = m_coeffCount[c] ? m_coeffBlock.get() + offset : nullptr;
-        m_pcmSample[c] = m_coeffCount[c] ? m_pcmBlock.get() + offset : nullptr;
-        offset += m_coeffCount[c];
-    }
-    resetUnitArrays(*this, m_unitBlock.get(), m_zeroedBytes, 0);
+    resetArrays(0);
+    m_pristine = true;
 }
 
 void TComDataCU::destroy()
@@ -188,7 +194,7 @@ void TComDataCU::destroy()
     m_unitBlock.reset();
     m_unitBlockBytes = 0;
     m_zeroedBytes = 0;
-    m_coeffBlock.reset();
+    m_pristine = false;
     m_pcmBlock.reset();
     m_ctu = nullptr;
     m_tables = nullptr;
@@ -201,6 +207,33 @@ void TComDataCU::destroy()
     clearReferences();
 }
 
+void TComDataCU::shareCoefficientBuffer(TCoeff* buffer)
+{
+    if (m_subCuView || !m_unitBlock)
+        return;
+    uint32_t offset = 0;
+    for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
+        m_coeff[c] = buffer && m_coeffCount[c] ? buffer + offset : nullptr;
+        offset += m_coeffCount[c];
+    }
+}
+
+void TComDataCU::setPcmBuffersNeeded(bool needed)
+{
+    if (m_subCuView || !m_unitBlock)
+        return;
+    if (!needed) {
+        m_pcmBlock.reset();
+    } else if (!m_pcmBlock) {
+        m_pcmBlock.reset(new Pel[m_coeffCount[0] + m_coeffCount[1] + m_coeffCount[2]]());
+    }
+    uint32_t offset = 0;
+    for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
+        m_pcmSample[c] = m_pcmBlock && m_coeffCount[c] ? m_pcmBlock.get() + offset : nullptr;
+        offset += m_coeffCount[c];
+    }
+}
+
 void TComDataCU::clearReferences()
 {
     m_aboveLeftCtu = m_aboveRightCtu = m_aboveCtu = m_leftCtu = nullptr;
@@ -209,33 +242,26 @@ void TComDataCU::clearReferences()
 
 uint32_t TComDataCU::coeffCountPerCtu(int comp) const { return m_ctu ? m_ctu->m_coeffCount[comp] : 0; }
 
-namespace {
-
-void resetUnitArrays(TComDataCU& cu, uint8_t* block, size_t zeroedBytes, int qp)
+void TComDataCU::resetArrays(int qp)
 {
-    std::memset(block, 0, zeroedBytes);
-    const uint32_t n = cu.partCount();
-    std::fill(cu.cuWidth(), cu.cuWidth() + n, static_cast<uint8_t>(cu.ctuWidth()));
-    std::fill(cu.cuHeight(), cu.cuHeight() + n, static_cast<uint8_t>(cu.ctuHeight()));
-    std::fill(cu.partSize(), cu.partSize() + n, static_cast<int8_t>(PART_NOT_SET));
-    std::fill(cu.predMode(), cu.predMode() + n, static_cast<int8_t>(MODE_NOT_SET));
-    std::fill(cu.parsedPredMode(), cu.parsedPredMode() + n, static_cast<int8_t>(MODE_NOT_SET));
-    std::fill(cu.qp(), cu.qp() + n, static_cast<int8_t>(qp));
-    std::fill(cu.intraDir(0), cu.intraDir(0) + n, static_cast<uint8_t>(1));
+    const uint32_t n = m_unitsPerCtu;
+    std::memset(m_unitBlock.get(), 0, m_zeroedBytes);
+    std::fill_n(m_cuWidth, n, static_cast<uint8_t>(m_ctuWidth));
+    std::fill_n(m_cuHeight, n, static_cast<uint8_t>(m_ctuHeight));
+    std::fill_n(m_partSize, n, static_cast<int8_t>(PART_NOT_SET));
+    std::fill_n(m_predMode, n, static_cast<int8_t>(MODE_NOT_SET));
+    std::fill_n(m_parsedPredMode, n, static_cast<int8_t>(MODE_NOT_SET));
+    std::fill_n(m_qp, n, static_cast<int8_t>(qp));
+    std::fill_n(m_intraDir[0], n, static_cast<uint8_t>(1));
     for (int l = 0; l < kNumRefLists; ++l) {
-        std::fill(cu.mvpIdx(l), cu.mvpIdx(l) + n, static_cast<int8_t>(-1));
-        std::fill(cu.mvpNum(l), cu.mvpNum(l) + n, static_cast<int8_t>(-1));
-        cu.motion(l).clear();
-        cu.displayMotion(l).clear();
+        std::fill_n(m_mvpIdx[l], n, static_cast<int8_t>(-1));
+        std::fill_n(m_mvpNum[l], n, static_cast<int8_t>(-1));
+        std::fill_n(m_motion[l].refIdx(), n, static_cast<int8_t>(-1));
+        std::fill_n(m_displayMotion[l].refIdx(), n, static_cast<int8_t>(-1));
     }
-    for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
-        std::fill(cu.rdpcmMode(c), cu.rdpcmMode(c) + n, static_cast<uint8_t>(3));
-        if (cu.coeff(c))
-            std::fill(cu.coeff(c), cu.coeff(c) + cu.coeffCountPerCtu(c), 0);
-    }
+    for (int c = 0; c < MAX_NUM_COMPONENT; ++c)
+        std::fill_n(m_rdpcmMode[c], n, static_cast<uint8_t>(3));
 }
-
-} // namespace
 
 void TComDataCU::bindPicture(TComPic* pic, uint32_t ctuAddr)
 {
@@ -256,7 +282,9 @@ void TComDataCU::bindPicture(TComPic* pic, uint32_t ctuAddr)
     m_codedQp = 0;
     m_codedChromaQpAdj = 0;
     clearReferences();
-    resetUnitArrays(*this, m_unitBlock.get(), m_zeroedBytes, 0);
+    if (!m_pristine)
+        resetArrays(0);
+    m_pristine = true;
 }
 
 void TComDataCU::initForCtu(TComPic* pic, uint32_t ctuAddr)
@@ -280,7 +308,12 @@ void TComDataCU::initForCtu(TComPic* pic, uint32_t ctuAddr)
     m_sliceStartCtuTs = m_hasSlice ? access->sliceStartCtuTs(*m_slice) : 0;
     m_codedQp = static_cast<int8_t>(m_sliceQp);
 
-    resetUnitArrays(*this, m_unitBlock.get(), m_zeroedBytes, m_sliceQp);
+    if (!m_pristine)
+        resetArrays(m_sliceQp);
+    else if (m_sliceQp != 0)
+        std::fill_n(m_qp, m_unitsPerCtu, static_cast<int8_t>(m_sliceQp));
+    // Parsing writes from here on.
+    m_pristine = false;
 
     clearReferences();
     const bool hasLeft = ctuAddr % widthInCtus != 0;

@@ -69,16 +69,28 @@ public:
     virtual ~TComDataCU();
 
     // ---- lifecycle ----------------------------------------------------
-    // A non-view allocates every array (kept when called again with the same
-    // sizes); a view allocates nothing.
+    // A non-view allocates every per-unit array and its motion fields (kept
+    // when called again with the same sizes); a view allocates nothing. The
+    // coefficient and PCM buffers of a CTU object are supplied separately.
     void create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height, bool isView,
         uint32_t unitSize);
     void destroy();
+    // Points the coefficient buffers into buffer (coeffCountPerCtu entries per
+    // component, Y then Cb then Cr). One buffer can serve every CTU of a
+    // picture: a CTU's coefficients are parsed and reconstructed before the
+    // next CTU starts, and the parse writes every block it codes before
+    // reconstruction reads it. Nothing resets them.
+    void shareCoefficientBuffer(TCoeff* buffer);
+    // Allocates the PCM sample buffers (kept while needed) or frees them; they
+    // are only written for PCM and bypassed coding units.
+    void setPcmBuffersNeeded(bool needed);
     // Binds a CTU object to its picture and forgets any slice it belonged to;
     // called when the picture (re)starts.
-    // Also resets every array to the values initForCtu gives (QP 0), so that
-    // nothing of an earlier use of the picture remains.
+    // Also resets every per-unit array to the values initForCtu gives (QP 0),
+    // so that nothing of an earlier use of the picture remains. Arrays not
+    // written since their last reset are left as they are.
     void bindPicture(TComPic* pic, uint32_t ctuAddr);
+    // Every write to the per-unit arrays comes after initForCtu.
     void initForCtu(TComPic* pic, uint32_t ctuAddr);
     void attachView(TComDataCU& ctu, uint32_t firstUnit);
     void attachInterView(TComDataCU& ctu, uint32_t firstUnit, int list);
@@ -313,6 +325,8 @@ private:
     // Calls f(memberOfA, memberOfB) for every per-unit array pointer.
     template <typename F> static void forEachUnitArray(TComDataCU& a, TComDataCU& b, F&& f);
     void clearReferences();
+    // Every per-unit array and motion field to its initial value, QP qp.
+    void resetArrays(int qp);
     void copyPlacement(const TComDataCU& ctu, uint32_t firstUnit);
     // The neighbour as this object (view) or its CTU object.
     NeighbourUnit inCurrentCtu(uint32_t rasterIdx) const;
@@ -376,12 +390,14 @@ private:
     uint32_t m_sliceStartCtuTs = 0;
     bool m_hasSlice = false;
 
-    // Owned storage of a CTU object: every per-unit array in one block, the
-    // arrays zeroed by initForCtu in one leading run.
+    // Owned storage of a CTU object: every per-unit array and the four motion
+    // fields in one block, the arrays that reset to zero in one leading run.
     std::unique_ptr<uint8_t[]> m_unitBlock;
     size_t m_unitBlockBytes = 0;
     size_t m_zeroedBytes = 0;
-    std::unique_ptr<TCoeff[]> m_coeffBlock;
+    // The arrays hold the values bindPicture gives them: nothing has been
+    // written since.
+    bool m_pristine = false;
     std::unique_ptr<Pel[]> m_pcmBlock;
     uint32_t m_coeffCount[MAX_NUM_COMPONENT] = {};
 };

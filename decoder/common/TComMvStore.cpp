@@ -17,6 +17,16 @@ void TComMvStore::create(uint32_t unitCount)
     m_amvpCandidates = AmvpCandidates();
 }
 
+void TComMvStore::placeOn(MotionVector* mv, MotionVector* mvd, int8_t* refIdx, uint32_t unitCount)
+{
+    destroy();
+    m_isView = false;
+    m_mv = mv;
+    m_mvd = mvd;
+    m_refIdx = refIdx;
+    m_unitCount = unitCount;
+}
+
 void TComMvStore::createView(uint32_t unitCount)
 {
     destroy();

@@ -18,6 +18,9 @@ public:
     // Owning store with one entry per unit; keeps its memory when the count
     // is unchanged.
     void create(uint32_t unitCount);
+    // Store on arrays its owner provides (one entry per unit each); it owns
+    // nothing and the owner keeps the memory alive.
+    void placeOn(MotionVector* mv, MotionVector* mvd, int8_t* refIdx, uint32_t unitCount);
     // Store without arrays until attachView points it into another store.
     void createView(uint32_t unitCount);
     void destroy();

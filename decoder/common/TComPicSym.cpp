@@ -38,11 +38,25 @@ bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDe
     m_ctuCount = m_frameWidthInCtus * m_frameHeightInCtus;
     m_tables.init(ctuWidth, ctuHeight, totalDepth);
 
+    // One coefficient buffer serves all CTUs; PCM sample buffers only where
+    // PCM or bypassed coding units can occur.
+    uint32_t coeffPerCtu = 0;
+    for (int c = 0; c < validComponentCount(m_chromaFormat); ++c) {
+        const int shift = componentShiftX(m_chromaFormat, c) + componentShiftY(m_chromaFormat, c);
+        coeffPerCtu += (ctuWidth * ctuHeight) >> shift;
+    }
+    if (m_coeffBuffer.size() != coeffPerCtu)
+        m_coeffBuffer.assign(coeffPerCtu, 0);
+    const bool pcmNeeded = sps.pcmEnabledFlag || pps.transquantBypassEnabledFlag;
+
     m_ctus.resize(m_ctuCount);
     for (uint32_t addr = 0; addr < m_ctuCount; ++addr) {
         if (!m_ctus[addr])
             m_ctus[addr].reset(new TComDataCU());
-        m_ctus[addr]->create(m_chromaFormat, m_unitsPerCtu, ctuWidth, ctuHeight, false, m_minUnitWidth);
+        TComDataCU& ctu = *m_ctus[addr];
+        ctu.create(m_chromaFormat, m_unitsPerCtu, ctuWidth, ctuHeight, false, m_minUnitWidth);
+        ctu.shareCoefficientBuffer(m_coeffBuffer.data());
+        ctu.setPcmBuffersNeeded(pcmNeeded);
     }
     for (uint32_t addr = 0; addr < m_ctuCount; ++addr)
         m_ctus[addr]->bindPicture(owner, addr);
@@ -57,6 +71,8 @@ void TComPicSym::destroy()
 {
     clearSlices();
     m_ctus.clear();
+    m_coeffBuffer.clear();
+    m_coeffBuffer.shrink_to_fit();
     m_sao.clear();
     m_tileLayout = TileLayout();
     m_ctuCount = 0;

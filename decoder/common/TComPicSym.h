@@ -106,6 +106,8 @@ private:
     uint32_t m_ctuCount = 0;
     std::vector<TComSlice*> m_slices;
     std::vector<std::unique_ptr<TComDataCU>> m_ctus;
+    // Coefficients of the CTU being decoded, shared by all CTUs.
+    std::vector<TCoeff> m_coeffBuffer;
     TileLayout m_tileLayout;
     std::vector<SaoCtuParams> m_sao;
     TComSPS m_sps;

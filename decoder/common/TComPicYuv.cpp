@@ -1,7 +1,9 @@
 #include "common/TComPicYuv.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -9,7 +11,17 @@ constexpr int kMaxPlaneSide = 1 << 16;
 
 int channelOf(int comp) { return comp == COMPONENT_Y ? 0 : 1; }
 
+Pel* allocateZeroedSamples(size_t count)
+{
+    void* samples = std::calloc(count, sizeof(Pel));
+    if (!samples)
+        throw std::bad_alloc();
+    return static_cast<Pel*>(samples);
+}
+
 } // namespace
+
+void TComPicYuv::FreeDeleter::operator()(Pel* samples) const { std::free(samples); }
 
 bool TComPicYuv::sameGeometry(int width, int height, ChromaFormat format, uint32_t ctuWidth,
     uint32_t ctuHeight, uint32_t totalDepth, int marginX, int marginY) const
@@ -54,7 +66,7 @@ bool TComPicYuv::create(int width, int height, ChromaFormat chromaFormat, uint32
             continue;
         const int totalHeight = (height + 2 * marginY) >> sy;
         m_bufferSize[comp] = static_cast<size_t>(m_stride[comp]) * totalHeight;
-        m_buffer[comp].reset(new Pel[m_bufferSize[comp]]());
+        m_buffer[comp].reset(allocateZeroedSamples(m_bufferSize[comp]));
         m_origin[comp] = m_buffer[comp].get() + (marginY >> sy) * m_stride[comp] + (marginX >> sx);
     }
 

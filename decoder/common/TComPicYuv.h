@@ -57,7 +57,12 @@ private:
     bool sameGeometry(int width, int height, ChromaFormat format, uint32_t ctuWidth, uint32_t ctuHeight,
         uint32_t totalDepth, int marginX, int marginY) const;
 
-    std::unique_ptr<Pel[]> m_buffer[MAX_NUM_COMPONENT];
+    // Planes come zeroed from calloc, which skips the clearing for memory
+    // fresh from the system.
+    struct FreeDeleter {
+        void operator()(Pel* samples) const;
+    };
+    std::unique_ptr<Pel[], FreeDeleter> m_buffer[MAX_NUM_COMPONENT];
     Pel* m_origin[MAX_NUM_COMPONENT] = {};
     int m_width = 0;
     int m_height = 0;

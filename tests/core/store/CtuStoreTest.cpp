@@ -61,7 +61,6 @@ void scribble(TComDataCU& cu)
         cu.setCcpAlpha(-8, c, 0, n);
         cu.setCbf(7, c, 0, n);
         cu.setRdpcmMode(1, c, 0, n);
-        std::fill(cu.coeff(c), cu.coeff(c) + cu.coeffCountPerCtu(c), 123);
     }
     for (int l = 0; l < 2; ++l) {
         cu.fillRange(cu.mvpIdx(l), int8_t(1), 0, n);
@@ -84,11 +83,15 @@ TEST(CtuStore, InitForCtuResetsEveryArrayAndSetsPlacementAndLinks)
     tp.slice().sliceQp = 41;
     tp.slice().refCount[0] = 1;
     tp.slice().ref0[0] = ref.pic.get();
-    tp.initAll();
 
-    for (uint32_t addr : {0u, 2u, 4u}) {
+    // CTU 1 is initialised straight after the picture was created; the others
+    // after data of an earlier CTU was written into them.
+    for (uint32_t addr : {0u, 1u, 2u, 4u}) {
         TComDataCU& cu = tp.ctu(addr);
-        scribble(cu);
+        if (addr != 1) {
+            cu.initForCtu(tp.pic.get(), addr);
+            scribble(cu);
+        }
         cu.initForCtu(tp.pic.get(), addr);
         SCOPED_TRACE("ctu " + std::to_string(addr));
         EXPECT_EQ(cu.pelX(), 32 * (addr % 3));
@@ -134,12 +137,10 @@ TEST(CtuStore, InitForCtuResetsEveryArrayAndSetsPlacementAndLinks)
             for (uint32_t* a : wordCaptures(cu.captures()))
                 ASSERT_EQ(a[u], 0u);
         }
-        for (int c = 0; c < 3; ++c)
-            for (uint32_t i = 0; i < cu.coeffCountPerCtu(c); ++i)
-                ASSERT_EQ(cu.coeff(c)[i], 0);
         EXPECT_EQ(cu.colocatedCtu(0), ref.pic->getCtu(addr));
         EXPECT_EQ(cu.colocatedCtu(1), nullptr);
     }
+    tp.initAll();
     // Neighbour CTU links in a 3 x 2 grid.
     struct Links {
         uint32_t addr;
@@ -159,7 +160,9 @@ TEST(CtuStore, InitForCtuResetsEveryArrayAndSetsPlacementAndLinks)
 TEST(CtuStore, ViewWritesLandInTheCtuRunOfItsCodingUnit)
 {
     TestPicture tp;
-    ASSERT_TRUE(tp.create(makeSps(64, 64, 32, 3), makePps()));
+    TComSPS sps = makeSps(64, 64, 32, 3);
+    sps.pcmEnabledFlag = true;
+    ASSERT_TRUE(tp.create(sps, makePps()));
     tp.initAll();
     TComDataCU& ctu = tp.ctu(3);  // pel (32, 32)
     TComDataCU view;

@@ -44,7 +44,6 @@ TEST(PictureSizing, PlanesOffsetsAndCtuStoresFollowTheGeometry)
         EXPECT_EQ(last.coeffCountPerCtu(COMPONENT_Y), g.ctu * g.ctu);
         EXPECT_EQ(last.coeffCountPerCtu(COMPONENT_Cr), g.chroma == 0 ? 0u : (g.ctu * g.ctu) >> (sx + sy));
         EXPECT_EQ(last.coeff(COMPONENT_Cb) == nullptr, g.chroma == 0);
-        EXPECT_EQ(last.pcmSample(COMPONENT_Cr) == nullptr, g.chroma == 0);
 
         TComPicYuv& yuv = *tp.pic->reconstruction();
         const int margin = static_cast<int>(g.ctu) + 16;
@@ -125,7 +124,6 @@ TEST(PictureSizing, RecreatingWithTheSameSpsKeepsMemoryButNoData)
     // Leave data of a first use everywhere.
     ctu.setPredMode(MODE_INTRA, 0, 0);
     ctu.setCuRegion(ctu.captures().se_cu_skip_flag, uint8_t(1), 0, 0);
-    ctu.coeff(COMPONENT_Cb)[7] = 99;
     ctu.setPuMotion(1, MotionEntry{MotionVector(5, 6), 0}, MotionVector(1, 1), 0, 0, 0);
     tp.pic->allocateNewSlice();
     ASSERT_EQ(tp.pic->sliceCount(), 2u);
@@ -141,8 +139,9 @@ TEST(PictureSizing, RecreatingWithTheSameSpsKeepsMemoryButNoData)
     EXPECT_EQ(tp.access.destroyed, 2);
     EXPECT_EQ(ctu.slice(), nullptr);
     EXPECT_EQ(ctu.predMode(0), MODE_NOT_SET);
+    EXPECT_EQ(ctu.qp(0), 0);
+    EXPECT_EQ(tp.ctu(4).qp(63), 0);  // initialised for slice QP 37, nothing parsed
     EXPECT_EQ(ctu.captures().se_cu_skip_flag[0], 0);
-    EXPECT_EQ(ctu.coeff(COMPONENT_Cb)[7], 0);
     EXPECT_EQ(ctu.motion(1).refIdx(0), -1);
     EXPECT_EQ(ctu.displayMotion(1).mv(0), MotionVector());
 
@@ -151,4 +150,40 @@ TEST(PictureSizing, RecreatingWithTheSameSpsKeepsMemoryButNoData)
     EXPECT_EQ(tp.pic->picSym().ctuCount(), 2u);
     EXPECT_EQ(tp.ctu(1).partCount(), 256u);
     EXPECT_EQ(tp.ctu(1).coeffCountPerCtu(COMPONENT_Y), 64u * 64u);
+}
+
+TEST(PictureSizing, CoefficientsAreSharedAndPcmBuffersExistOnlyWhenUsable)
+{
+    struct Case {
+        const char* what;
+        bool pcm;
+        bool bypass;
+    };
+    const Case cases[] = {{"neither", false, false}, {"pcm", true, false}, {"bypass", false, true}};
+    TestPicture tp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TComSPS sps = makeSps(96, 64, 32, 3);
+        sps.pcmEnabledFlag = c.pcm;
+        TComPPS pps = makePps();
+        pps.transquantBypassEnabledFlag = c.bypass;
+        ASSERT_TRUE(tp.create(sps, pps));
+        const bool usable = c.pcm || c.bypass;
+        for (uint32_t addr = 0; addr < 6; ++addr) {
+            const TComDataCU& ctu = tp.ctu(addr);
+            // One CTU is parsed and reconstructed at a time.
+            EXPECT_EQ(ctu.coeff(COMPONENT_Y), tp.ctu(0).coeff(COMPONENT_Y));
+            EXPECT_EQ(ctu.coeff(COMPONENT_Cb), ctu.coeff(COMPONENT_Y) + 32 * 32);
+            EXPECT_EQ(ctu.coeff(COMPONENT_Cr), ctu.coeff(COMPONENT_Cb) + 16 * 16);
+            // PCM and bypassed samples stay until the picture is filtered.
+            for (int comp = 0; comp < 3; ++comp)
+                EXPECT_EQ(ctu.pcmSample(comp) != nullptr, usable) << addr;
+            if (!usable)
+                continue;
+            if (addr > 0) {
+                EXPECT_NE(ctu.pcmSample(COMPONENT_Y), tp.ctu(addr - 1).pcmSample(COMPONENT_Y));
+            }
+            EXPECT_EQ(ctu.pcmSample(COMPONENT_Cr), ctu.pcmSample(COMPONENT_Cb) + 16 * 16);
+        }
+    }
 }
