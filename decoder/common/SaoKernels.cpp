@@ -51,7 +51,7 @@ void saoBandOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int w
     }
 }
 
-void saoEdgeOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
+void saoEdgeOffsetPlain(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
     int edgeClass, const int offsetVal[5], int bitDepth, const SaoNeighbours& neighbours,
     const uint8_t* keepMask, int maskStride)
 {
@@ -89,6 +89,85 @@ void saoEdgeOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int w
             const int category = kCategory[2 + sign(s[x] - s[x + offset0]) + sign(s[x] - s[x + offset1])];
             d[x] = static_cast<Pel>(clipSample(s[x] + offsetVal[category], maxValue));
         }
+    }
+}
+
+namespace {
+// Offsets by raw index 2 + sign(s - a) + sign(s - b) of a sample s and its two neighbours
+// (index 2, no edge, has none).
+struct EdgeOffsets {
+    int raw0, raw1, raw3, raw4;
+};
+
+// Masks instead of a table lookup, so that a run of samples becomes vector compares.
+template <int Count>
+inline void edgeRun(const Pel* s, int offset0, int offset1, Pel* d, const EdgeOffsets& offsets, int maxValue)
+{
+    const int raw0 = offsets.raw0, raw1 = offsets.raw1, raw3 = offsets.raw3, raw4 = offsets.raw4;
+    // Local copies tell the compiler that the loads and the stores do not overlap.
+    const Pel* a = s + offset0;
+    const Pel* b = s + offset1;
+    Pel cur[Count], first[Count], second[Count], out[Count];
+    for (int i = 0; i < Count; i++) {
+        cur[i] = s[i];
+        first[i] = a[i];
+        second[i] = b[i];
+    }
+    for (int i = 0; i < Count; i++) {
+        const int raw = 2 + sign(cur[i] - first[i]) + sign(cur[i] - second[i]);
+        const int offset = (raw == 0) * raw0 + (raw == 1) * raw1 + (raw == 3) * raw3 + (raw == 4) * raw4;
+        out[i] = static_cast<Pel>(clipSample(cur[i] + offset, maxValue));
+    }
+    for (int i = 0; i < Count; i++)
+        d[i] = out[i];
+}
+} // namespace
+
+void saoEdgeOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
+    int edgeClass, const int offsetVal[5], int bitDepth, const SaoNeighbours& neighbours,
+    const uint8_t* keepMask, int maskStride)
+{
+    if (keepMask || edgeClass < 0 || edgeClass >= kSaoEdgeClasses || width < 3 || height < 3) {
+        saoEdgeOffsetPlain(src, srcStride, dst, dstStride, width, height, edgeClass, offsetVal, bitDepth,
+            neighbours, keepMask, maskStride);
+        return;
+    }
+    // The outer ring (one sample wide) depends on the neighbours: the plain kernel handles it,
+    // one ring side at a time, as blocks of its own that still read the neighbours of the whole.
+    const auto ring = [&](int x, int y, int w, int h) {
+        SaoNeighbours part;
+        const bool left = x == 0, right = x + w == width, top = y == 0, bottom = y + h == height;
+        part.left = left ? neighbours.left : true;
+        part.right = right ? neighbours.right : true;
+        part.above = top ? neighbours.above : true;
+        part.below = bottom ? neighbours.below : true;
+        part.aboveLeft = top ? (left ? neighbours.aboveLeft : neighbours.above) : (left ? neighbours.left : true);
+        part.aboveRight
+            = top ? (right ? neighbours.aboveRight : neighbours.above) : (right ? neighbours.right : true);
+        part.belowLeft
+            = bottom ? (left ? neighbours.belowLeft : neighbours.below) : (left ? neighbours.left : true);
+        part.belowRight
+            = bottom ? (right ? neighbours.belowRight : neighbours.below) : (right ? neighbours.right : true);
+        saoEdgeOffsetPlain(src + y * srcStride + x, srcStride, dst + y * dstStride + x, dstStride, w, h,
+            edgeClass, offsetVal, bitDepth, part);
+    };
+    ring(0, 0, width, 1);
+    ring(0, height - 1, width, 1);
+    ring(0, 1, 1, height - 2);
+    ring(width - 1, 1, 1, height - 2);
+
+    const EdgeOffsets offsets = { offsetVal[1], offsetVal[2], offsetVal[3], offsetVal[4] };
+    const int maxValue = (1 << bitDepth) - 1;
+    const int offset0 = kVertical[edgeClass][0] * srcStride + kHorizontal[edgeClass][0];
+    const int offset1 = kVertical[edgeClass][1] * srcStride + kHorizontal[edgeClass][1];
+    for (int y = 1; y < height - 1; y++) {
+        const Pel* s = src + y * srcStride;
+        Pel* d = dst + y * dstStride;
+        int x = 1;
+        for (; x + 8 <= width - 1; x += 8)
+            edgeRun<8>(s + x, offset0, offset1, d + x, offsets, maxValue);
+        for (; x < width - 1; x++)
+            edgeRun<1>(s + x, offset0, offset1, d + x, offsets, maxValue);
     }
 }
 

@@ -38,7 +38,12 @@ void saoBandOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int w
     const int bandOffset[kSaoBands], int bitDepth, const uint8_t* keepMask = nullptr, int maskStride = 0);
 // offsetVal indexed by edge category (1 local minimum, 2 concave corner, 3 convex corner,
 // 4 local maximum; 0 none). An edge class outside 0..3 copies the block unchanged.
+// Rows are filtered in runs the compiler vectorises; the block's outer ring goes through the
+// sample-by-sample availability rules of saoEdgeOffsetPlain, the reference it must match.
 void saoEdgeOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
+    int edgeClass, const int offsetVal[5], int bitDepth, const SaoNeighbours& neighbours,
+    const uint8_t* keepMask = nullptr, int maskStride = 0);
+void saoEdgeOffsetPlain(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
     int edgeClass, const int offsetVal[5], int bitDepth, const SaoNeighbours& neighbours,
     const uint8_t* keepMask = nullptr, int maskStride = 0);
 

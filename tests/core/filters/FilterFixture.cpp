@@ -26,6 +26,7 @@ TComSPS makeFilterSps(const FilterGeometry& g)
     sps.maxTotalCUDepth = uint32_t(log2Of(g.ctuSize) - 2);
     sps.bitDepths[0] = sps.bitDepths[1] = g.bitDepth;
     sps.pcmBitDepths[0] = sps.pcmBitDepths[1] = 8;
+    sps.pcmEnabledFlag = g.pcmEnabled;
     return sps;
 }
 

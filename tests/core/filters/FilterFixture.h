@@ -18,6 +18,7 @@ struct FilterGeometry {
     int minCuSize = 8;
     int chromaFormatIdc = 1;
     int bitDepth = 8;
+    bool pcmEnabled = false; // the picture then holds PCM sample buffers
 };
 
 TComSPS makeFilterSps(const FilterGeometry& geometry);

@@ -291,9 +291,10 @@ TEST(Sao, RestoresPcmAndBypassCodingUnits)
     for (const Case& c : cases) {
         TComPPS pps;
         pps.transquantBypassEnabledFlag = c.bypass;
-        FilterPicture picture(FilterGeometry(), pps, true);
+        FilterGeometry geometry;
+        geometry.pcmEnabled = !c.bypass;
+        FilterPicture picture(geometry, pps, true);
         TComSPS& sps = const_cast<TComSPS&>(picture.pic().sps());
-        sps.pcmEnabledFlag = !c.bypass;
         sps.pcmFilterDisableFlag = c.pcmFilterDisabled;
         sps.pcmBitDepths[0] = sps.pcmBitDepths[1] = 5;
         picture.startAllIntra(8, 30);
@@ -325,9 +326,10 @@ TEST(Sao, RestoresPcmAndBypassCodingUnits)
 TEST(Sao, FinishingDeblocksThenRestoresOnlyWithSaoEnabled)
 {
     for (const bool useSao : { false, true }) {
-        FilterPicture picture(FilterGeometry(), TComPPS(), useSao);
+        FilterGeometry geometry;
+        geometry.pcmEnabled = true;
+        FilterPicture picture(geometry, TComPPS(), useSao);
         TComSPS& sps = const_cast<TComSPS&>(picture.pic().sps());
-        sps.pcmEnabledFlag = true;
         sps.pcmFilterDisableFlag = true;
         sps.pcmBitDepths[0] = sps.pcmBitDepths[1] = 5;
         picture.startAllIntra(8, 37);
