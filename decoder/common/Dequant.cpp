@@ -62,6 +62,59 @@ void dequantizeBlock(const TCoeff* levels, TCoeff* out, const DequantParams& par
     }
 }
 
+CoeffExtent nonZeroExtent(const TCoeff* block, int log2Size)
+{
+    log2Size = std::clamp(log2Size, 2, 5);
+    const int size = 1 << log2Size;
+    TCoeff columns[32] = {};
+    CoeffExtent extent;
+    for (int y = 0; y < size; ++y) {
+        const TCoeff* row = block + y * size;
+        TCoeff any = 0;
+        for (int x = 0; x < size; ++x) {
+            columns[x] |= row[x];
+            any |= row[x];
+        }
+        if (any)
+            extent.height = y + 1;
+    }
+    for (int x = size - 1; x >= 0; --x) {
+        if (columns[x]) {
+            extent.width = x + 1;
+            break;
+        }
+    }
+    return extent;
+}
+
+CoeffExtent dequantizeSparse(const TCoeff* levels, TCoeff* out, const DequantParams& params)
+{
+    const int log2Size = std::clamp(params.log2Size, 2, 5);
+    const int size = 1 << log2Size;
+    const CoeffExtent extent = nonZeroExtent(levels, log2Size);
+    const int bitDepth = std::clamp(params.bitDepth, 8, 16);
+    const int log2Range = maxLog2TrDynamicRange(bitDepth, params.extendedPrecision);
+    const int64_t coeffMin = coeffMinimum(log2Range);
+    const int64_t coeffMax = coeffMaximum(log2Range);
+    const int qp = std::clamp(params.qp, 0, 51 + 48);
+    const int bdShift = bitDepth + log2Size + 10 - log2Range;
+    const int64_t scale = int64_t(g_levelScale[qp % 6]) << (qp / 6);
+    const int64_t round = int64_t(1) << (bdShift - 1);
+    const bool flat = params.scalingFactors == nullptr || (params.transformSkip && log2Size > 2);
+
+    for (int y = 0; y < extent.height; ++y) {
+        const TCoeff* in = levels + y * size;
+        TCoeff* result = out + y * size;
+        const int32_t* m = flat ? nullptr : params.scalingFactors + y * size;
+        for (int x = 0; x < extent.width; ++x) {
+            const int64_t level = std::clamp<int64_t>(in[x], coeffMin, coeffMax);
+            const int64_t scaled = (level * (flat ? 16 : m[x]) * scale + round) >> bdShift;
+            result[x] = TCoeff(std::clamp(scaled, coeffMin, coeffMax));
+        }
+    }
+    return extent;
+}
+
 void fillScalingFactors(const TComScalingList& lists, int log2Size, int compIdx, bool intra, int32_t* factors)
 {
     log2Size = std::clamp(log2Size, 2, 5);
@@ -80,4 +133,32 @@ void fillScalingFactors(const TComScalingList& lists, int log2Size, int compIdx,
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
             factors[y * size + x] = lists.scalingFactor(sizeId, matrixId, x, y);
+}
+
+size_t ScalingFactorTables::tableOffset(int log2Size, int matrixId)
+{
+    // Six matrices per size, sizes 4x4 to 32x32 one after the other.
+    size_t offset = 0;
+    for (int l = 2; l < log2Size; ++l)
+        offset += size_t(SCALING_LIST_NUM) << (2 * l);
+    return offset + (size_t(matrixId) << (2 * log2Size));
+}
+
+void ScalingFactorTables::update(const TComScalingList& lists)
+{
+    if (m_built && m_lists.sameFactors(lists))
+        return;
+    m_lists = lists;
+    m_factors.resize(tableOffset(6, 0));
+    for (int log2Size = 2; log2Size <= 5; ++log2Size)
+        for (int matrixId = 0; matrixId < SCALING_LIST_NUM; ++matrixId)
+            fillScalingFactors(lists, log2Size, matrixId % 3, matrixId < 3, m_factors.data() + tableOffset(log2Size, matrixId));
+    m_built = true;
+}
+
+const int32_t* ScalingFactorTables::factors(int log2Size, int compIdx, bool intra) const
+{
+    log2Size = std::clamp(log2Size, 2, 5);
+    compIdx = std::clamp(compIdx, 0, 2);
+    return m_factors.data() + tableOffset(log2Size, compIdx + (intra ? 0 : 3));
 }

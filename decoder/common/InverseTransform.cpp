@@ -166,6 +166,100 @@ void inverse2D(TCoeff* block, int log2Size, bool useDst, int secondShift, int lo
     }
 }
 
+// Partial butterfly of inverseDctButterfly where only the first count
+// inputs can be non-zero; the odd sums run over those inputs only, each
+// input adding its basis row to all outputs at once.
+template <typename Acc>
+void inverseDctSparse(const TCoeff* src, ptrdiff_t step, int size, int count, Acc* out)
+{
+    if (size == 4) {
+        const Acc s0 = src[0];
+        const Acc s1 = count > 1 ? Acc(src[step]) : 0;
+        const Acc s2 = count > 2 ? Acc(src[2 * step]) : 0;
+        const Acc s3 = count > 3 ? Acc(src[3 * step]) : 0;
+        const Acc e0 = 64 * s0 + 64 * s2;
+        const Acc e1 = 64 * s0 - 64 * s2;
+        const Acc o0 = 83 * s1 + 36 * s3;
+        const Acc o1 = 36 * s1 - 83 * s3;
+        out[0] = e0 + o0;
+        out[1] = e1 + o1;
+        out[2] = e1 - o1;
+        out[3] = e0 - o0;
+        return;
+    }
+    const int half = size / 2;
+    Acc even[16];
+    inverseDctSparse(src, 2 * step, half, (count + 1) / 2, even);
+    Acc odd[16] = {};
+    const int8_t* matrix = dctMatrix(size);
+    for (int j = 1; j < count; j += 2) {
+        const Acc input = src[j * step];
+        if (input == 0)
+            continue;
+        const int8_t* basisRow = matrix + j * size;
+        for (int k = 0; k < half; ++k)
+            odd[k] += Acc(basisRow[k]) * input;
+    }
+    for (int k = 0; k < half; ++k) {
+        out[k] = even[k] + odd[k];
+        out[size - 1 - k] = even[k] - odd[k];
+    }
+}
+
+template <typename Acc>
+void inverseDst4Sparse(const TCoeff* src, ptrdiff_t step, int count, Acc* out)
+{
+    for (int n = 0; n < 4; ++n)
+        out[n] = 0;
+    for (int k = 0; k < count; ++k) {
+        const Acc input = src[k * step];
+        for (int n = 0; n < 4; ++n)
+            out[n] += Acc(g_dst4[k][n]) * input;
+    }
+}
+
+template <typename Acc>
+void inverse1DSparse(const TCoeff* src, ptrdiff_t step, int size, bool useDst, int count, Acc* out)
+{
+    if (useDst)
+        inverseDst4Sparse(src, step, count, out);
+    else
+        inverseDctSparse(src, step, size, count, out);
+}
+
+template <typename Acc>
+void inverse2DSparse(TCoeff* block, int log2Size, bool useDst, int secondShift, int log2Range, int width, int height)
+{
+    const int size = 1 << log2Size;
+    const Acc clipMin = coeffMinimum(log2Range);
+    const Acc clipMax = coeffMaximum(log2Range);
+    const Acc round = Acc(1) << (secondShift - 1);
+
+    if (!useDst && width == 1 && height == 1) {
+        // Every basis function starts with 64: both stages are a scaling.
+        const Acc column = std::clamp<Acc>((Acc(64) * block[0] + 64) >> 7, clipMin, clipMax);
+        std::fill_n(block, size * size, TCoeff((Acc(64) * column + round) >> secondShift));
+        return;
+    }
+
+    Acc line[32];
+    // Vertical: the columns that hold coefficients; the others stay zero
+    // and are never read again.
+    for (int x = 0; x < width; ++x) {
+        inverse1DSparse(block + x, size, size, useDst, height, line);
+        for (int y = 0; y < size; ++y)
+            block[y * size + x] = TCoeff(std::clamp<Acc>((line[y] + 64) >> 7, clipMin, clipMax));
+    }
+
+    // Horizontal: every row, from its first width entries.
+    for (int y = 0; y < size; ++y) {
+        TCoeff* row = block + y * size;
+        inverse1DSparse(row, 1, size, useDst, width, line);
+        for (int x = 0; x < size; ++x)
+            row[x] = TCoeff((line[x] + round) >> secondShift);
+    }
+}
+
 } // namespace
 
 int inverseTransformShift(int bitDepth, bool extendedPrecision)
@@ -185,6 +279,23 @@ void inverseTransform2D(TCoeff* block, int log2Size, bool useDst, int bitDepth, 
         inverse2D<int64_t>(block, log2Size, useDst, shift, log2Range);
     else
         inverse2D<int32_t>(block, log2Size, useDst, shift, log2Range);
+}
+
+void inverseTransform2DSparse(TCoeff* block, int log2Size, bool useDst, int bitDepth, bool extendedPrecision,
+                              int width, int height)
+{
+    log2Size = std::clamp(log2Size, 2, 5);
+    bitDepth = std::clamp(bitDepth, 8, 16);
+    useDst = useDst && log2Size == 2;
+    const int size = 1 << log2Size;
+    width = std::clamp(width, 1, size);
+    height = std::clamp(height, 1, size);
+    const int log2Range = maxLog2TrDynamicRange(bitDepth, extendedPrecision);
+    const int shift = inverseTransformShift(bitDepth, extendedPrecision);
+    if (log2Range > 15)
+        inverse2DSparse<int64_t>(block, log2Size, useDst, shift, log2Range, width, height);
+    else
+        inverse2DSparse<int32_t>(block, log2Size, useDst, shift, log2Range, width, height);
 }
 
 void transformSkipResidual(TCoeff* block, int log2Size, int bitDepth, bool extendedPrecision)

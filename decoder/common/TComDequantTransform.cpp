@@ -60,13 +60,21 @@ void TComDequantTransform::invTransformBlock(const TCoeff* coeff, Pel* residual,
         dq.extendedPrecision = params.extendedPrecision;
         dq.transformSkip = params.transformSkip;
         dq.scalingFactors = params.scalingFactors;
-        dequantizeBlock(coeff, m_block, dq);
         if (params.transformSkip) {
+            dequantizeBlock(coeff, m_block, dq);
             if (usesRotation(params))
                 rotateBlock(m_block, log2Size);
             transformSkipResidual(m_block, log2Size, bitDepth, params.extendedPrecision);
         } else {
-            inverseTransform2D(m_block, log2Size, usesDst(params), bitDepth, params.extendedPrecision);
+            // Only the corner holding non-zero levels is scaled and transformed.
+            const CoeffExtent extent = dequantizeSparse(coeff, m_block, dq);
+            if (extent.width == 0) {
+                for (int y = 0; y < size; ++y)
+                    std::fill_n(residual + y * stride, size, Pel(0));
+                return;
+            }
+            inverseTransform2DSparse(m_block, log2Size, usesDst(params), bitDepth, params.extendedPrecision,
+                extent.width, extent.height);
         }
     }
 

@@ -107,3 +107,8 @@ int32_t TComScalingList::scalingFactor(int sizeId, int matrixId, int x, int y) c
     const int ratio = 1 << (sizeId - 1); // base 8x8 entry covers ratio x ratio samples
     return m_coef[sizeId][matrixId][((y / ratio) & 7) * 8 + ((x / ratio) & 7)];
 }
+
+bool TComScalingList::sameFactors(const TComScalingList& other) const
+{
+    return memcmp(m_coef, other.m_coef, sizeof(m_coef)) == 0 && memcmp(m_dc, other.m_dc, sizeof(m_dc)) == 0;
+}

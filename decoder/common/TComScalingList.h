@@ -47,6 +47,8 @@ public:
     // The scaling factor m[x][y] of a (1 << log2Size)-wide block; the DC
     // value replaces position (0, 0) for 16x16 and 32x32.
     int32_t scalingFactor(int sizeId, int matrixId, int x, int y) const;
+    // True when both give the same factors (same coefficients and DC values).
+    bool sameFactors(const TComScalingList& other) const;
 
 private:
     bool m_predModeFlag[SCALING_LIST_SIZE_NUM][SCALING_LIST_NUM] = {};

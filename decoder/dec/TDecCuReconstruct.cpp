@@ -76,10 +76,8 @@ void TDecCuReconstructor::reconstructCtu(TComDataCU& ctu)
     if (ctu.tables()->unitSize < 4 || ctu.ctuWidth() != m_ctx.sps->maxCUWidth)
         return;
     xPrepare(*m_ctx.sps);
-    for (auto& byComp : m_scaling)
-        for (auto& byMode : byComp)
-            for (auto& table : byMode)
-                table.clear();
+    if (m_ctx.sps->scalingListEnabledFlag)
+        m_scaling.update(m_ctx.pps->scalingListPresentFlag ? m_ctx.pps->scalingList : m_ctx.sps->scalingList);
     xWalkQuadtree(0, 0);
 }
 
@@ -197,18 +195,11 @@ int TDecCuReconstructor::xQp(const CuContext& cu, int comp) const
     return chromaQpPrime(qpY, offsets, m_ctx.sps->qpBDOffset[1], int(m_ctx.format));
 }
 
-const int32_t* TDecCuReconstructor::xScalingFactors(int comp, int log2Size, bool intra)
+const int32_t* TDecCuReconstructor::xScalingFactors(int comp, int log2Size, bool intra) const
 {
     if (!m_ctx.sps->scalingListEnabledFlag || log2Size < 2 || log2Size > 5)
         return nullptr;
-    std::vector<int32_t>& table = m_scaling[comp][intra ? 1 : 0][log2Size - 2];
-    if (table.empty()) {
-        const TComScalingList& lists
-            = m_ctx.pps->scalingListPresentFlag ? m_ctx.pps->scalingList : m_ctx.sps->scalingList;
-        table.resize(size_t(1) << (2 * log2Size));
-        fillScalingFactors(lists, log2Size, comp, intra, table.data());
-    }
-    return table.data();
+    return m_scaling.factors(log2Size, comp, intra);
 }
 
 void TDecCuReconstructor::xResidualBlock(const CuContext& cu, const BlockRef& block, int intraMode)

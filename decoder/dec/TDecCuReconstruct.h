@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/Dequant.h"
 #include "common/TComChromaFormat.h"
 #include "common/TComDequantTransform.h"
 #include "common/TComPrediction.h"
@@ -99,7 +100,7 @@ private:
     void xResidualBlock(const CuContext& cu, const BlockRef& block, int intraMode);
     void xCrossComponent(const CuContext& cu, const BlockRef& block);
     int xQp(const CuContext& cu, int comp) const;
-    const int32_t* xScalingFactors(int comp, int log2Size, bool intra);
+    const int32_t* xScalingFactors(int comp, int log2Size, bool intra) const;
 
     Pel* xPicture(int comp, int x, int y);
     int xPictureStride(int comp) const;
@@ -121,6 +122,6 @@ private:
     CuSampleBuffer m_listPrediction[2];
     std::vector<BlockRef> m_blocks;
 
-    // Scaling factors computed in this CTU: [comp][intra][log2Size - 2].
-    std::vector<int32_t> m_scaling[MAX_NUM_COMPONENT][2][4];
+    // Factors of the scaling lists in use, rebuilt only when they change.
+    ScalingFactorTables m_scaling;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -160,4 +161,97 @@ TEST(Dequant, ScalingFactorsFromLists)
     EXPECT_EQ(f[1], 20);
     EXPECT_EQ(f[2], 21);
     EXPECT_EQ(f[15 * 16 + 15], 20 + 63);
+}
+
+// dequantizeSparse: same values as dequantizeBlock inside the corner of the
+// non-zero levels, nothing written outside it, and the corner found exactly.
+TEST(Dequant, SparseMatchesFullBlock)
+{
+    std::mt19937 rng(77);
+    for (int log2Size = 2; log2Size <= 5; ++log2Size) {
+        const int n = 1 << log2Size;
+        std::vector<int32_t> factors(n * n);
+        for (int32_t& f : factors)
+            f = 1 + int(rng() % 255);
+        std::uniform_int_distribution<int> side(0, n);
+        for (int trial = 0; trial < 12; ++trial) {
+            const int width = trial == 0 ? 0 : trial == 1 ? 1 : side(rng);
+            const int height = trial == 0 ? 0 : trial == 1 ? 1 : side(rng);
+            std::vector<TCoeff> levels(n * n, 0);
+            // Levels inside the corner, with its last row and column occupied.
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (rng() % 2 || x == width - 1 || y == height - 1)
+                        levels[y * n + x] = TCoeff(int(rng() % 80001) - 40000);
+            for (bool extended : { false, true }) {
+                for (bool withList : { false, true }) {
+                    DequantParams p;
+                    p.log2Size = log2Size;
+                    p.qp = int(rng() % 52) + (extended ? 48 : 0);
+                    p.bitDepth = extended ? 16 : 8;
+                    p.extendedPrecision = extended;
+                    p.scalingFactors = withList ? factors.data() : nullptr;
+                    std::vector<TCoeff> expected(n * n);
+                    dequantizeBlock(levels.data(), expected.data(), p);
+                    std::vector<TCoeff> out(n * n, 0x7777);
+                    const CoeffExtent extent = dequantizeSparse(levels.data(), out.data(), p);
+                    SCOPED_TRACE(testing::Message() << "log2Size " << log2Size << " corner " << width << "x" << height
+                                                    << " extended " << extended << " list " << withList);
+                    ASSERT_EQ(extent.width, height == 0 ? 0 : width);
+                    ASSERT_EQ(extent.height, width == 0 ? 0 : height);
+                    for (int y = 0; y < n; ++y) {
+                        for (int x = 0; x < n; ++x) {
+                            const bool inside = x < extent.width && y < extent.height;
+                            ASSERT_EQ(out[y * n + x], inside ? expected[y * n + x] : 0x7777) << x << "," << y;
+                            if (!inside)
+                                ASSERT_EQ(expected[y * n + x], 0) << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The tables give fillScalingFactors' values for every size, component and
+// mode, and follow changes of the lists, DC values included.
+TEST(Dequant, FactorTablesFollowTheLists)
+{
+    auto expectMatches = [](const ScalingFactorTables& tables, const TComScalingList& lists) {
+        std::vector<int32_t> expected(32 * 32);
+        for (int log2Size = 2; log2Size <= 5; ++log2Size) {
+            for (int comp = 0; comp < 3; ++comp) {
+                for (bool intra : { false, true }) {
+                    fillScalingFactors(lists, log2Size, comp, intra, expected.data());
+                    const int32_t* actual = tables.factors(log2Size, comp, intra);
+                    for (int i = 0; i < (1 << (2 * log2Size)); ++i)
+                        ASSERT_EQ(actual[i], expected[i])
+                            << "log2Size " << log2Size << " comp " << comp << " intra " << intra << " index " << i;
+                }
+            }
+        }
+    };
+    TComScalingList lists;
+    ScalingFactorTables tables;
+    tables.update(lists);
+    expectMatches(tables, lists);
+
+    std::mt19937 rng(5);
+    for (int sizeId = 0; sizeId < SCALING_LIST_SIZE_NUM; ++sizeId)
+        for (int matrixId = 0; matrixId < SCALING_LIST_NUM; ++matrixId)
+            for (int i = 0; i < TComScalingList::coefficientCount(sizeId); ++i)
+                lists.coefficients(sizeId, matrixId)[i] = 1 + int(rng() % 255);
+    tables.update(lists);
+    expectMatches(tables, lists);
+
+    lists.setDcValue(SCALING_LIST_32x32, 3, 99);
+    lists.setDcValue(SCALING_LIST_16x16, 1, 3);
+    tables.update(lists);
+    expectMatches(tables, lists);
+    EXPECT_EQ(tables.factors(5, 0, false)[0], 99);
+    EXPECT_EQ(tables.factors(5, 1, true)[0], 3); // 32x32 chroma takes the 16x16 DC
+
+    lists.coefficients(SCALING_LIST_8x8, 4)[9] = 200;
+    tables.update(lists);
+    EXPECT_EQ(tables.factors(3, 1, false)[9], 200);
 }

@@ -161,3 +161,51 @@ TEST(InverseTransform, SecondStageShift)
     EXPECT_EQ(inverseTransformShift(16, true), 11);
     EXPECT_EQ(inverseTransformShift(16, false), 4);
 }
+
+// The sparse kernel against the plain one: the plain kernel gets the corner
+// with zeros around it, the sparse one the same corner with garbage around
+// it, which it must not read.
+TEST(InverseTransform, SparseKernelMatchesPlainKernel)
+{
+    struct Precision {
+        int bitDepth;
+        bool extended;
+    };
+    const Precision precisions[] = { { 8, false }, { 10, false }, { 12, false }, { 16, false }, { 12, true }, { 16, true } };
+    std::mt19937 rng(4321);
+    for (const Case& c : kCases) {
+        const int n = 1 << c.log2Size;
+        std::vector<std::pair<int, int>> corners = { { 1, 1 }, { 1, n }, { n, 1 }, { n, n }, { 2, 1 }, { 1, 2 } };
+        std::uniform_int_distribution<int> side(1, n);
+        for (int i = 0; i < 6; ++i)
+            corners.emplace_back(side(rng), side(rng));
+        for (const Precision& p : precisions) {
+            const int log2Range = maxLog2TrDynamicRange(p.bitDepth, p.extended);
+            const TCoeff lo = coeffMinimum(log2Range);
+            const TCoeff hi = coeffMaximum(log2Range);
+            std::uniform_int_distribution<TCoeff> full(lo, hi);
+            std::uniform_int_distribution<TCoeff> small(-300, 300);
+            for (auto [width, height] : corners) {
+                // Random full-range values, small values, and the range bounds.
+                for (int fill = 0; fill < 4; ++fill) {
+                    std::vector<TCoeff> plain(n * n, 0);
+                    std::vector<TCoeff> sparse(n * n, 0x1234567);
+                    for (int y = 0; y < height; ++y) {
+                        for (int x = 0; x < width; ++x) {
+                            TCoeff v = fill == 0 ? full(rng) : fill == 1 ? small(rng) : fill == 2 ? hi : lo;
+                            if (fill == 1 && rng() % 3 == 0)
+                                v = 0;
+                            plain[y * n + x] = sparse[y * n + x] = v;
+                        }
+                    }
+                    inverseTransform2D(plain.data(), c.log2Size, c.useDst, p.bitDepth, p.extended);
+                    inverseTransform2DSparse(sparse.data(), c.log2Size, c.useDst, p.bitDepth, p.extended, width, height);
+                    SCOPED_TRACE(testing::Message() << "log2Size " << c.log2Size << " dst " << c.useDst << " bitDepth "
+                                                    << p.bitDepth << " extended " << p.extended << " corner " << width
+                                                    << "x" << height << " fill " << fill);
+                    ASSERT_EQ(sparse, plain);
+                }
+            }
+        }
+    }
+}
