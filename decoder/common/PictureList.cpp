@@ -12,6 +12,9 @@ TComPic* PictureList::appendNew()
 
 TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint32_t temporalLayer)
 {
+    // A geometry no picture can hold leaves the list as it was.
+    if (!TComPic::canHold(sps))
+        return nullptr;
     const uint32_t layer = std::min<uint32_t>(temporalLayer, MAX_TLAYER - 1);
     m_bufferLimit = sps.maxDecPicBuffering[layer] + m_extraBuffers;
 

@@ -23,7 +23,8 @@ public:
     // A picture buffer for a new picture of the given TemporalId, created for
     // the SPS and PPS: a new one while the list holds fewer pictures than the
     // SPS allows, else the first reusable one, else a new one beyond the
-    // limit. Null when the SPS geometry cannot be held.
+    // limit. Null when the SPS geometry cannot be held; the list and its
+    // pictures are then left as they were.
     TComPic* obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint32_t temporalLayer);
 
     // Destroys every picture.

@@ -30,6 +30,8 @@ public:
     // symbol part and the reconstruction for the SPS and PPS. Returns false
     // for a geometry that cannot be held.
     bool create(const TComSPS& sps, const TComPPS& pps, const SliceAccess* sliceAccess);
+    // Whether create accepts the geometry of the SPS.
+    static bool canHold(const TComSPS& sps) { return TComPicSym::canHold(sps, sps.maxTotalCUDepth); }
 
     // Motion compression of every CTU.
     void compressMotion();

@@ -4,10 +4,8 @@
 
 TComPicSym::~TComPicSym() { destroy(); }
 
-bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
-    const SliceAccess* sliceAccess)
+bool TComPicSym::canHold(const TComSPS& sps, uint32_t totalDepth)
 {
-    clearSlices();
     const uint32_t ctuWidth = sps.maxCUWidth;
     const uint32_t ctuHeight = sps.maxCUHeight;
     const bool ctuSizeOk = (ctuWidth == 16 || ctuWidth == 32 || ctuWidth == 64) && ctuHeight == ctuWidth;
@@ -15,11 +13,20 @@ bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDe
         && sps.picWidthInLumaSamples <= MAX_PICTURE_DIMENSION
         && sps.picHeightInLumaSamples <= MAX_PICTURE_DIMENSION;
     const bool formatOk = sps.chromaFormatIdc >= CHROMA_400 && sps.chromaFormatIdc <= CHROMA_444;
-    if (!ctuSizeOk || !sizeOk || !formatOk || totalDepth > CodingTables::kMaxDepth
-        || (ctuWidth >> totalDepth) < 4) {
+    return ctuSizeOk && sizeOk && formatOk && totalDepth <= CodingTables::kMaxDepth
+        && (ctuWidth >> totalDepth) >= 4;
+}
+
+bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
+    const SliceAccess* sliceAccess)
+{
+    clearSlices();
+    if (!canHold(sps, totalDepth)) {
         destroy();
         return false;
     }
+    const uint32_t ctuWidth = sps.maxCUWidth;
+    const uint32_t ctuHeight = sps.maxCUHeight;
 
     m_sps = sps;
     m_pps = pps;

@@ -41,6 +41,8 @@ public:
     // false for a geometry the store cannot hold.
     bool create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
         const SliceAccess* sliceAccess);
+    // Whether create accepts the geometry of the SPS with this total depth.
+    static bool canHold(const TComSPS& sps, uint32_t totalDepth);
     void destroy();
 
     uint32_t frameWidthInCtus() const { return m_frameWidthInCtus; }

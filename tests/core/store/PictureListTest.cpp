@@ -129,13 +129,49 @@ TEST(PictureList, ReusedPictureKeepsNoSeiSlicesOrFlagsOfItsPreviousUse)
     EXPECT_EQ(f.access.created - f.access.destroyed, 1);
 }
 
-TEST(PictureList, UnusableSpsGivesNoBufferAndSortingOrdersByPoc)
+TEST(PictureList, UnusableSpsGivesNoBufferAndLeavesTheListAsItWas)
 {
-    ListFixture f;
-    TComSPS bad = f.sps;
-    bad.maxCUWidth = bad.maxCUHeight = 128;
-    EXPECT_EQ(f.list.obtainBuffer(bad, f.pps, 0), nullptr);
+    struct Case {
+        const char* what;
+        uint32_t limit;
+        bool secondFree;  // not referenced, not needed for output: reusable
+    };
+    const Case cases[] = {
+        {"below the limit", 3, false},
+        {"a reusable picture", 2, true},
+        {"at the limit, nothing reusable", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListFixture f;
+        f.sps.maxDecPicBuffering[0] = c.limit;
+        TComPic* first = f.obtain();
+        TComPic* second = f.obtain();
+        ListFixture::finish(first, 4, true, true);
+        ListFixture::finish(second, 5, !c.secondFree, !c.secondFree);
+        second->reconstruction()->extendBorder();
+        const uint32_t limit = f.list.bufferLimit();
 
+        TComSPS bad = f.sps;
+        bad.maxCUWidth = bad.maxCUHeight = 128;
+        EXPECT_EQ(f.list.obtainBuffer(bad, f.pps, 0), nullptr);
+        EXPECT_EQ(f.list.size(), 2u);
+        EXPECT_EQ(f.list.bufferLimit(), limit);
+        EXPECT_EQ(second->poc(), 5);
+        EXPECT_TRUE(second->isReconstructed());
+        ASSERT_NE(second->reconstruction(), nullptr);
+        EXPECT_TRUE(second->reconstruction()->isBorderExtended());
+        EXPECT_EQ(second->picSym().ctuCount(), 4u);
+
+        // The next usable SPS is served by the rules as if nothing happened.
+        TComPic* next = f.obtain();
+        EXPECT_EQ(next, c.secondFree ? second : f.list.at(2));
+        EXPECT_EQ(f.list.size(), c.secondFree ? 2u : 3u);
+    }
+}
+
+TEST(PictureList, SortingOrdersByPoc)
+{
     ListFixture g;
     g.sps.maxDecPicBuffering[0] = 3;
     const int pocs[] = {8, 2, 5};
