@@ -149,20 +149,24 @@ void checkReferenceManagement(const std::string& name, ParsedStream& parsed, boo
                 const int32_t poc = slice.refPOCList[list][i];
                 EXPECT_TRUE(used.all.count(poc) || used.longTermLsbs.count(poc & used.lsbMask))
                     << where << " list " << list;
-                if (!slice.isUsedAsLongTerm[list][i])
+                if (!slice.isUsedAsLongTerm[list][i]) {
                     EXPECT_EQ(slice.refPicList[list][i], latestWithPoc[poc])
                         << where << " list " << list << " entry " << i;
+                }
             }
         }
         const TComRefPicListModification& modification = slice.refPicListModification;
         if (slice.numRefIdx[0] > 0 && used.closestBefore != INT32_MIN
-            && !modification.refPicListModificationFlag[0])
+            && !modification.refPicListModificationFlag[0]) {
             EXPECT_EQ(slice.refPOCList[0][0], used.closestBefore) << where;
+        }
         if (slice.numRefIdx[1] > 0 && used.closestAfter != INT32_MIN
-            && !modification.refPicListModificationFlag[1])
+            && !modification.refPicListModificationFlag[1]) {
             EXPECT_EQ(slice.refPOCList[1][0], used.closestAfter) << where;
-        if (lowDelay)
+        }
+        if (lowDelay) {
             EXPECT_TRUE(referencesPrecede(slice)) << where;
+        }
     }
 }
 

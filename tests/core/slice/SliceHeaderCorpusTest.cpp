@@ -96,12 +96,15 @@ TEST_F(CorpusSliceHeaders, SliceTypesAndActiveReferencesFollowTheEncoderOptions)
             EXPECT_LE(slice.numRefIdx[1], std::min(ref, slice.numPicTotalCurr)) << e.stream.name;
             EXPECT_EQ(slice.numRefIdx[1] >= 1, slice.isInterB()) << e.stream.name;
         }
-        if (keyint == 1)
+        if (keyint == 1) {
             EXPECT_EQ(types[I_SLICE], int(e.parsed.slices.size())) << e.stream.name;
-        if (bframes == 0)
+        }
+        if (bframes == 0) {
             EXPECT_EQ(types[B_SLICE], 0) << e.stream.name;
-        if (keyint > 1 && bframes > 0)
+        }
+        if (keyint > 1 && bframes > 0) {
             EXPECT_GT(types[B_SLICE], 0) << e.stream.name;
+        }
     }
 }
 
