@@ -30,4 +30,15 @@ public:
     // Explicit weighted bi-prediction; uses both offsets and wp0.log2Denom.
     static void explicitBi(const Pel* src0, int src0Stride, const Pel* src1, int src1Stride, Pel* dst,
         int dstStride, int width, int height, const WeightParams& wp0, const WeightParams& wp1, int bitDepth);
+
+    // The same one sample at a time: the reference the functions above (which work on runs the
+    // compiler vectorises) must match.
+    static void defaultUniPlain(
+        const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height, int bitDepth);
+    static void defaultBiPlain(const Pel* src0, int src0Stride, const Pel* src1, int src1Stride, Pel* dst,
+        int dstStride, int width, int height, int bitDepth);
+    static void explicitUniPlain(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
+        const WeightParams& wp, int bitDepth);
+    static void explicitBiPlain(const Pel* src0, int src0Stride, const Pel* src1, int src1Stride, Pel* dst,
+        int dstStride, int width, int height, const WeightParams& wp0, const WeightParams& wp1, int bitDepth);
 };
