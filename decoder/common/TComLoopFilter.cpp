@@ -30,6 +30,23 @@ LoopFilterUnit pSide(const TComPic& pic, TComLoopFilter::EdgeDir dir, int x, int
                                            : locateLumaSample(pic, x, y - 1);
 }
 
+// The P-side neighbour of the edge of unit z of a CTU: inside the CTU straight from the
+// unit tables, else through the picture.
+LoopFilterUnit pSideOfUnit(const TComPic& pic, const TComDataCU& ctu, uint32_t z, TComLoopFilter::EdgeDir dir)
+{
+    const CodingTables& tables = pic.codingTables();
+    const uint32_t raster = tables.zscanToRaster[z];
+    const bool inside = dir == TComLoopFilter::EDGE_VER ? raster % tables.unitsPerRow != 0
+                                                        : raster >= tables.unitsPerRow;
+    if (inside)
+        return LoopFilterUnit {
+            &ctu, tables.rasterToZscan[dir == TComLoopFilter::EDGE_VER ? raster - 1 : raster - tables.unitsPerRow]
+        };
+    int x = 0, y = 0;
+    unitPosition(pic, ctu, z, x, y);
+    return pSide(pic, dir, x, y);
+}
+
 // Offset of the internal prediction unit edge across the given direction, or 0.
 int predictionEdgeOffset(int partMode, TComLoopFilter::EdgeDir dir, int size)
 {
@@ -112,6 +129,7 @@ void TComLoopFilter::deblockPicture(TComPic& pic)
         if (m_edge[dir].size() != sym.unitsPerCtu()) {
             m_edge[dir].assign(sym.unitsPerCtu(), 0);
             m_bs[dir].assign(sym.unitsPerCtu(), 0);
+            m_pSide[dir].assign(sym.unitsPerCtu(), LoopFilterUnit());
         }
     }
     for (uint32_t addr = 0; addr < sym.ctuCount(); addr++)
@@ -189,11 +207,10 @@ void TComLoopFilter::computeStrengths(const TComPic& pic, const TComDataCU& ctu,
     for (uint32_t z = 0; z < units; z++) {
         if (!m_edge[dir][z])
             continue;
-        int x = 0, y = 0;
-        unitPosition(pic, ctu, z, x, y);
-        const LoopFilterUnit p = pSide(pic, dir, x, y);
+        const LoopFilterUnit p = pSideOfUnit(pic, ctu, z, dir);
         if (!p)
             continue;
+        m_pSide[dir][z] = p;
         RefPictureIds ids;
         const BoundarySide sideP = boundarySide(*p.ctu, p.unit, ids);
         const BoundarySide sideQ = boundarySide(ctu, z, ids);
@@ -215,9 +232,8 @@ void TComLoopFilter::filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir
             continue;
         int x = 0, y = 0;
         unitPosition(pic, ctu, z, x, y);
-        const LoopFilterUnit p = pSide(pic, dir, x, y);
-        if (!p)
-            continue;
+        // A strength was only given where the P side exists.
+        const LoopFilterUnit p = m_pSide[dir][z];
         LumaSegmentParams params;
         params.bS = m_bs[dir][z];
         params.qpP = p.ctu->qp(p.unit);
@@ -259,9 +275,7 @@ void TComLoopFilter::filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir d
             unitPosition(pic, ctu, z, x, y);
             if (((dir == EDGE_VER ? x : y) >> shiftAcross) % kEdgeGrid != 0)
                 continue;
-            const LoopFilterUnit p = pSide(pic, dir, x, y);
-            if (!p)
-                continue;
+            const LoopFilterUnit p = m_pSide[dir][z];
             ChromaSegmentParams params;
             params.bS = 2;
             params.qpP = p.ctu->qp(p.unit);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/TComLoopFilterBoundaries.h"
+
 class TComDataCU;
 class TComPic;
 struct LoopFilterCu;
@@ -45,4 +47,6 @@ private:
     bool m_filterAcrossTiles = true;
     std::vector<uint8_t> m_edge[2];
     std::vector<uint8_t> m_bs[2];
+    // P-side unit of every unit with a strength, found while computing it.
+    std::vector<LoopFilterUnit> m_pSide[2];
 };
