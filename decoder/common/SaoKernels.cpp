@@ -1,5 +1,7 @@
 #include "common/SaoKernels.h"
 
+#include <algorithm>
+
 namespace {
 // Neighbour offsets of the edge classes: first and second neighbour.
 const int kHorizontal[kSaoEdgeClasses][2] = { { -1, 1 }, { 0, 0 }, { -1, 1 }, { 1, -1 } };
@@ -132,42 +134,57 @@ void saoEdgeOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int w
             neighbours, keepMask, maskStride);
         return;
     }
-    // The outer ring (one sample wide) depends on the neighbours: the plain kernel handles it,
-    // one ring side at a time, as blocks of its own that still read the neighbours of the whole.
-    const auto ring = [&](int x, int y, int w, int h) {
+    // The four corners depend on diagonal neighbours: the plain kernel takes them, as 1 x 1
+    // blocks that still see the neighbours of the whole block.
+    const auto corner = [&](int x, int y) {
         SaoNeighbours part;
-        const bool left = x == 0, right = x + w == width, top = y == 0, bottom = y + h == height;
+        const bool left = x == 0, top = y == 0;
         part.left = left ? neighbours.left : true;
-        part.right = right ? neighbours.right : true;
+        part.right = left ? true : neighbours.right;
         part.above = top ? neighbours.above : true;
-        part.below = bottom ? neighbours.below : true;
+        part.below = top ? true : neighbours.below;
         part.aboveLeft = top ? (left ? neighbours.aboveLeft : neighbours.above) : (left ? neighbours.left : true);
-        part.aboveRight
-            = top ? (right ? neighbours.aboveRight : neighbours.above) : (right ? neighbours.right : true);
-        part.belowLeft
-            = bottom ? (left ? neighbours.belowLeft : neighbours.below) : (left ? neighbours.left : true);
-        part.belowRight
-            = bottom ? (right ? neighbours.belowRight : neighbours.below) : (right ? neighbours.right : true);
-        saoEdgeOffsetPlain(src + y * srcStride + x, srcStride, dst + y * dstStride + x, dstStride, w, h,
-            edgeClass, offsetVal, bitDepth, part);
+        part.aboveRight = top ? (left ? neighbours.above : neighbours.aboveRight) : (left ? true : neighbours.right);
+        part.belowLeft = top ? (left ? neighbours.left : true) : (left ? neighbours.belowLeft : neighbours.below);
+        part.belowRight = top ? (left ? true : neighbours.right) : (left ? neighbours.below : neighbours.belowRight);
+        saoEdgeOffsetPlain(src + y * srcStride + x, srcStride, dst + y * dstStride + x, dstStride, 1, 1, edgeClass,
+            offsetVal, bitDepth, part);
     };
-    ring(0, 0, width, 1);
-    ring(0, height - 1, width, 1);
-    ring(0, 1, 1, height - 2);
-    ring(width - 1, 1, 1, height - 2);
+    corner(0, 0);
+    corner(width - 1, 0);
+    corner(0, height - 1);
+    corner(width - 1, height - 1);
 
+    // Elsewhere on the first and last row only the block above or below matters, on the first
+    // and last column only the one to the left or right; samples that would read an unavailable
+    // one keep their value.
+    const bool vertical = edgeClass != 0;
+    const bool horizontal = edgeClass != 1;
     const EdgeOffsets offsets = { offsetVal[1], offsetVal[2], offsetVal[3], offsetVal[4] };
     const int maxValue = (1 << bitDepth) - 1;
     const int offset0 = kVertical[edgeClass][0] * srcStride + kHorizontal[edgeClass][0];
     const int offset1 = kVertical[edgeClass][1] * srcStride + kHorizontal[edgeClass][1];
-    for (int y = 1; y < height - 1; y++) {
+    for (int y = 0; y < height; y++) {
         const Pel* s = src + y * srcStride;
         Pel* d = dst + y * dstStride;
+        const bool edgeRow = y == 0 || y == height - 1;
+        if (edgeRow && vertical && !(y == 0 ? neighbours.above : neighbours.below)) {
+            std::copy(s + 1, s + width - 1, d + 1);
+            continue;
+        }
         int x = 1;
         for (; x + 8 <= width - 1; x += 8)
             edgeRun<8>(s + x, offset0, offset1, d + x, offsets, maxValue);
         for (; x < width - 1; x++)
             edgeRun<1>(s + x, offset0, offset1, d + x, offsets, maxValue);
+        if (edgeRow)
+            continue;
+        for (const int column : { 0, width - 1 }) {
+            if (!horizontal || (column == 0 ? neighbours.left : neighbours.right))
+                edgeRun<1>(s + column, offset0, offset1, d + column, offsets, maxValue);
+            else
+                d[column] = s[column];
+        }
     }
 }
 
