@@ -211,6 +211,10 @@ void TComLoopFilter::computeStrengths(const TComPic& pic, const TComDataCU& ctu,
         if (!p)
             continue;
         m_pSide[dir][z] = p;
+        if (p.ctu->predMode(p.unit) == MODE_INTRA || ctu.predMode(z) == MODE_INTRA) {
+            m_bs[dir][z] = 2;
+            continue;
+        }
         RefPictureIds ids;
         const BoundarySide sideP = boundarySide(*p.ctu, p.unit, ids);
         const BoundarySide sideQ = boundarySide(ctu, z, ids);
