@@ -62,29 +62,42 @@ void dequantizeBlock(const TCoeff* levels, TCoeff* out, const DequantParams& par
     }
 }
 
-CoeffExtent nonZeroExtent(const TCoeff* block, int log2Size)
+namespace {
+
+template <int Size>
+CoeffExtent nonZeroExtentOf(const TCoeff* block)
 {
-    log2Size = std::clamp(log2Size, 2, 5);
-    const int size = 1 << log2Size;
-    TCoeff columns[32] = {};
+    TCoeff columns[Size] = {};
     CoeffExtent extent;
-    for (int y = 0; y < size; ++y) {
-        const TCoeff* row = block + y * size;
+    for (int y = 0; y < Size; ++y) {
+        const TCoeff* row = block + y * Size;
         TCoeff any = 0;
-        for (int x = 0; x < size; ++x) {
+        for (int x = 0; x < Size; ++x) {
             columns[x] |= row[x];
             any |= row[x];
         }
         if (any)
             extent.height = y + 1;
     }
-    for (int x = size - 1; x >= 0; --x) {
+    for (int x = Size - 1; x >= 0; --x) {
         if (columns[x]) {
             extent.width = x + 1;
             break;
         }
     }
     return extent;
+}
+
+} // namespace
+
+CoeffExtent nonZeroExtent(const TCoeff* block, int log2Size)
+{
+    switch (std::clamp(log2Size, 2, 5)) {
+    case 2: return nonZeroExtentOf<4>(block);
+    case 3: return nonZeroExtentOf<8>(block);
+    case 4: return nonZeroExtentOf<16>(block);
+    default: return nonZeroExtentOf<32>(block);
+    }
 }
 
 CoeffExtent dequantizeSparse(const TCoeff* levels, TCoeff* out, const DequantParams& params)

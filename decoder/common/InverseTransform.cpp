@@ -166,15 +166,34 @@ void inverse2D(TCoeff* block, int log2Size, bool useDst, int secondShift, int lo
     }
 }
 
+template <int Size>
+const int8_t* dctBasis()
+{
+    if constexpr (Size == 8)
+        return &g_dct8[0][0];
+    else if constexpr (Size == 16)
+        return &g_dct16[0][0];
+    else
+        return &g_dct32[0][0];
+}
+
 // Partial butterfly of inverseDctButterfly where only the first count
 // inputs can be non-zero; the odd sums run over those inputs only, each
-// input adding its basis row to all outputs at once.
-template <typename Acc>
-void inverseDctSparse(const TCoeff* src, ptrdiff_t step, int size, int count, Acc* out)
+// input adding its basis row to all outputs at once. Fixed sizes let the
+// compiler vectorise the row loops.
+template <int Size, typename Acc>
+void inverseDctSparse(const TCoeff* src, ptrdiff_t step, int count, Acc* out)
 {
-    if (size == 4) {
+    if (count <= 1) {
+        // Only the first basis function, which is 64 everywhere.
+        const Acc value = count == 1 ? Acc(64) * src[0] : Acc(0);
+        for (int k = 0; k < Size; ++k)
+            out[k] = value;
+        return;
+    }
+    if constexpr (Size == 4) {
         const Acc s0 = src[0];
-        const Acc s1 = count > 1 ? Acc(src[step]) : 0;
+        const Acc s1 = src[step];
         const Acc s2 = count > 2 ? Acc(src[2 * step]) : 0;
         const Acc s3 = count > 3 ? Acc(src[3 * step]) : 0;
         const Acc e0 = 64 * s0 + 64 * s2;
@@ -185,24 +204,24 @@ void inverseDctSparse(const TCoeff* src, ptrdiff_t step, int size, int count, Ac
         out[1] = e1 + o1;
         out[2] = e1 - o1;
         out[3] = e0 - o0;
-        return;
-    }
-    const int half = size / 2;
-    Acc even[16];
-    inverseDctSparse(src, 2 * step, half, (count + 1) / 2, even);
-    Acc odd[16] = {};
-    const int8_t* matrix = dctMatrix(size);
-    for (int j = 1; j < count; j += 2) {
-        const Acc input = src[j * step];
-        if (input == 0)
-            continue;
-        const int8_t* basisRow = matrix + j * size;
-        for (int k = 0; k < half; ++k)
-            odd[k] += Acc(basisRow[k]) * input;
-    }
-    for (int k = 0; k < half; ++k) {
-        out[k] = even[k] + odd[k];
-        out[size - 1 - k] = even[k] - odd[k];
+    } else {
+        constexpr int half = Size / 2;
+        Acc even[half];
+        inverseDctSparse<half>(src, 2 * step, (count + 1) / 2, even);
+        Acc odd[half] = {};
+        const int8_t* matrix = dctBasis<Size>();
+        for (int j = 1; j < count; j += 2) {
+            const Acc input = src[j * step];
+            if (input == 0)
+                continue;
+            const int8_t* basisRow = matrix + j * Size;
+            for (int k = 0; k < half; ++k)
+                odd[k] += Acc(basisRow[k]) * input;
+        }
+        for (int k = 0; k < half; ++k) {
+            out[k] = even[k] + odd[k];
+            out[Size - 1 - k] = even[k] - odd[k];
+        }
     }
 }
 
@@ -218,19 +237,21 @@ void inverseDst4Sparse(const TCoeff* src, ptrdiff_t step, int count, Acc* out)
     }
 }
 
-template <typename Acc>
-void inverse1DSparse(const TCoeff* src, ptrdiff_t step, int size, bool useDst, int count, Acc* out)
+template <int Size, typename Acc>
+void inverse1DSparse(const TCoeff* src, ptrdiff_t step, bool useDst, int count, Acc* out)
 {
-    if (useDst)
-        inverseDst4Sparse(src, step, count, out);
-    else
-        inverseDctSparse(src, step, size, count, out);
+    if constexpr (Size == 4) {
+        if (useDst) {
+            inverseDst4Sparse(src, step, count, out);
+            return;
+        }
+    }
+    inverseDctSparse<Size>(src, step, count, out);
 }
 
-template <typename Acc>
-void inverse2DSparse(TCoeff* block, int log2Size, bool useDst, int secondShift, int log2Range, int width, int height)
+template <int Size, typename Acc>
+void inverse2DSparse(TCoeff* block, bool useDst, int secondShift, int log2Range, int width, int height)
 {
-    const int size = 1 << log2Size;
     const Acc clipMin = coeffMinimum(log2Range);
     const Acc clipMax = coeffMaximum(log2Range);
     const Acc round = Acc(1) << (secondShift - 1);
@@ -238,25 +259,36 @@ void inverse2DSparse(TCoeff* block, int log2Size, bool useDst, int secondShift, 
     if (!useDst && width == 1 && height == 1) {
         // Every basis function starts with 64: both stages are a scaling.
         const Acc column = std::clamp<Acc>((Acc(64) * block[0] + 64) >> 7, clipMin, clipMax);
-        std::fill_n(block, size * size, TCoeff((Acc(64) * column + round) >> secondShift));
+        std::fill_n(block, Size * Size, TCoeff((Acc(64) * column + round) >> secondShift));
         return;
     }
 
-    Acc line[32];
+    Acc line[Size];
     // Vertical: the columns that hold coefficients; the others stay zero
     // and are never read again.
     for (int x = 0; x < width; ++x) {
-        inverse1DSparse(block + x, size, size, useDst, height, line);
-        for (int y = 0; y < size; ++y)
-            block[y * size + x] = TCoeff(std::clamp<Acc>((line[y] + 64) >> 7, clipMin, clipMax));
+        inverse1DSparse<Size>(block + x, Size, useDst, height, line);
+        for (int y = 0; y < Size; ++y)
+            block[y * Size + x] = TCoeff(std::clamp<Acc>((line[y] + 64) >> 7, clipMin, clipMax));
     }
 
     // Horizontal: every row, from its first width entries.
-    for (int y = 0; y < size; ++y) {
-        TCoeff* row = block + y * size;
-        inverse1DSparse(row, 1, size, useDst, width, line);
-        for (int x = 0; x < size; ++x)
+    for (int y = 0; y < Size; ++y) {
+        TCoeff* row = block + y * Size;
+        inverse1DSparse<Size>(row, 1, useDst, width, line);
+        for (int x = 0; x < Size; ++x)
             row[x] = TCoeff((line[x] + round) >> secondShift);
+    }
+}
+
+template <typename Acc>
+void inverse2DSparseBySize(TCoeff* block, int log2Size, bool useDst, int secondShift, int log2Range, int width, int height)
+{
+    switch (log2Size) {
+    case 2: inverse2DSparse<4, Acc>(block, useDst, secondShift, log2Range, width, height); break;
+    case 3: inverse2DSparse<8, Acc>(block, useDst, secondShift, log2Range, width, height); break;
+    case 4: inverse2DSparse<16, Acc>(block, useDst, secondShift, log2Range, width, height); break;
+    default: inverse2DSparse<32, Acc>(block, useDst, secondShift, log2Range, width, height); break;
     }
 }
 
@@ -293,9 +325,9 @@ void inverseTransform2DSparse(TCoeff* block, int log2Size, bool useDst, int bitD
     const int log2Range = maxLog2TrDynamicRange(bitDepth, extendedPrecision);
     const int shift = inverseTransformShift(bitDepth, extendedPrecision);
     if (log2Range > 15)
-        inverse2DSparse<int64_t>(block, log2Size, useDst, shift, log2Range, width, height);
+        inverse2DSparseBySize<int64_t>(block, log2Size, useDst, shift, log2Range, width, height);
     else
-        inverse2DSparse<int32_t>(block, log2Size, useDst, shift, log2Range, width, height);
+        inverse2DSparseBySize<int32_t>(block, log2Size, useDst, shift, log2Range, width, height);
 }
 
 void transformSkipResidual(TCoeff* block, int log2Size, int bitDepth, bool extendedPrecision)

@@ -6,6 +6,19 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace {
+
+// Fixed sizes let the compiler vectorise the clipping copy.
+template <int Size>
+void storeResidual(const TCoeff* block, Pel* residual, ptrdiff_t stride)
+{
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x)
+            residual[y * stride + x] = Pel(std::clamp<TCoeff>(block[y * Size + x], INT16_MIN, INT16_MAX));
+}
+
+} // namespace
+
 bool TComDequantTransform::usesDst(const TransformBlockParams& params)
 {
     return params.compIdx == 0 && params.intra && params.log2Size == 2;
@@ -80,7 +93,10 @@ void TComDequantTransform::invTransformBlock(const TCoeff* coeff, Pel* residual,
 
     accumulateRdpcm(m_block, log2Size, rdpcmDirection(params));
 
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            residual[y * stride + x] = Pel(std::clamp<TCoeff>(m_block[y * size + x], INT16_MIN, INT16_MAX));
+    switch (log2Size) {
+    case 2: storeResidual<4>(m_block, residual, stride); break;
+    case 3: storeResidual<8>(m_block, residual, stride); break;
+    case 4: storeResidual<16>(m_block, residual, stride); break;
+    default: storeResidual<32>(m_block, residual, stride); break;
+    }
 }
