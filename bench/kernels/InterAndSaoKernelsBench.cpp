@@ -38,10 +38,22 @@ void runPass(benchmark::State& state, PassFn pass, bool intermediateSource)
     }
 }
 
-void lumaHorizontalPlain(benchmark::State& s) { runPass(s, &TComSubpelFilter::filterPassPlain<8, false, true, true>, false); }
-void lumaHorizontalFast(benchmark::State& s) { runPass(s, &TComSubpelFilter::filterPass<8, false, true, true>, false); }
-void lumaSecondPassPlain(benchmark::State& s) { runPass(s, &TComSubpelFilter::filterPassPlain<8, true, false, false>, true); }
-void lumaSecondPassFast(benchmark::State& s) { runPass(s, &TComSubpelFilter::filterPass<8, true, false, false>, true); }
+void lumaHorizontalPlain(benchmark::State& s)
+{
+    runPass(s, &TComSubpelFilter::filterPassPlain<8, false, true, true>, false);
+}
+void lumaHorizontalFast(benchmark::State& s)
+{
+    runPass(s, &TComSubpelFilter::filterPass<8, false, true, true>, false);
+}
+void lumaSecondPassPlain(benchmark::State& s)
+{
+    runPass(s, &TComSubpelFilter::filterPassPlain<8, true, false, false>, true);
+}
+void lumaSecondPassFast(benchmark::State& s)
+{
+    runPass(s, &TComSubpelFilter::filterPass<8, true, false, false>, true);
+}
 
 template <bool plain> void biAverage(benchmark::State& state)
 {
@@ -81,8 +93,8 @@ template <bool plain> void saoEdge(benchmark::State& state)
     all.aboveLeft = all.aboveRight = all.belowLeft = all.belowRight = true;
     const int offsetVal[5] = { 0, 3, 1, -1, -3 };
     for (auto _ : state) {
-        (plain ? saoEdgeOffsetPlain : saoEdgeOffset)(
-            src.data() + kStride + 1, kStride, dst.data(), 64, 64, 64, edgeClass, offsetVal, 8, all, nullptr, 0);
+        (plain ? saoEdgeOffsetPlain : saoEdgeOffset)(src.data() + kStride + 1, kStride, dst.data(), 64, 64,
+            64, edgeClass, offsetVal, 8, all, nullptr, 0);
         benchmark::DoNotOptimize(dst.data());
     }
 }

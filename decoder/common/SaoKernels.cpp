@@ -143,12 +143,16 @@ void saoEdgeOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int w
         part.right = left ? true : neighbours.right;
         part.above = top ? neighbours.above : true;
         part.below = top ? true : neighbours.below;
-        part.aboveLeft = top ? (left ? neighbours.aboveLeft : neighbours.above) : (left ? neighbours.left : true);
-        part.aboveRight = top ? (left ? neighbours.above : neighbours.aboveRight) : (left ? true : neighbours.right);
-        part.belowLeft = top ? (left ? neighbours.left : true) : (left ? neighbours.belowLeft : neighbours.below);
-        part.belowRight = top ? (left ? true : neighbours.right) : (left ? neighbours.below : neighbours.belowRight);
-        saoEdgeOffsetPlain(src + y * srcStride + x, srcStride, dst + y * dstStride + x, dstStride, 1, 1, edgeClass,
-            offsetVal, bitDepth, part);
+        part.aboveLeft
+            = top ? (left ? neighbours.aboveLeft : neighbours.above) : (left ? neighbours.left : true);
+        part.aboveRight
+            = top ? (left ? neighbours.above : neighbours.aboveRight) : (left ? true : neighbours.right);
+        part.belowLeft
+            = top ? (left ? neighbours.left : true) : (left ? neighbours.belowLeft : neighbours.below);
+        part.belowRight
+            = top ? (left ? true : neighbours.right) : (left ? neighbours.below : neighbours.belowRight);
+        saoEdgeOffsetPlain(src + y * srcStride + x, srcStride, dst + y * dstStride + x, dstStride, 1, 1,
+            edgeClass, offsetVal, bitDepth, part);
     };
     corner(0, 0);
     corner(width - 1, 0);

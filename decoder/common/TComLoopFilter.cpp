@@ -36,11 +36,12 @@ LoopFilterUnit pSideOfUnit(const TComPic& pic, const TComDataCU& ctu, uint32_t z
 {
     const CodingTables& tables = pic.codingTables();
     const uint32_t raster = tables.zscanToRaster[z];
-    const bool inside = dir == TComLoopFilter::EDGE_VER ? raster % tables.unitsPerRow != 0
-                                                        : raster >= tables.unitsPerRow;
+    const bool inside
+        = dir == TComLoopFilter::EDGE_VER ? raster % tables.unitsPerRow != 0 : raster >= tables.unitsPerRow;
     if (inside)
         return LoopFilterUnit {
-            &ctu, tables.rasterToZscan[dir == TComLoopFilter::EDGE_VER ? raster - 1 : raster - tables.unitsPerRow]
+            &ctu,
+            tables.rasterToZscan[dir == TComLoopFilter::EDGE_VER ? raster - 1 : raster - tables.unitsPerRow]
         };
     int x = 0, y = 0;
     unitPosition(pic, ctu, z, x, y);

@@ -33,8 +33,8 @@ PassRounding passRounding(bool isFirst, bool isLast, int bitDepth)
 // for a first pass over 8-bit samples (every partial sum of offset and taps stays within
 // -14312..22472, and wrapping arithmetic would still end exact), otherwise 32 bits.
 template <typename Sum, int N, int Count, bool isLast>
-inline void filterRun(const Pel* src, ptrdiff_t step, Pel* dst, const int16_t (&coeff)[N], Sum offset,
-    int shift, int maxValue)
+inline void filterRun(
+    const Pel* src, ptrdiff_t step, Pel* dst, const int16_t (&coeff)[N], Sum offset, int shift, int maxValue)
 {
     Sum sum[Count];
     for (int i = 0; i < Count; i++)
@@ -105,9 +105,11 @@ void TComSubpelFilter::filterPass(const Pel* src, int srcStride, Pel* dst, int d
     const ptrdiff_t step = isVertical ? srcStride : 1;
     src -= (N / 2 - 1) * step;
     if (isFirst && bitDepth == 8)
-        filterRows<int16_t, N, isLast>(src, srcStride, step, dst, dstStride, width, height, coeff, rounding, maxValue);
+        filterRows<int16_t, N, isLast>(
+            src, srcStride, step, dst, dstStride, width, height, coeff, rounding, maxValue);
     else
-        filterRows<int32_t, N, isLast>(src, srcStride, step, dst, dstStride, width, height, coeff, rounding, maxValue);
+        filterRows<int32_t, N, isLast>(
+            src, srcStride, step, dst, dstStride, width, height, coeff, rounding, maxValue);
 }
 
 template <int N, bool isVertical, bool isFirst, bool isLast>

@@ -135,7 +135,8 @@ void TComWeightPrediction::explicitUni(const Pel* src, int srcStride, Pel* dst, 
     const int round = 1 << (log2Wd - 1);
     const int weight = wp.weight, offset = wp.offset;
     combineRows(src, srcStride, src, srcStride, dst, dstStride, width, height, [=](int a, int) {
-        return clipSample((((a + TComSubpelFilter::kInternalOffset) * weight + round) >> log2Wd) + offset, maxValue);
+        return clipSample(
+            (((a + TComSubpelFilter::kInternalOffset) * weight + round) >> log2Wd) + offset, maxValue);
     });
 }
 
@@ -147,7 +148,8 @@ void TComWeightPrediction::explicitBi(const Pel* src0, int src0Stride, const Pel
     const int maxValue = (1 << bitDepth) - 1;
     const int w0 = wp0.weight, w1 = wp1.weight;
     // The intermediate offset of both predictions folded into the rounding offset.
-    const int offset = (wp0.offset + wp1.offset + 1) * (1 << log2Wd) + TComSubpelFilter::kInternalOffset * (w0 + w1);
+    const int offset
+        = (wp0.offset + wp1.offset + 1) * (1 << log2Wd) + TComSubpelFilter::kInternalOffset * (w0 + w1);
     const int shift = log2Wd + 1;
     combineRows(src0, src0Stride, src1, src1Stride, dst, dstStride, width, height,
         [=](int a, int b) { return clipSample((a * w0 + b * w1 + offset) >> shift, maxValue); });

@@ -23,7 +23,8 @@ struct Variant {
 
 template <int N, bool V, bool F, bool L> Variant variant(const char* name)
 {
-    return { name, N, F, &TComSubpelFilter::filterPass<N, V, F, L>, &TComSubpelFilter::filterPassPlain<N, V, F, L> };
+    return { name, N, F, &TComSubpelFilter::filterPass<N, V, F, L>,
+        &TComSubpelFilter::filterPassPlain<N, V, F, L> };
 }
 
 const Variant kVariants[] = {
@@ -81,7 +82,8 @@ TEST(SubpelKernel, FastPassesMatchPlainPasses)
     for (const Variant& v : kVariants) {
         const int phases = v.taps == 8 ? 4 : 8;
         for (int bitDepth = 8; bitDepth <= 12; bitDepth++) {
-            for (Content content : { Content::Random, Content::Extremes, Content::AllMax, Content::AllZero }) {
+            for (Content content :
+                { Content::Random, Content::Extremes, Content::AllMax, Content::AllZero }) {
                 for (int width : widths) {
                     for (int height : heights) {
                         const int stride = width + 2 * margin + 3;
@@ -95,9 +97,9 @@ TEST(SubpelKernel, FastPassesMatchPlainPasses)
                             std::vector<Pel> plain(fast);
                             v.fast(origin, stride, fast.data(), dstStride, width, height, coeff, bitDepth);
                             v.plain(origin, stride, plain.data(), dstStride, width, height, coeff, bitDepth);
-                            ASSERT_EQ(fast, plain) << v.name << ", bit depth " << bitDepth << ", block " << width
-                                                   << "x" << height << ", phase " << phase << ", content "
-                                                   << int(content);
+                            ASSERT_EQ(fast, plain)
+                                << v.name << ", bit depth " << bitDepth << ", block " << width << "x"
+                                << height << ", phase " << phase << ", content " << int(content);
                         }
                     }
                 }

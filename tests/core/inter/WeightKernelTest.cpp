@@ -20,7 +20,8 @@ Blocks makeBlocks(int width, int height, int bitDepth, std::mt19937& rng)
     const int maxValue = (1 << bitDepth) - 1;
     const int shift = TComSubpelFilter::intermediateShift(bitDepth);
     // Intermediates from a first pass: -24 .. 88 times the largest sample, before the shift.
-    std::uniform_int_distribution<int> any(-((24 * maxValue) >> (6 - shift)) - 8192, ((88 * maxValue) >> (6 - shift)) - 8192);
+    std::uniform_int_distribution<int> any(
+        -((24 * maxValue) >> (6 - shift)) - 8192, ((88 * maxValue) >> (6 - shift)) - 8192);
     Blocks blocks { width, height, width + 3, {}, {}, {}, {} };
     const size_t size = size_t(blocks.stride) * height;
     blocks.a.resize(size);
@@ -60,29 +61,30 @@ TEST(WeightKernel, FastCombinationsMatchPlainOnes)
                 const char* what = "";
                 auto check = [&](const char* name) {
                     what = name;
-                    ASSERT_EQ(k.fast, k.plain) << what << ", bit depth " << bitDepth << ", width " << width
-                                               << ", denominator " << log2Denom << ", weights " << wp0.weight
-                                               << "/" << wp1.weight << ", offsets " << wp0.offset << "/"
-                                               << wp1.offset;
+                    ASSERT_EQ(k.fast, k.plain)
+                        << what << ", bit depth " << bitDepth << ", width " << width << ", denominator "
+                        << log2Denom << ", weights " << wp0.weight << "/" << wp1.weight << ", offsets "
+                        << wp0.offset << "/" << wp1.offset;
                 };
-                TComWeightPrediction::defaultUni(k.a.data(), k.stride, k.fast.data(), k.stride, width, k.height, bitDepth);
+                TComWeightPrediction::defaultUni(
+                    k.a.data(), k.stride, k.fast.data(), k.stride, width, k.height, bitDepth);
                 TComWeightPrediction::defaultUniPlain(
                     k.a.data(), k.stride, k.plain.data(), k.stride, width, k.height, bitDepth);
                 check("default uni");
-                TComWeightPrediction::defaultBi(
-                    k.a.data(), k.stride, k.b.data(), k.stride, k.fast.data(), k.stride, width, k.height, bitDepth);
-                TComWeightPrediction::defaultBiPlain(
-                    k.a.data(), k.stride, k.b.data(), k.stride, k.plain.data(), k.stride, width, k.height, bitDepth);
+                TComWeightPrediction::defaultBi(k.a.data(), k.stride, k.b.data(), k.stride, k.fast.data(),
+                    k.stride, width, k.height, bitDepth);
+                TComWeightPrediction::defaultBiPlain(k.a.data(), k.stride, k.b.data(), k.stride,
+                    k.plain.data(), k.stride, width, k.height, bitDepth);
                 check("default bi");
                 TComWeightPrediction::explicitUni(
                     k.a.data(), k.stride, k.fast.data(), k.stride, width, k.height, wp0, bitDepth);
                 TComWeightPrediction::explicitUniPlain(
                     k.a.data(), k.stride, k.plain.data(), k.stride, width, k.height, wp0, bitDepth);
                 check("explicit uni");
-                TComWeightPrediction::explicitBi(k.a.data(), k.stride, k.b.data(), k.stride, k.fast.data(), k.stride,
-                    width, k.height, wp0, wp1, bitDepth);
-                TComWeightPrediction::explicitBiPlain(k.a.data(), k.stride, k.b.data(), k.stride, k.plain.data(),
+                TComWeightPrediction::explicitBi(k.a.data(), k.stride, k.b.data(), k.stride, k.fast.data(),
                     k.stride, width, k.height, wp0, wp1, bitDepth);
+                TComWeightPrediction::explicitBiPlain(k.a.data(), k.stride, k.b.data(), k.stride,
+                    k.plain.data(), k.stride, width, k.height, wp0, wp1, bitDepth);
                 check("explicit bi");
             }
         }

@@ -29,8 +29,8 @@ TEST(SaoEdgeKernel, RowWiseMatchesPlainKernel)
     struct Size {
         int width, height;
     };
-    const Size sizes[] = { { 1, 1 }, { 2, 5 }, { 3, 3 }, { 4, 4 }, { 9, 3 }, { 16, 16 }, { 17, 11 }, { 32, 32 },
-        { 64, 64 } };
+    const Size sizes[] = { { 1, 1 }, { 2, 5 }, { 3, 3 }, { 4, 4 }, { 9, 3 }, { 16, 16 }, { 17, 11 },
+        { 32, 32 }, { 64, 64 } };
     for (int bitDepth = 8; bitDepth <= 12; bitDepth++) {
         const int maxValue = (1 << bitDepth) - 1;
         // Largest offset magnitude: 7 scaled by the offset scale of the bit depth.
@@ -44,7 +44,8 @@ TEST(SaoEdgeKernel, RowWiseMatchesPlainKernel)
             std::uniform_int_distribution<int> any(0, maxValue);
             std::uniform_int_distribution<int> bump(-1, 1);
             for (size_t i = 0; i < src.size(); i++)
-                src[i] = static_cast<Pel>(i % 3 ? any(rng) : std::max(0, std::min(maxValue, maxValue / 2 + bump(rng))));
+                src[i] = static_cast<Pel>(
+                    i % 3 ? any(rng) : std::max(0, std::min(maxValue, maxValue / 2 + bump(rng))));
             const Pel* block = src.data() + stride + 1;
             for (int edgeClass = 0; edgeClass < kSaoEdgeClasses; edgeClass++) {
                 for (int bits = 0; bits < 256; bits++) {
@@ -57,8 +58,9 @@ TEST(SaoEdgeKernel, RowWiseMatchesPlainKernel)
                         offsetVal, bitDepth, neighbours);
                     saoEdgeOffsetPlain(block, stride, plain.data(), dstStride, size.width, size.height,
                         edgeClass, offsetVal, bitDepth, neighbours);
-                    ASSERT_EQ(fast, plain) << "bit depth " << bitDepth << ", block " << size.width << "x"
-                                           << size.height << ", class " << edgeClass << ", neighbours " << bits;
+                    ASSERT_EQ(fast, plain)
+                        << "bit depth " << bitDepth << ", block " << size.width << "x" << size.height
+                        << ", class " << edgeClass << ", neighbours " << bits;
                 }
             }
         }
