@@ -64,6 +64,10 @@ void filterRows(const Pel* src, int srcStride, ptrdiff_t step, Pel* dst, int dst
     const int shift = rounding.shift;
     for (int y = 0; y < height; y++) {
         int x = 0;
+        // 16-bit sums fill a vector register with 8 samples: take two at a time.
+        if (sizeof(Sum) == 2)
+            for (; x + 16 <= width; x += 16)
+                filterRun<Sum, N, 16, isLast>(src + x, step, dst + x, coeff, offset, shift, maxValue);
         for (; x + 8 <= width; x += 8)
             filterRun<Sum, N, 8, isLast>(src + x, step, dst + x, coeff, offset, shift, maxValue);
         for (; x + 4 <= width; x += 4)
