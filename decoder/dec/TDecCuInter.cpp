@@ -11,20 +11,24 @@
 #include "dec/TDecParseHelpers.h"
 
 namespace {
-// pred = Clip3(0, maxValue, pred + res), in runs of 8 through a local array so that the
-// compiler vectorises them.
-void addResidualRow(Pel* pred, const Pel* res, int width, int maxValue)
+// pred = Clip3(0, maxValue, pred + res), written to the picture row too; in runs of 8 through
+// a local array so that the compiler vectorises them.
+void addResidualRow(Pel* pred, const Pel* res, Pel* picture, int width, int maxValue)
 {
     int x = 0;
     for (; x + 8 <= width; x += 8) {
         Pel sum[8];
         for (int i = 0; i < 8; i++)
             sum[i] = Pel(std::min(maxValue, std::max(0, int(pred[x + i]) + int(res[x + i]))));
-        for (int i = 0; i < 8; i++)
+        for (int i = 0; i < 8; i++) {
             pred[x + i] = sum[i];
+            picture[x + i] = sum[i];
+        }
     }
-    for (; x < width; x++)
+    for (; x < width; x++) {
         pred[x] = Pel(std::min(maxValue, std::max(0, int(pred[x]) + int(res[x]))));
+        picture[x] = pred[x];
+    }
 }
 } // namespace
 
@@ -67,8 +71,9 @@ void TDecCuReconstructor::xReconstructInter(const CuContext& cu)
             Pel* pred = recon.at(comp, 0, y);
             const Pel* res = residual.at(comp, 0, y);
             if (rootCbf)
-                addResidualRow(pred, res, width, maxValue);
-            std::copy_n(pred, width, picture + ptrdiff_t(y) * stride);
+                addResidualRow(pred, res, picture + ptrdiff_t(y) * stride, width, maxValue);
+            else
+                std::copy_n(pred, width, picture + ptrdiff_t(y) * stride);
         }
     }
 }
