@@ -1,6 +1,34 @@
 #include "common/TComMvStore.h"
 
 #include <algorithm>
+#include <cstring>
+
+void fillMotionVectors(MotionVector* array, MotionVector value, uint32_t count)
+{
+    const MotionVector block[4] = { value, value, value, value };
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        std::memcpy(array + i, block, sizeof(block));
+    for (; i < count; ++i)
+        array[i] = value;
+}
+
+void fillMotionVectorsPlain(MotionVector* array, MotionVector value, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        array[i] = value;
+}
+
+namespace {
+
+void fillRun(MotionVector* array, const MotionVector& value, uint32_t count)
+{
+    fillMotionVectors(array, value, count);
+}
+
+void fillRun(int8_t* array, int8_t value, uint32_t count) { std::fill_n(array, count, value); }
+
+} // namespace
 
 void TComMvStore::create(uint32_t unitCount)
 {
@@ -85,7 +113,7 @@ void TComMvStore::fillPu(
         if (begin >= m_unitCount)
             continue;
         const uint32_t end = std::min(begin + runs.length[i], m_unitCount);
-        std::fill(array + begin, array + end, value);
+        fillRun(array + begin, value, end - begin);
     }
 }
 
@@ -118,6 +146,6 @@ void TComMvStore::copyEntryOver(uint32_t source, uint32_t first, uint32_t count)
     if (!m_mv || source >= m_unitCount || first >= m_unitCount)
         return;
     const uint32_t end = std::min(first + count, m_unitCount);
-    std::fill(m_mv + first, m_mv + end, m_mv[source]);
+    fillMotionVectors(m_mv + first, m_mv[source], end - first);
     std::fill(m_refIdx + first, m_refIdx + end, m_refIdx[source]);
 }

@@ -8,6 +8,11 @@
 #include "common/TComDataCUPartition.h"
 #include "common/TComMv.h"
 
+// Fills count vectors with value, four at a time through one 16-byte copy.
+void fillMotionVectors(MotionVector* array, MotionVector value, uint32_t count);
+// The same fill one element at a time: the reference the above is tested against.
+void fillMotionVectorsPlain(MotionVector* array, MotionVector value, uint32_t count);
+
 class TComMvStore {
 public:
     struct AmvpCandidates {
