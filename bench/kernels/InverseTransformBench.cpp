@@ -48,5 +48,17 @@ void sparseTransform(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(plainTransform)->Args({ 5, 1 })->Args({ 5, 4 })->Args({ 5, 8 })->Args({ 5, 32 })->Args({ 3, 1 })->Args({ 3, 8 });
-BENCHMARK(sparseTransform)->Args({ 5, 1 })->Args({ 5, 4 })->Args({ 5, 8 })->Args({ 5, 32 })->Args({ 3, 1 })->Args({ 3, 8 });
+BENCHMARK(plainTransform)
+    ->Args({ 5, 1 })
+    ->Args({ 5, 4 })
+    ->Args({ 5, 8 })
+    ->Args({ 5, 32 })
+    ->Args({ 3, 1 })
+    ->Args({ 3, 8 });
+BENCHMARK(sparseTransform)
+    ->Args({ 5, 1 })
+    ->Args({ 5, 4 })
+    ->Args({ 5, 8 })
+    ->Args({ 5, 32 })
+    ->Args({ 3, 1 })
+    ->Args({ 3, 8 });

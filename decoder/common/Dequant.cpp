@@ -64,8 +64,7 @@ void dequantizeBlock(const TCoeff* levels, TCoeff* out, const DequantParams& par
 
 namespace {
 
-template <int Size>
-CoeffExtent nonZeroExtentOf(const TCoeff* block)
+template <int Size> CoeffExtent nonZeroExtentOf(const TCoeff* block)
 {
     TCoeff columns[Size] = {};
     CoeffExtent extent;
@@ -93,10 +92,14 @@ CoeffExtent nonZeroExtentOf(const TCoeff* block)
 CoeffExtent nonZeroExtent(const TCoeff* block, int log2Size)
 {
     switch (std::clamp(log2Size, 2, 5)) {
-    case 2: return nonZeroExtentOf<4>(block);
-    case 3: return nonZeroExtentOf<8>(block);
-    case 4: return nonZeroExtentOf<16>(block);
-    default: return nonZeroExtentOf<32>(block);
+    case 2:
+        return nonZeroExtentOf<4>(block);
+    case 3:
+        return nonZeroExtentOf<8>(block);
+    case 4:
+        return nonZeroExtentOf<16>(block);
+    default:
+        return nonZeroExtentOf<32>(block);
     }
 }
 
@@ -165,7 +168,8 @@ void ScalingFactorTables::update(const TComScalingList& lists)
     m_factors.resize(tableOffset(6, 0));
     for (int log2Size = 2; log2Size <= 5; ++log2Size)
         for (int matrixId = 0; matrixId < SCALING_LIST_NUM; ++matrixId)
-            fillScalingFactors(lists, log2Size, matrixId % 3, matrixId < 3, m_factors.data() + tableOffset(log2Size, matrixId));
+            fillScalingFactors(lists, log2Size, matrixId % 3, matrixId < 3,
+                m_factors.data() + tableOffset(log2Size, matrixId));
     m_built = true;
 }
 

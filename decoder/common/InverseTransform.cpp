@@ -166,8 +166,7 @@ void inverse2D(TCoeff* block, int log2Size, bool useDst, int secondShift, int lo
     }
 }
 
-template <int Size>
-const int8_t* dctBasis()
+template <int Size> const int8_t* dctBasis()
 {
     if constexpr (Size == 8)
         return &g_dct8[0][0];
@@ -225,8 +224,7 @@ void inverseDctSparse(const TCoeff* src, ptrdiff_t step, int count, Acc* out)
     }
 }
 
-template <typename Acc>
-void inverseDst4Sparse(const TCoeff* src, ptrdiff_t step, int count, Acc* out)
+template <typename Acc> void inverseDst4Sparse(const TCoeff* src, ptrdiff_t step, int count, Acc* out)
 {
     for (int n = 0; n < 4; ++n)
         out[n] = 0;
@@ -282,13 +280,22 @@ void inverse2DSparse(TCoeff* block, bool useDst, int secondShift, int log2Range,
 }
 
 template <typename Acc>
-void inverse2DSparseBySize(TCoeff* block, int log2Size, bool useDst, int secondShift, int log2Range, int width, int height)
+void inverse2DSparseBySize(
+    TCoeff* block, int log2Size, bool useDst, int secondShift, int log2Range, int width, int height)
 {
     switch (log2Size) {
-    case 2: inverse2DSparse<4, Acc>(block, useDst, secondShift, log2Range, width, height); break;
-    case 3: inverse2DSparse<8, Acc>(block, useDst, secondShift, log2Range, width, height); break;
-    case 4: inverse2DSparse<16, Acc>(block, useDst, secondShift, log2Range, width, height); break;
-    default: inverse2DSparse<32, Acc>(block, useDst, secondShift, log2Range, width, height); break;
+    case 2:
+        inverse2DSparse<4, Acc>(block, useDst, secondShift, log2Range, width, height);
+        break;
+    case 3:
+        inverse2DSparse<8, Acc>(block, useDst, secondShift, log2Range, width, height);
+        break;
+    case 4:
+        inverse2DSparse<16, Acc>(block, useDst, secondShift, log2Range, width, height);
+        break;
+    default:
+        inverse2DSparse<32, Acc>(block, useDst, secondShift, log2Range, width, height);
+        break;
     }
 }
 
@@ -313,8 +320,8 @@ void inverseTransform2D(TCoeff* block, int log2Size, bool useDst, int bitDepth, 
         inverse2D<int32_t>(block, log2Size, useDst, shift, log2Range);
 }
 
-void inverseTransform2DSparse(TCoeff* block, int log2Size, bool useDst, int bitDepth, bool extendedPrecision,
-                              int width, int height)
+void inverseTransform2DSparse(
+    TCoeff* block, int log2Size, bool useDst, int bitDepth, bool extendedPrecision, int width, int height)
 {
     log2Size = std::clamp(log2Size, 2, 5);
     bitDepth = std::clamp(bitDepth, 8, 16);

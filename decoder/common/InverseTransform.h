@@ -26,8 +26,8 @@ void inverseTransform2D(TCoeff* block, int log2Size, bool useDst, int bitDepth, 
 // outside its top-left width x height corner (1..N each): only that corner
 // is read, only its columns go through the vertical stage and only its
 // inputs enter the sums. A DC-only DCT block is a constant fill.
-void inverseTransform2DSparse(TCoeff* block, int log2Size, bool useDst, int bitDepth, bool extendedPrecision,
-                              int width, int height);
+void inverseTransform2DSparse(
+    TCoeff* block, int log2Size, bool useDst, int bitDepth, bool extendedPrecision, int width, int height);
 
 // Residual of a transform-skip block, in place: scaled by
 // maxLog2TrDynamicRange - bitDepth - log2Size (rounded right shift, or left

@@ -9,8 +9,7 @@
 namespace {
 
 // Fixed sizes let the compiler vectorise the clipping copy.
-template <int Size>
-void storeResidual(const TCoeff* block, Pel* residual, ptrdiff_t stride)
+template <int Size> void storeResidual(const TCoeff* block, Pel* residual, ptrdiff_t stride)
 {
     for (int y = 0; y < Size; ++y)
         for (int x = 0; x < Size; ++x)
@@ -94,9 +93,17 @@ void TComDequantTransform::invTransformBlock(const TCoeff* coeff, Pel* residual,
     accumulateRdpcm(m_block, log2Size, rdpcmDirection(params));
 
     switch (log2Size) {
-    case 2: storeResidual<4>(m_block, residual, stride); break;
-    case 3: storeResidual<8>(m_block, residual, stride); break;
-    case 4: storeResidual<16>(m_block, residual, stride); break;
-    default: storeResidual<32>(m_block, residual, stride); break;
+    case 2:
+        storeResidual<4>(m_block, residual, stride);
+        break;
+    case 3:
+        storeResidual<8>(m_block, residual, stride);
+        break;
+    case 4:
+        storeResidual<16>(m_block, residual, stride);
+        break;
+    default:
+        storeResidual<32>(m_block, residual, stride);
+        break;
     }
 }

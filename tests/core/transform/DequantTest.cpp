@@ -195,8 +195,9 @@ TEST(Dequant, SparseMatchesFullBlock)
                     dequantizeBlock(levels.data(), expected.data(), p);
                     std::vector<TCoeff> out(n * n, 0x7777);
                     const CoeffExtent extent = dequantizeSparse(levels.data(), out.data(), p);
-                    SCOPED_TRACE(testing::Message() << "log2Size " << log2Size << " corner " << width << "x" << height
-                                                    << " extended " << extended << " list " << withList);
+                    SCOPED_TRACE(testing::Message()
+                        << "log2Size " << log2Size << " corner " << width << "x" << height << " extended "
+                        << extended << " list " << withList);
                     ASSERT_EQ(extent.width, height == 0 ? 0 : width);
                     ASSERT_EQ(extent.height, width == 0 ? 0 : height);
                     for (int y = 0; y < n; ++y) {
@@ -225,8 +226,8 @@ TEST(Dequant, FactorTablesFollowTheLists)
                     fillScalingFactors(lists, log2Size, comp, intra, expected.data());
                     const int32_t* actual = tables.factors(log2Size, comp, intra);
                     for (int i = 0; i < (1 << (2 * log2Size)); ++i)
-                        ASSERT_EQ(actual[i], expected[i])
-                            << "log2Size " << log2Size << " comp " << comp << " intra " << intra << " index " << i;
+                        ASSERT_EQ(actual[i], expected[i]) << "log2Size " << log2Size << " comp " << comp
+                                                          << " intra " << intra << " index " << i;
                 }
             }
         }

@@ -171,11 +171,13 @@ TEST(InverseTransform, SparseKernelMatchesPlainKernel)
         int bitDepth;
         bool extended;
     };
-    const Precision precisions[] = { { 8, false }, { 10, false }, { 12, false }, { 16, false }, { 12, true }, { 16, true } };
+    const Precision precisions[]
+        = { { 8, false }, { 10, false }, { 12, false }, { 16, false }, { 12, true }, { 16, true } };
     std::mt19937 rng(4321);
     for (const Case& c : kCases) {
         const int n = 1 << c.log2Size;
-        std::vector<std::pair<int, int>> corners = { { 1, 1 }, { 1, n }, { n, 1 }, { n, n }, { 2, 1 }, { 1, 2 } };
+        std::vector<std::pair<int, int>> corners
+            = { { 1, 1 }, { 1, n }, { n, 1 }, { n, n }, { 2, 1 }, { 1, 2 } };
         std::uniform_int_distribution<int> side(1, n);
         for (int i = 0; i < 6; ++i)
             corners.emplace_back(side(rng), side(rng));
@@ -199,10 +201,12 @@ TEST(InverseTransform, SparseKernelMatchesPlainKernel)
                         }
                     }
                     inverseTransform2D(plain.data(), c.log2Size, c.useDst, p.bitDepth, p.extended);
-                    inverseTransform2DSparse(sparse.data(), c.log2Size, c.useDst, p.bitDepth, p.extended, width, height);
-                    SCOPED_TRACE(testing::Message() << "log2Size " << c.log2Size << " dst " << c.useDst << " bitDepth "
-                                                    << p.bitDepth << " extended " << p.extended << " corner " << width
-                                                    << "x" << height << " fill " << fill);
+                    inverseTransform2DSparse(
+                        sparse.data(), c.log2Size, c.useDst, p.bitDepth, p.extended, width, height);
+                    SCOPED_TRACE(testing::Message()
+                        << "log2Size " << c.log2Size << " dst " << c.useDst << " bitDepth " << p.bitDepth
+                        << " extended " << p.extended << " corner " << width << "x" << height << " fill "
+                        << fill);
                     ASSERT_EQ(sparse, plain);
                 }
             }
