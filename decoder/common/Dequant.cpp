@@ -39,27 +39,48 @@ int chromaQpPrime(int qpY, int offsets, int qpBdOffsetC, int chromaArrayType)
     return chromaQpFromIndex(chromaQpIndex(qpY, offsets, qpBdOffsetC), chromaArrayType) + qpBdOffsetC;
 }
 
-void dequantizeBlock(const TCoeff* levels, TCoeff* out, const DequantParams& params)
+namespace {
+
+// Scaling of one block's levels: range, level scale and shift for its QP.
+struct LevelScaling {
+    int log2Size;
+    int64_t coeffMin, coeffMax;
+    int64_t scale, round;
+    int bdShift;
+    bool flat;
+
+    TCoeff apply(TCoeff level, int64_t factor) const
+    {
+        const int64_t clipped = std::clamp<int64_t>(level, coeffMin, coeffMax);
+        return TCoeff(std::clamp((clipped * factor * scale + round) >> bdShift, coeffMin, coeffMax));
+    }
+};
+
+LevelScaling levelScalingOf(const DequantParams& params)
 {
-    const int log2Size = std::clamp(params.log2Size, 2, 5);
-    const int size = 1 << log2Size;
+    LevelScaling s;
+    s.log2Size = std::clamp(params.log2Size, 2, 5);
     const int bitDepth = std::clamp(params.bitDepth, 8, 16);
     const int log2Range = maxLog2TrDynamicRange(bitDepth, params.extendedPrecision);
-    const int64_t coeffMin = coeffMinimum(log2Range);
-    const int64_t coeffMax = coeffMaximum(log2Range);
+    s.coeffMin = coeffMinimum(log2Range);
+    s.coeffMax = coeffMaximum(log2Range);
     // 51 plus the largest bit-depth offset bounds a valid QP; keeps the product in 64 bits.
     const int qp = std::clamp(params.qp, 0, 51 + 48);
-    const int bdShift = bitDepth + log2Size + 10 - log2Range;
-    const int64_t scale = int64_t(g_levelScale[qp % 6]) << (qp / 6);
-    const int64_t round = int64_t(1) << (bdShift - 1);
-    const bool flat = params.scalingFactors == nullptr || (params.transformSkip && log2Size > 2);
+    s.bdShift = bitDepth + s.log2Size + 10 - log2Range;
+    s.scale = int64_t(g_levelScale[qp % 6]) << (qp / 6);
+    s.round = int64_t(1) << (s.bdShift - 1);
+    s.flat = params.scalingFactors == nullptr || (params.transformSkip && s.log2Size > 2);
+    return s;
+}
 
-    for (int i = 0; i < size * size; ++i) {
-        const int64_t level = std::clamp<int64_t>(levels[i], coeffMin, coeffMax);
-        const int64_t m = flat ? 16 : params.scalingFactors[i];
-        const int64_t scaled = (level * m * scale + round) >> bdShift;
-        out[i] = TCoeff(std::clamp(scaled, coeffMin, coeffMax));
-    }
+} // namespace
+
+void dequantizeBlock(const TCoeff* levels, TCoeff* out, const DequantParams& params)
+{
+    const LevelScaling scaling = levelScalingOf(params);
+    const int size = 1 << scaling.log2Size;
+    for (int i = 0; i < size * size; ++i)
+        out[i] = scaling.apply(levels[i], scaling.flat ? 16 : params.scalingFactors[i]);
 }
 
 namespace {
@@ -105,28 +126,15 @@ CoeffExtent nonZeroExtent(const TCoeff* block, int log2Size)
 
 CoeffExtent dequantizeSparse(const TCoeff* levels, TCoeff* out, const DequantParams& params)
 {
-    const int log2Size = std::clamp(params.log2Size, 2, 5);
-    const int size = 1 << log2Size;
-    const CoeffExtent extent = nonZeroExtent(levels, log2Size);
-    const int bitDepth = std::clamp(params.bitDepth, 8, 16);
-    const int log2Range = maxLog2TrDynamicRange(bitDepth, params.extendedPrecision);
-    const int64_t coeffMin = coeffMinimum(log2Range);
-    const int64_t coeffMax = coeffMaximum(log2Range);
-    const int qp = std::clamp(params.qp, 0, 51 + 48);
-    const int bdShift = bitDepth + log2Size + 10 - log2Range;
-    const int64_t scale = int64_t(g_levelScale[qp % 6]) << (qp / 6);
-    const int64_t round = int64_t(1) << (bdShift - 1);
-    const bool flat = params.scalingFactors == nullptr || (params.transformSkip && log2Size > 2);
-
+    const LevelScaling scaling = levelScalingOf(params);
+    const int size = 1 << scaling.log2Size;
+    const CoeffExtent extent = nonZeroExtent(levels, scaling.log2Size);
     for (int y = 0; y < extent.height; ++y) {
         const TCoeff* in = levels + y * size;
         TCoeff* result = out + y * size;
-        const int32_t* m = flat ? nullptr : params.scalingFactors + y * size;
-        for (int x = 0; x < extent.width; ++x) {
-            const int64_t level = std::clamp<int64_t>(in[x], coeffMin, coeffMax);
-            const int64_t scaled = (level * (flat ? 16 : m[x]) * scale + round) >> bdShift;
-            result[x] = TCoeff(std::clamp(scaled, coeffMin, coeffMax));
-        }
+        const int32_t* m = scaling.flat ? nullptr : params.scalingFactors + y * size;
+        for (int x = 0; x < extent.width; ++x)
+            result[x] = scaling.apply(in[x], scaling.flat ? 16 : m[x]);
     }
     return extent;
 }
