@@ -46,19 +46,15 @@ void sparseTransform(benchmark::State& state)
     }
 }
 
+// (log2 size, corner size) pairs: DC only, small corners, full blocks.
+void blockShapes(benchmark::internal::Benchmark* b)
+{
+    static const int shapes[][2] = { { 5, 1 }, { 5, 4 }, { 5, 8 }, { 5, 32 }, { 3, 1 }, { 3, 8 } };
+    for (const auto& shape : shapes)
+        b->Args({ shape[0], shape[1] });
+}
+
 } // namespace
 
-BENCHMARK(plainTransform)
-    ->Args({ 5, 1 })
-    ->Args({ 5, 4 })
-    ->Args({ 5, 8 })
-    ->Args({ 5, 32 })
-    ->Args({ 3, 1 })
-    ->Args({ 3, 8 });
-BENCHMARK(sparseTransform)
-    ->Args({ 5, 1 })
-    ->Args({ 5, 4 })
-    ->Args({ 5, 8 })
-    ->Args({ 5, 32 })
-    ->Args({ 3, 1 })
-    ->Args({ 3, 8 });
+BENCHMARK(plainTransform)->Apply(blockShapes);
+BENCHMARK(sparseTransform)->Apply(blockShapes);
