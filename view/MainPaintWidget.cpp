@@ -268,7 +268,7 @@ void MainPaintWidget::wheelEvent(QWheelEvent* event)
         event->ignore();
         return;
     }
-    const QPointF p = event->posF();
+    const QPointF p = event->position();
     m_offsetX = p.x() - (p.x() - m_offsetX) * next / s;
     m_offsetY = p.y() - (p.y() - m_offsetY) * next / s;
     m_scale = next;

@@ -204,8 +204,9 @@ TEST(Dequant, SparseMatchesFullBlock)
                         for (int x = 0; x < n; ++x) {
                             const bool inside = x < extent.width && y < extent.height;
                             ASSERT_EQ(out[y * n + x], inside ? expected[y * n + x] : 0x7777) << x << "," << y;
-                            if (!inside)
+                            if (!inside) {
                                 ASSERT_EQ(expected[y * n + x], 0) << x << "," << y;
+                            }
                         }
                     }
                 }
