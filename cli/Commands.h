@@ -1,16 +1,58 @@
 #pragma once
-// The subcommands of zentrave-cli. Each takes the arguments after its name and
-// returns the process exit status: 0 success, 1 a failed check, 2 bad usage or
-// an unreadable file.
+// The subcommands of zentrave-cli. Each runs from its options struct (filled
+// by the command line, cli/main.cpp) and returns the process exit status:
+// 0 success, 1 a failed check, 2 bad usage or an unreadable file.
 
 #include <string>
 #include <vector>
 
+// The arguments after a subcommand's name, for commands that read their own.
 using Arguments = std::vector<std::string>;
 
-int runNals(const Arguments& args);
-int runPictures(const Arguments& args);
-int runSyntax(const Arguments& args);
-int runParse(const Arguments& args);
-int runDecode(const Arguments& args);
-int runStats(const Arguments& args);
+// Which output pictures a decoding command reports: from the first one whose
+// POC is start (every one when unset), at most frames of them (all when 0).
+struct PictureRange {
+    int start = 0;
+    bool hasStart = false;
+    int frames = 0;
+};
+
+struct NalsOptions {
+    std::string input;
+};
+
+struct SyntaxOptions {
+    std::string input;
+    bool json = false;
+    bool slices = false;
+};
+
+struct PicturesOptions {
+    std::string input;
+};
+
+struct ParseOptions {
+    std::string input;
+};
+
+struct DecodeOptions {
+    std::string input;
+    std::string output; // "-" is the standard output
+    bool raw = false; // planar samples even where Y4M would be written
+    bool md5 = false;
+    bool verify = false;
+    PictureRange range;
+};
+
+struct StatsOptions {
+    std::string input;
+    bool json = false;
+    PictureRange range;
+};
+
+int runNals(const NalsOptions& options);
+int runSyntax(const SyntaxOptions& options);
+int runPictures(const PicturesOptions& options);
+int runParse(const ParseOptions& options);
+int runDecode(const DecodeOptions& options);
+int runStats(const StatsOptions& options);

@@ -1,7 +1,8 @@
-// zentrave-cli decode FILE [-o OUT.yuv | OUT.y4m] [--md5] [--verify]: decodes
-// the whole stream and writes its pictures in output order, cropped to the
+// zentrave-cli decode FILE [-o OUT.yuv | OUT.y4m | -] [--md5] [--verify]: decodes
+// the stream and writes its pictures in output order, cropped to the
 // conformance window; prints one MD5 per output picture; checks every
-// picture against its decoded picture hash SEI.
+// picture against its decoded picture hash SEI. --start and --frames pick a
+// run of output pictures.
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "Commands.h"
 #include "InputFile.h"
 #include "PictureHashCheck.h"
+#include "PictureSelection.h"
 #include "ResultStream.h"
 #include "StreamDecoder.h"
 #include "common/MD5.h"
@@ -22,33 +24,10 @@
 
 namespace {
 
-struct DecodeOptions {
-    std::string input;
-    std::string output;
-    bool md5 = false;
-    bool verify = false;
-};
-
-bool parseOptions(const Arguments& args, DecodeOptions& options)
-{
-    for (size_t i = 0; i < args.size(); i++) {
-        if (args[i] == "-o" && i + 1 < args.size())
-            options.output = args[++i];
-        else if (args[i] == "--md5")
-            options.md5 = true;
-        else if (args[i] == "--verify")
-            options.verify = true;
-        else if (options.input.empty() && !args[i].empty() && args[i][0] != '-')
-            options.input = args[i];
-        else
-            return false;
-    }
-    return !options.input.empty();
-}
-
 bool endsWith(const std::string& text, const std::string& suffix)
 {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size()
+        && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Output bytes of a picture: planar, cropped, 16-bit little-endian for every
@@ -92,8 +71,10 @@ void pictureBytes(const TComPic& picture, const PictureLayout& layout, std::vect
     out.clear();
     const TComPicYuv& planes = *picture.reconstruction();
     for (int comp = 0; comp < layout.components; comp++) {
-        const Pel* origin = planes.origin(comp) + ptrdiff_t(layout.top[comp]) * planes.stride(comp) + layout.left[comp];
-        appendPlaneBytes(out, origin, planes.stride(comp), layout.width[comp], layout.height[comp], layout.wide);
+        const Pel* origin
+            = planes.origin(comp) + ptrdiff_t(layout.top[comp]) * planes.stride(comp) + layout.left[comp];
+        appendPlaneBytes(
+            out, origin, planes.stride(comp), layout.width[comp], layout.height[comp], layout.wide);
     }
 }
 
@@ -128,11 +109,16 @@ const char* hashName(HashType method)
 
 } // namespace
 
-int runDecode(const Arguments& args)
+int runDecode(const DecodeOptions& options)
 {
-    DecodeOptions options;
-    if (!parseOptions(args, options)) {
-        fprintf(stderr, "usage: zentrave-cli decode FILE [-o OUT.yuv | OUT.y4m] [--md5] [--verify]\n");
+    const bool toStandardOutput = options.output == "-";
+    if (toStandardOutput && (options.md5 || options.verify)) {
+        fprintf(stderr, "zentrave-cli decode: -o - cannot be combined with --md5 or --verify\n");
+        return 2;
+    }
+    if (toStandardOutput && isatty(STDOUT_FILENO)) {
+        fprintf(
+            stderr, "zentrave-cli decode: will not write pictures to a terminal; redirect or pipe -o -\n");
         return 2;
     }
     auto stream = openInputFile(options.input);
@@ -141,7 +127,9 @@ int runDecode(const Arguments& args)
 
     FILE* file = nullptr;
     std::vector<char> fileBuffer;
-    if (!options.output.empty()) {
+    if (toStandardOutput) {
+        file = results();
+    } else if (!options.output.empty()) {
         file = fopen(options.output.c_str(), "wb");
         if (!file) {
             fprintf(stderr, "zentrave-cli: cannot write '%s'\n", options.output.c_str());
@@ -150,8 +138,10 @@ int runDecode(const Arguments& args)
         fileBuffer.resize(1 << 20);
         setvbuf(file, fileBuffer.data(), _IOFBF, fileBuffer.size());
     }
-    const bool y4m = endsWith(options.output, ".y4m");
+    // A pipe gets Y4M, which carries the picture size; --raw keeps plain planes.
+    const bool y4m = !options.raw && (toStandardOutput || endsWith(options.output, ".y4m"));
     const bool progress = isatty(STDERR_FILENO) != 0;
+    PictureSelection selection(options.range);
 
     FILE* out = results();
     std::vector<uint8_t> bytes;
@@ -163,7 +153,7 @@ int runDecode(const Arguments& args)
     bool headerWritten = false;
     StreamDecoder decoder;
     decoder.onPictureOutput = [&](TComPic& picture) {
-        if (!picture.reconstruction())
+        if (!picture.reconstruction() || !selection.take(picture.poc()))
             return;
         const PictureLayout layout = layoutOf(picture);
         if (file || options.md5)
@@ -199,19 +189,24 @@ int runDecode(const Arguments& args)
         outputCount++;
         if (progress)
             fprintf(stderr, "\rdecoded %d pictures", outputCount);
+        // The decoder stops where its input ends.
+        if (selection.complete())
+            stream->setstate(std::ios::eofbit);
     };
 
     const bool decodable = decoder.decode(*stream);
     if (progress)
         fprintf(stderr, "\n");
-    if (file)
+    if (file && !toStandardOutput)
         fclose(file);
     if (options.verify)
-        fprintf(out, "# verified %d pictures: %d ok, %d mismatched, %d without hash\n", verified, verified - mismatched,
-            mismatched, withoutHash);
+        fprintf(out, "# verified %d pictures: %d ok, %d mismatched, %d without hash\n", verified,
+            verified - mismatched, mismatched, withoutHash);
     if (lastCtuRowOnly)
         fprintf(out, "# %d of the mismatches are chroma CRCs over the last CTU row only (an encoder fault)\n",
             lastCtuRowOnly);
     fflush(out);
-    return decodable && mismatched == 0 ? 0 : 1;
+    if (!selection.startFound())
+        fprintf(stderr, "zentrave-cli decode: no output picture has POC %d\n", options.range.start);
+    return decodable && mismatched == 0 && selection.startFound() ? 0 : 1;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// Opens a bitstream for a subcommand, reporting failure the one way every
-// subcommand does.
+// Opens the input of a subcommand, reporting failure the one way every
+// subcommand does. "-" reads the whole standard input into memory, since the
+// decoding seeks back at picture boundaries.
 
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <string>
 
-// Null, with a one-line message on standard error, when the file cannot be read.
-std::unique_ptr<std::ifstream> openInputFile(const std::string& path);
+// Null, with a one-line message on standard error, when the input cannot be read.
+std::unique_ptr<std::istream> openInputFile(const std::string& path);

@@ -8,13 +8,9 @@
 #include "dec/AnnexBReader.h"
 #include "dec/NALUnit.h"
 
-int runNals(const Arguments& args)
+int runNals(const NalsOptions& options)
 {
-    if (args.size() != 1) {
-        fprintf(stderr, "usage: zentrave-cli nals FILE\n");
-        return 2;
-    }
-    auto stream = openInputFile(args[0]);
+    auto stream = openInputFile(options.input);
     if (!stream)
         return 2;
 
@@ -37,8 +33,8 @@ int runNals(const Arguments& args)
         const size_t size = nal.bitstream.payload().size();
         parseNalUnit(nal);
         fprintf(out, "%d\t%lld\t%u\t%s\t%u\t%d\t%zu\t%zu\n", index++, position, nal.nalUnitType,
-               nalUnitTypeName(nal.nalUnitType), nal.layerId, int(nal.temporalId), size,
-               nal.bitstream.epbPositions().size());
+            nalUnitTypeName(nal.nalUnitType), nal.layerId, int(nal.temporalId), size,
+            nal.bitstream.epbPositions().size());
     }
     return 0;
 }

@@ -73,13 +73,9 @@ std::string describeFaults(const ParseVerdict& before, const ParseVerdict& after
 
 } // namespace
 
-int runParse(const Arguments& args)
+int runParse(const ParseOptions& options)
 {
-    if (args.size() != 1) {
-        fprintf(stderr, "usage: zentrave-cli parse FILE\n");
-        return 2;
-    }
-    auto stream = openInputFile(args[0]);
+    auto stream = openInputFile(options.input);
     if (!stream)
         return 2;
 
@@ -96,11 +92,12 @@ int runParse(const Arguments& args)
         const uint64_t expected = picture.picSym().ctuCount();
         const std::string faults = describeFaults(previous, now, ctus < expected ? expected - ctus : 0);
         const CuCounts counts = countCodingUnits(picture);
-        fprintf(out, "picture\t%d\t%d\t%llu\t%llu\t%llu\t%llu\t%llu\t%llu\t%llu\t%llu\t%s\n", index++, picture.poc(),
-                (unsigned long long)counts.intra, (unsigned long long)counts.inter, (unsigned long long)counts.skip,
-                (unsigned long long)counts.bySize[0], (unsigned long long)counts.bySize[1],
-                (unsigned long long)counts.bySize[2], (unsigned long long)counts.bySize[3], (unsigned long long)ctus,
-                faults.empty() ? "exact" : faults.c_str());
+        fprintf(out, "picture\t%d\t%d\t%llu\t%llu\t%llu\t%llu\t%llu\t%llu\t%llu\t%llu\t%s\n", index++,
+            picture.poc(), (unsigned long long)counts.intra, (unsigned long long)counts.inter,
+            (unsigned long long)counts.skip, (unsigned long long)counts.bySize[0],
+            (unsigned long long)counts.bySize[1], (unsigned long long)counts.bySize[2],
+            (unsigned long long)counts.bySize[3], (unsigned long long)ctus,
+            faults.empty() ? "exact" : faults.c_str());
         if (!faults.empty())
             faultyPictures++;
         previous = now;
@@ -115,7 +112,9 @@ int runParse(const Arguments& args)
         faultyPictures++;
     const bool exact = decodable && faultyPictures == 0;
     fprintf(out, "summary\t%d\t%llu\t%s\n", index, (unsigned long long)total.segments,
-            exact ? "exact" : decodable ? "inexact" : "undecodable");
+        exact           ? "exact"
+            : decodable ? "inexact"
+                        : "undecodable");
     fflush(out);
     return exact ? 0 : 1;
 }

@@ -29,13 +29,9 @@ std::string referencePocs(const TComSlice& slice, int list)
 
 } // namespace
 
-int runPictures(const Arguments& args)
+int runPictures(const PicturesOptions& options)
 {
-    if (args.size() != 1) {
-        fprintf(stderr, "usage: zentrave-cli pictures FILE\n");
-        return 2;
-    }
-    auto stream = openInputFile(args[0]);
+    auto stream = openInputFile(options.input);
     if (!stream)
         return 2;
 
@@ -55,8 +51,8 @@ int runPictures(const Arguments& args)
         }
         const TComSlice& last = *picture.currentSlice();
         fprintf(out, "decode\t%d\t%d\t%s\t%s\t%u\t%s\t%s\n", decoded++, picture.poc(),
-                nalUnitTypeName(first->nalUnitType), types.c_str(), picture.temporalLayer(),
-                referencePocs(last, REF_PIC_LIST_0).c_str(), referencePocs(last, REF_PIC_LIST_1).c_str());
+            nalUnitTypeName(first->nalUnitType), types.c_str(), picture.temporalLayer(),
+            referencePocs(last, REF_PIC_LIST_0).c_str(), referencePocs(last, REF_PIC_LIST_1).c_str());
     };
     decoder.onPictureOutput = [&](TComPic& picture) { outputOrder.push_back(picture.poc()); };
 

@@ -19,7 +19,4 @@ void separateResults()
     g_results = fdopen(original, "w");
 }
 
-FILE* results()
-{
-    return g_results ? g_results : stdout;
-}
+FILE* results() { return g_results ? g_results : stdout; }

@@ -1,5 +1,5 @@
-// zentrave-cli stats FILE [--json]: the coding statistics of every picture in
-// output order, as CSV (one row per picture, a count and an area column per
+// zentrave-cli stats FILE [--json] [--start POC] [--frames N]: the coding
+// statistics of every picture in output order, as CSV (one row per picture, a count and an area column per
 // entry) or as JSON.
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "Commands.h"
 #include "InputFile.h"
+#include "PictureSelection.h"
 #include "ResultStream.h"
 #include "StreamDecoder.h"
 #include "stats/gather/FrameStatistics.h"
@@ -51,16 +52,13 @@ json pictureJson(int index, int poc, const FrameStatistics& statistics)
 
 } // namespace
 
-int runStats(const Arguments& args)
+int runStats(const StatsOptions& options)
 {
-    const bool asJson = args.size() == 2 && args[1] == "--json";
-    if (args.size() != 1 && !asJson) {
-        fprintf(stderr, "usage: zentrave-cli stats FILE [--json]\n");
-        return 2;
-    }
-    auto stream = openInputFile(args[0]);
+    const bool asJson = options.json;
+    auto stream = openInputFile(options.input);
     if (!stream)
         return 2;
+    PictureSelection selection(options.range);
 
     FILE* out = results();
     FrameStatistics statistics;
@@ -71,12 +69,17 @@ int runStats(const Arguments& args)
 
     StreamDecoder decoder;
     decoder.onPictureOutput = [&](TComPic& picture) {
+        if (!selection.take(picture.poc()))
+            return;
         gatherStatistics(picture, statistics);
         if (asJson)
             pictures.push_back(pictureJson(index, picture.poc(), statistics));
         else
             printCsvRow(out, index, picture.poc(), statistics);
         index++;
+        // The decoder stops where its input ends.
+        if (selection.complete())
+            stream->setstate(std::ios::eofbit);
     };
     const bool decodable = decoder.decode(*stream);
 
@@ -88,5 +91,7 @@ int runStats(const Arguments& args)
         fprintf(out, "%s\n", document.dump(2).c_str());
     }
     fflush(out);
-    return decodable ? 0 : 1;
+    if (!selection.startFound())
+        fprintf(stderr, "zentrave-cli stats: no output picture has POC %d\n", options.range.start);
+    return decodable && selection.startFound() ? 0 : 1;
 }

@@ -15,8 +15,8 @@
 #include "common/SEIMessages.h"
 #include "common/SyntaxRecord.h"
 #include "common/TComPPS.h"
-#include "common/TComSlice.h"
 #include "common/TComSPS.h"
+#include "common/TComSlice.h"
 #include "common/TComVPS.h"
 #include "dec/AnnexBReader.h"
 #include "dec/NALUnit.h"
@@ -69,7 +69,7 @@ struct ListingState {
     TDecCavlc cavlc;
     SEIReader seiReader;
     ParameterSetManager parameterSets; // for slice headers
-    const TComSPS* lastSps = nullptr;  // the last valid SPS of the file
+    const TComSPS* lastSps = nullptr; // the last valid SPS of the file
     TComSlice slice;
     int32_t prevTid0Poc = 0;
     bool slices = false;
@@ -175,22 +175,11 @@ void printText(const json& unit)
 
 } // namespace
 
-int runSyntax(const Arguments& args)
+int runSyntax(const SyntaxOptions& options)
 {
-    bool asJson = false, slices = false, usage = args.empty();
-    for (size_t i = 1; i < args.size(); i++) {
-        if (args[i] == "--json" && !asJson)
-            asJson = true;
-        else if (args[i] == "--slices" && !slices)
-            slices = true;
-        else
-            usage = true;
-    }
-    if (usage) {
-        fprintf(stderr, "usage: zentrave-cli syntax FILE [--json] [--slices]\n");
-        return 2;
-    }
-    auto stream = openInputFile(args[0]);
+    const bool asJson = options.json;
+    const bool slices = options.slices;
+    auto stream = openInputFile(options.input);
     if (!stream)
         return 2;
 
@@ -217,6 +206,6 @@ int runSyntax(const Arguments& args)
             printText(unit);
     }
     if (asJson)
-        std::cout << json { { "file", args[0] }, { "units", units } }.dump(1) << "\n";
+        std::cout << json { { "file", options.input }, { "units", units } }.dump(1) << "\n";
     return 0;
 }

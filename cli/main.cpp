@@ -1,58 +1,112 @@
 // zentrave-cli: the decoding core without a window, for batch work and scripts.
+// Each subcommand registers its options in its own function below; options
+// may come before or after the file.
 
-#include <cstdio>
-#include <cstring>
-
+#include "CommandLine.h"
 #include "Commands.h"
-#include "ResultStream.h"
+
+#include <memory>
 
 namespace {
 
-struct Command {
-    const char* name;
-    const char* usage;
-    int (*run)(const Arguments&);
-    bool decodes = false; // runs the decoding core, whose notes must not mix with results
-};
-
-const Command kCommands[] = {
-    {"nals", "nals FILE                 list the NAL units of an Annex B stream", runNals},
-    {"syntax", "syntax FILE [--json] [--slices]  syntax records of parameter sets (and slice headers), SEI messages", runSyntax},
-    {"pictures", "pictures FILE             pictures in decoding order, then the output order", runPictures, true},
-    {"decode", "decode FILE [-o OUT.yuv|OUT.y4m] [--md5] [--verify]  decode to pictures in output order, their MD5s, hash SEI check", runDecode, true},
-    {"parse", "parse FILE                coding units per picture and whether every slice segment parsed exactly", runParse, true},
-    {"stats", "stats FILE [--json]       coding statistics of every picture in output order, CSV or JSON", runStats, true},
-};
-
-void printUsage(FILE* out)
+// --start POC and --frames N of the commands that decode pictures.
+void addPictureRange(CLI::App* command, PictureRange& range)
 {
-    fprintf(out, "usage: zentrave-cli COMMAND [ARGS]\n\ncommands:\n");
-    for (const Command& command : kCommands)
-        fprintf(out, "  %s\n", command.usage);
+    command
+        ->add_option_function<int>(
+            "--start", [&range](int poc) { range.start = poc, range.hasStart = true; },
+            "Report output pictures from the first one with this POC")
+        ->type_name("POC");
+    command->add_option("--frames", range.frames, "Report at most N output pictures, then stop decoding")
+        ->check(CLI::PositiveNumber)
+        ->type_name("N");
+}
+
+// A flag given twice is a mistake, not a repetition.
+CLI::Option* addFlag(CLI::App* command, const std::string& name, bool& value, const std::string& description)
+{
+    return command->add_flag(name, value, description)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+void addNals(CommandSet& commands)
+{
+    auto options = std::make_shared<NalsOptions>();
+    CLI::App* command = commands.add("nals",
+        "List the NAL units in file order: position, type, layer, "
+        "TemporalId, payload size, emulation prevention bytes",
+        [options] { return runNals(*options); });
+    addInputOption(command, options->input);
+}
+
+void addSyntax(CommandSet& commands)
+{
+    auto options = std::make_shared<SyntaxOptions>();
+    CLI::App* command = commands.add("syntax",
+        "Syntax records of every VPS, SPS and PPS (and slice segment header), and the SEI messages",
+        [options] { return runSyntax(*options); });
+    addInputOption(command, options->input);
+    addFlag(command, "--json", options->json, "Print one JSON document");
+    addFlag(command, "--slices", options->slices, "Add every slice segment header");
+}
+
+void addPictures(CommandSet& commands)
+{
+    auto options = std::make_shared<PicturesOptions>();
+    CLI::App* command = commands.add(
+        "pictures",
+        "Every picture in decoding order with its slices and reference lists, then the output order",
+        [options] { return runPictures(*options); }, true);
+    addInputOption(command, options->input);
+}
+
+void addParse(CommandSet& commands)
+{
+    auto options = std::make_shared<ParseOptions>();
+    CLI::App* command = commands.add(
+        "parse", "Coding units per picture and whether every slice segment parsed exactly (exit 1 otherwise)",
+        [options] { return runParse(*options); }, true);
+    addInputOption(command, options->input);
+}
+
+void addDecode(CommandSet& commands)
+{
+    auto options = std::make_shared<DecodeOptions>();
+    CLI::App* command = commands.add(
+        "decode", "Decode to pictures in output order, cropped; their MD5s; check them against the hash SEI",
+        [options] { return runDecode(*options); }, true);
+    addInputOption(command, options->input);
+    command
+        ->add_option("-o,--output", options->output,
+            "Write the pictures: planar YUV, Y4M for a .y4m name; - writes Y4M to the standard output")
+        ->type_name("OUT");
+    addFlag(command, "--raw", options->raw, "Planar YUV without Y4M headers, also for - and .y4m");
+    addFlag(command, "--md5", options->md5, "Print the MD5 of each output picture");
+    addFlag(command, "--verify", options->verify,
+        "Check every picture against its decoded picture hash SEI (exit 1 on a mismatch)");
+    addPictureRange(command, options->range);
+}
+
+void addStats(CommandSet& commands)
+{
+    auto options = std::make_shared<StatsOptions>();
+    CLI::App* command = commands.add(
+        "stats", "Coding statistics of every picture in output order, CSV or JSON",
+        [options] { return runStats(*options); }, true);
+    addInputOption(command, options->input);
+    addFlag(command, "--json", options->json, "Print one JSON document instead of CSV");
+    addPictureRange(command, options->range);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        printUsage(stderr);
-        return 2;
-    }
-    if (!strcmp(argv[1], "-h") || !strcmp(argv[1], "--help")) {
-        printUsage(stdout);
-        return 0;
-    }
-    for (const Command& command : kCommands) {
-        if (!strcmp(argv[1], command.name)) {
-            if (command.decodes)
-                separateResults();
-            const int status = command.run(Arguments(argv + 2, argv + argc));
-            fflush(results());
-            return status;
-        }
-    }
-    fprintf(stderr, "zentrave-cli: unknown command '%s'\n", argv[1]);
-    printUsage(stderr);
-    return 2;
+    CommandSet commands;
+    addNals(commands);
+    addSyntax(commands);
+    addPictures(commands);
+    addDecode(commands);
+    addParse(commands);
+    addStats(commands);
+    return commands.run(argc, argv);
 }

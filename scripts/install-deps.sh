@@ -8,6 +8,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
+  libcli11-dev          # zentrave-cli's argument parser (header-only, BSD-3-Clause)
   fonts-dejavu-core fonts-noto-cjk
 )
 
