@@ -1,7 +1,9 @@
 #pragma once
 // Opens the input of a subcommand, reporting failure the one way every
 // subcommand does. "-" reads the whole standard input into memory, since the
-// decoding seeks back at picture boundaries.
+// decoding seeks back at picture boundaries. An MP4/MOV, Matroska or MPEG-TS
+// file is read as the HEVC stream extracted from it (positions are then of
+// that stream).
 
 #include <istream>
 #include <memory>

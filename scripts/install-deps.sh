@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   libcli11-dev          # zentrave-cli's argument parser (header-only, BSD-3-Clause)
+  libavformat-dev       # demuxer for MP4/MOV, Matroska, MPEG-TS (Debian's build: GPL-2+)
+  ffmpeg                # tests mux corpus streams into containers (stream copy)
   fonts-dejavu-core fonts-noto-cjk
 )
 
