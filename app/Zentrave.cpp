@@ -4,6 +4,7 @@
 #include "app/AppIcon.h"
 #include "app/StartDialog.h"
 #include "app/WidgetRefs.h"
+#include "app/WindowConventions.h"
 #include "common/TComVPS.h"
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
@@ -19,6 +20,8 @@
 #include <QLCDNumber>
 #include <QMenuBar>
 #include <QStatusBar>
+
+#include <fstream>
 
 namespace {
 
@@ -40,6 +43,7 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     lookUpWidgets();
     createMenus();
     connectControls();
+    m_conventions = new WindowConventions(this);
     m_ui->dockWidgetControlPanel->resize(20, 20);
     setWindowIcon(applicationIcon());
 
@@ -117,10 +121,19 @@ void Zentrave::openBitstream(const QString& path)
 
 void Zentrave::loadBitstream(const QString& path)
 {
+    // Containers are read through the HEVC stream extracted from them.
+    const QString streamPath = m_conventions->streamPathFor(path);
+    if (streamPath.isEmpty())
+        return;
     // The platform's file-name encoding, whatever its length.
-    const QByteArray localPath = QFile::encodeName(path);
+    const QByteArray localPath = QFile::encodeName(streamPath);
     if (!m_navigator.open(localPath.toStdString()))
         return;
+    m_currentFile = path;
+    m_streamPath = streamPath;
+    std::ifstream headers(localPath.toStdString(), std::ios::binary);
+    m_pictureTable.build(headers);
+    emit fileOpened(path);
     if (TComPic* picture = m_navigator.current())
         showFrame(picture);
 }
@@ -158,12 +171,13 @@ void Zentrave::showFrame(TComPic* picture)
         if (slice->pps)
             fillPpsTable(*slice->pps);
     }
+    emit pictureShown();
 }
 
 void Zentrave::OpenBitstreamSlot()
 {
     const QString path = QFileDialog::getOpenFileName(this, tr("Open Bitstream"), QString(),
-                                                      tr("Bitstream (*.bin);;All (*.*)"));
+                                                      WindowConventions::openDialogFilters());
     if (!path.isEmpty())
         openBitstream(path);
 }

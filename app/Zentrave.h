@@ -3,6 +3,7 @@
 // the selection table, plus the state of the opened bitstream.
 
 #include "BitstreamNavigator.h"
+#include "PictureTable.h"
 #include "stats/FrameStatistics.h"
 
 #include <QMainWindow>
@@ -14,6 +15,7 @@ class QAction;
 class QCloseEvent;
 class QMenu;
 class StatsDialog;
+class WindowConventions;
 
 namespace Ui {
 class Zentrave;
@@ -38,6 +40,28 @@ public:
     // Number (POC) of the picture on display, -1 when none.
     int32_t frameIndex() const { return m_navigator.frameIndex(); }
     const BitstreamNavigator& navigator() const { return m_navigator; }
+
+    // Keyboard navigation over today's navigator (app/WindowNavigation.cpp).
+    // Each returns false, leaving the picture shown, when there is no such picture.
+    bool goToPicture(int32_t poc);
+    bool goToDecodeIndex(int32_t index);
+    bool firstPicture();
+    bool lastPicture();
+    bool nextIrapPicture();
+    bool previousIrapPicture();
+    // Closes the file: no picture, empty path, plain title.
+    void closeBitstream();
+
+    // The file the user opened and the pictures of its stream in decoding order.
+    const QString& currentFile() const { return m_currentFile; }
+    const PictureTable& pictureTable() const { return m_pictureTable; }
+    // Menus, toolbar, status bar, shortcuts, recent files, drag and drop.
+    WindowConventions* conventions() const { return m_conventions; }
+
+signals:
+    void fileOpened(const QString& path);
+    void fileClosed();
+    void pictureShown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,4 +92,8 @@ private:
     QAction* m_openAction = nullptr;
     FrameStatistics m_frameStatistics{};
     std::unique_ptr<StatsDialog> m_statsDialog;
+    WindowConventions* m_conventions = nullptr; // child of the window
+    PictureTable m_pictureTable;
+    QString m_currentFile;
+    QString m_streamPath; // what the navigator reads: the file, or the stream extracted from a container
 };

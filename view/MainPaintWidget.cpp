@@ -82,6 +82,14 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     m_collector.collect(picture, SelectionProbe {}, m_layers, m_selection, m_statistics);
 }
 
+void MainPaintWidget::setView(double scale, double offsetX, double offsetY)
+{
+    m_scale = scale;
+    m_offsetX = offsetX;
+    m_offsetY = offsetY;
+    repaint();
+}
+
 QPoint MainPaintWidget::mapPoint(int32_t x, int32_t y) const
 {
     // Offsets become fractional when zooming; the nearest pixel keeps lines steady.
@@ -273,6 +281,8 @@ void MainPaintWidget::wheelEvent(QWheelEvent* event)
     m_offsetY = p.y() - (p.y() - m_offsetY) * next / s;
     m_scale = next;
     repaint();
+    if (onViewChanged)
+        onViewChanged();
 }
 
 void MainPaintWidget::mouseMoveEvent(QMouseEvent* event)
@@ -282,6 +292,8 @@ void MainPaintWidget::mouseMoveEvent(QMouseEvent* event)
         m_offsetX += pos.x() - m_lastPos.x();
         m_offsetY += pos.y() - m_lastPos.y();
         m_lastPos = pos;
+        if (onViewChanged)
+            onViewChanged();
     } else {
         m_mouseX = static_cast<int32_t>((pos.x() - m_offsetX) / m_scale);
         m_mouseY = static_cast<int32_t>((pos.y() - m_offsetY) / m_scale);
@@ -290,6 +302,8 @@ void MainPaintWidget::mouseMoveEvent(QMouseEvent* event)
             selectionTable->setNameText(10, QStringLiteral("Pixel X, Y"));
             selectionTable->setValueText(10, toQString(m_selection.pixelText));
         }
+        if (onPointerMoved)
+            onPointerMoved(m_mouseX, m_mouseY);
     }
     repaint();
 }

@@ -10,6 +10,8 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <functional>
+
 #include "view/collect/OverlayCollector.h"
 #include "view/collect/OverlayLayers.h"
 
@@ -44,6 +46,15 @@ public:
     const OverlayLayers& layers() const { return m_layers; }
     const SelectionInfo& selection() const { return m_selection; }
     const OverlayCollector& collector() const { return m_collector; }
+
+    // Sets zoom and pan at once (zoom to fit, 100%, scroll bars) and repaints.
+    void setView(double scale, double offsetX, double offsetY);
+    int pictureWidth() const { return int(m_picWidth); }
+    int pictureHeight() const { return int(m_picHeight); }
+    // Called after the wheel or a drag changed the zoom or the pan.
+    std::function<void()> onViewChanged;
+    // Called with the picture sample under the pointer as it moves.
+    std::function<void(int x, int y)> onPointerMoved;
 
     // True when a segment between widget points may show in a w x h widget.
     static bool isLineVisible(const QPoint& p1, const QPoint& p2, int w, int h);

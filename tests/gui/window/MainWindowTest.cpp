@@ -276,12 +276,17 @@ TEST_F(MainWindowTest, ControlsHaveTheirTextsFontsAndPolicies)
     EXPECT_EQ(view->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
     EXPECT_EQ(view->font().family(), QString::fromUtf8("굴림"));
 
-    ASSERT_EQ(window->menuBar()->actions().size(), 1);
-    QMenu* file = window->menuBar()->actions().first()->menu();
+    // File comes first with "Open Bitstream" first; View, Go and Help follow.
+    const auto menus = window->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 4);
+    QMenu* file = menus.first()->menu();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->title(), "File");
-    ASSERT_EQ(file->actions().size(), 1);
+    ASSERT_FALSE(file->actions().isEmpty());
     EXPECT_EQ(file->actions().first()->text(), "Open Bitstream");
+    EXPECT_EQ(menus[1]->text(), "View");
+    EXPECT_EQ(menus[2]->text(), "Go");
+    EXPECT_EQ(menus[3]->text(), "Help");
 }
 
 TEST_F(MainWindowTest, ReferencesPointIntoTheWindowWithEmptyPools)
@@ -360,7 +365,8 @@ TEST_F(MainWindowTest, OpenActionAsksForABitstreamAndShowsTheChosenPath)
     });
     open->trigger();
     EXPECT_EQ(caption, "Open Bitstream");
-    EXPECT_EQ(filters, QStringList({"Bitstream (*.bin)", "All (*.*)"}));
+    EXPECT_EQ(filters, QStringList({"HEVC streams (*.bin *.hevc *.h265 *.265 *.bit)",
+                                    "Containers (*.mp4 *.mov *.mkv *.ts *.m2ts)", "All files (*)"}));
     EXPECT_TRUE(label->text().isEmpty()) << "a cancelled dialog changes nothing";
 
     answerOpenDialog([&](QFileDialog& dialog) {
