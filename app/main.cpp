@@ -7,7 +7,12 @@
 #include "app/Zentrave.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QStringList>
+
+#ifndef ZENTRAVE_VERSION
+#define ZENTRAVE_VERSION "unknown"
+#endif
 
 int main(int argc, char** argv)
 {
@@ -15,12 +20,21 @@ int main(int argc, char** argv)
     // Settings (recent files, window layout) live under this name.
     QCoreApplication::setOrganizationName(QStringLiteral("Zentrave"));
     QCoreApplication::setApplicationName(QStringLiteral("Zentrave"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZENTRAVE_VERSION));
+
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Analyzer for H.265/HEVC bitstreams."));
+    options.addHelpOption();
+    options.addVersionOption();
+    options.addPositionalArgument(QStringLiteral("FILE"),
+        QStringLiteral("Annex B stream, or MP4/MOV/MKV/TS file holding HEVC, to open"),
+        QStringLiteral("[FILE]"));
+    options.process(application);
 
     const bool skipNotice = qEnvironmentVariableIntValue("ZENTRAVE_NO_NOTICE") == 1;
     Zentrave window(nullptr, skipNotice ? Zentrave::StartNotice::Skip : Zentrave::StartNotice::Show);
-    const QStringList arguments = application.arguments();
-    if (arguments.size() > 1)
-        window.openBitstream(arguments.at(1));
+    if (!options.positionalArguments().isEmpty())
+        window.openBitstream(options.positionalArguments().first());
 
     window.conventions()->restoreLayout();
     window.show();

@@ -11,6 +11,8 @@ packages=(
   libcli11-dev          # zentrave-cli's argument parser (header-only, BSD-3-Clause)
   libavformat-dev       # demuxer for MP4/MOV, Matroska, MPEG-TS (Debian's build: GPL-2+)
   ffmpeg                # tests mux corpus streams into containers (stream copy)
+  pandoc                # man pages from Markdown (packaging/man)
+  desktop-file-utils    # the install test validates the desktop entry
   fonts-dejavu-core fonts-noto-cjk
 )
 
