@@ -113,6 +113,7 @@ QLabel* StatusBarInfo::addLabel(const char* objectName, bool permanent)
 {
     auto* label = new QLabel(m_window->statusBar());
     label->setObjectName(QLatin1String(objectName));
+    label->setContentsMargins(6, 0, 6, 0);
     if (permanent)
         m_window->statusBar()->addPermanentWidget(label);
     else

@@ -29,16 +29,6 @@ CLI::App* CommandSet::add(
     return command;
 }
 
-CLI::App* CommandSet::addRaw(
-    const std::string& name, const std::string& description, int (*run)(const Arguments&), bool decodes)
-{
-    CLI::App* command = add(
-        name, description, [this, run] { return run(m_rawArguments); }, decodes);
-    command->prefix_command();
-    command->set_help_flag();
-    return command;
-}
-
 namespace {
 
 std::string commandPath(const CLI::App& root)
@@ -74,7 +64,6 @@ int CommandSet::run(int argc, const char* const* argv)
     for (const Entry& entry : m_entries) {
         if (!entry.app->parsed())
             continue;
-        m_rawArguments = entry.app->remaining();
         if (entry.decodes)
             separateResults();
         const int status = entry.run();

@@ -20,9 +20,6 @@ public:
     // decoding core gets its notes moved off the standard output.
     CLI::App* add(const std::string& name, const std::string& description, std::function<int()> run,
         bool decodes = false);
-    // Adds a subcommand that reads its own arguments (everything after its name).
-    CLI::App* addRaw(const std::string& name, const std::string& description, int (*run)(const Arguments&),
-        bool decodes = false);
 
     // Parses the arguments and runs the chosen subcommand; the exit status.
     int run(int argc, const char* const* argv);
@@ -41,7 +38,6 @@ private:
 
     CLI::App m_app;
     std::vector<Entry> m_entries;
-    Arguments m_rawArguments;
     bool m_completion = false;
 };
 

@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-// The arguments after a subcommand's name, for commands that read their own.
-using Arguments = std::vector<std::string>;
-
 // Which output pictures a decoding command reports: from the first one whose
 // POC is start (every one when unset), at most frames of them (all when 0).
 struct PictureRange {

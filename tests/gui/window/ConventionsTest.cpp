@@ -277,6 +277,41 @@ TEST_F(ConventionsTest, RecentFilesNewestFirstWithoutRepeatsAtMostTen)
         << QSettings().fileName().toStdString();
 }
 
+TEST_F(ConventionsTest, ContainerOpensThroughItsExtractedStream)
+{
+    if (system("ffmpeg -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString mkv = folder.filePath(QStringLiteral("clip.mkv"));
+    const QString mp4 = folder.filePath(QStringLiteral("clip.mp4"));
+    const QString other = folder.filePath(QStringLiteral("other.mkv"));
+    ASSERT_EQ(system(("ffmpeg -v error -y -fflags +genpts -r 25 -i "
+                  + shellQuote(corpusPath("ra_main.bin").toStdString()) + " -c copy "
+                  + shellQuote(mp4.toStdString()) + " && ffmpeg -v error -y -i "
+                  + shellQuote(mp4.toStdString()) + " -c copy " + shellQuote(mkv.toStdString()))
+                         .c_str()),
+        0);
+    window->openBitstream(mkv);
+    EXPECT_EQ(poc(), 0);
+    EXPECT_EQ(window->currentFile(), mkv);
+    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("labelFilePath"))
+                    ->text()
+                    .contains("offsets are of the extracted stream"));
+    EXPECT_EQ(window->pictureTable().pictures().size(), 17u);
+    EXPECT_TRUE(window->lastPicture());
+    EXPECT_EQ(poc(), 16);
+
+    ASSERT_EQ(system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x64:rate=5 -t 1 -c:v mpeg4 "
+                  + shellQuote(other.toStdString()))
+                         .c_str()),
+        0);
+    window->openBitstream(other);
+    EXPECT_EQ(window->currentFile(), mkv) << "the open file stays";
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("no HEVC track"))
+        << window->statusBar()->currentMessage().toStdString();
+}
+
 // A luma sample and its chroma samples of the first output picture, decoded
 // by ffmpeg (an independent decoder) to planar samples.
 struct Samples {
