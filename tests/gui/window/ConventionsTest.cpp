@@ -14,13 +14,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -275,6 +278,32 @@ TEST_F(ConventionsTest, RecentFilesNewestFirstWithoutRepeatsAtMostTen)
     EXPECT_EQ(window->conventions()->recentFiles(), files);
     EXPECT_TRUE(QSettings().fileName().startsWith(settingsFolder.path()))
         << QSettings().fileName().toStdString();
+}
+
+TEST_F(ConventionsTest, FirstRunFitsTheScreenLaterRunsRestoreTheLayout)
+{
+    // No settings yet: four fifths of the screen (or the window's minimum), centred.
+    window->conventions()->restoreLayout();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize expected
+        = QSize(screen.width() * 4 / 5, screen.height() * 4 / 5).expandedTo(window->minimumSizeHint());
+    EXPECT_EQ(window->size(), expected);
+
+    window->resize(900, 700);
+    auto* dock = window->findChild<QDockWidget*>(QStringLiteral("dockWidgetSelectionInfo"));
+    ASSERT_NE(dock, nullptr);
+    window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    QApplication::processEvents();
+    window->close(); // saves the layout
+    window = std::make_unique<Zentrave>(nullptr, Zentrave::StartNotice::Skip);
+    EXPECT_EQ(
+        window->dockWidgetArea(window->findChild<QDockWidget*>(QStringLiteral("dockWidgetSelectionInfo"))),
+        Qt::LeftDockWidgetArea);
+    window->conventions()->restoreLayout();
+    EXPECT_EQ(window->size(), QSize(900, 700));
+    EXPECT_EQ(
+        window->dockWidgetArea(window->findChild<QDockWidget*>(QStringLiteral("dockWidgetSelectionInfo"))),
+        Qt::RightDockWidgetArea);
 }
 
 TEST_F(ConventionsTest, ContainerOpensThroughItsExtractedStream)
