@@ -1,17 +1,21 @@
-// zentrave-cli nals FILE: one line per NAL unit in file order.
+// zentrave-cli nals FILE: one line per NAL unit in file order (with --json,
+// the form of NalsJsonCommand.cpp).
 
 #include <cstdio>
 
 #include "Commands.h"
 #include "InputFile.h"
 #include "ResultStream.h"
+#include "StreamCommands.h"
 #include "dec/AnnexBReader.h"
 #include "dec/NALUnit.h"
 
 int runNals(const Arguments& args)
 {
+    if (args.size() == 2 && args[1] == "--json")
+        return runNalsJson(NalsJsonOptions { args[0] });
     if (args.size() != 1) {
-        fprintf(stderr, "usage: zentrave-cli nals FILE\n");
+        fprintf(stderr, "usage: zentrave-cli nals FILE [--json]\n");
         return 2;
     }
     auto stream = openInputFile(args[0]);

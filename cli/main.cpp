@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Commands.h"
+#include "StreamCommands.h"
 #include "ResultStream.h"
 
 namespace {
@@ -16,12 +17,15 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"nals", "nals FILE                 list the NAL units of an Annex B stream", runNals},
-    {"syntax", "syntax FILE [--json] [--slices]  syntax records of parameter sets (and slice headers), SEI messages", runSyntax},
+    {"nals", "nals FILE [--json]        list the NAL units of an Annex B stream (JSON: with slice POC, type, address, QP)", runNals, true},
+    {"syntax", "syntax FILE [--json] [--slices] [--bits]  syntax records of parameter sets (and slice headers), SEI messages", runSyntax},
     {"pictures", "pictures FILE             pictures in decoding order, then the output order", runPictures, true},
     {"decode", "decode FILE [-o OUT.yuv|OUT.y4m] [--md5] [--verify]  decode to pictures in output order, their MD5s, hash SEI check", runDecode, true},
     {"parse", "parse FILE                coding units per picture and whether every slice segment parsed exactly", runParse, true},
     {"stats", "stats FILE [--json]       coding statistics of every picture in output order, CSV or JSON", runStats, true},
+    {"sizes", "sizes FILE [--json]       coded bytes, type, TemporalId and references of every picture in decoding order", runSizes, true},
+    {"hrd", "hrd FILE [--json] [--bitrate B --cpb-size S [--fps F]]  coded picture buffer fullness, underflows and overflows", runHrd, true},
+    {"summary", "summary FILE [--json]     profile, sizes, format, rates, GOPs, HRD, SEI and colour of the stream", runSummary, true},
 };
 
 void printUsage(FILE* out)
