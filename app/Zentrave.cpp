@@ -9,6 +9,7 @@
 #include "common/TComSlice.h"
 #include "tables/ParameterSetTables.h"
 #include "stats/StatsDialog.h"
+#include "streamview/StreamArea.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 
@@ -49,6 +50,11 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
         if (paintWidget)
             paintWidget->setPicture(nullptr);
     };
+
+    // The Stream dock: units, syntax and bytes, charts, references, summary.
+    m_streamArea = new StreamArea(this);
+    addStreamDock(this, m_streamArea);
+    connect(m_streamArea, &StreamArea::pictureRequested, this, &Zentrave::goToPicture);
 }
 
 Zentrave::~Zentrave()
@@ -121,6 +127,7 @@ void Zentrave::loadBitstream(const QString& path)
     const QByteArray localPath = QFile::encodeName(path);
     if (!m_navigator.open(localPath.toStdString()))
         return;
+    m_streamArea->openFile(localPath.toStdString());
     if (TComPic* picture = m_navigator.current())
         showFrame(picture);
 }
@@ -151,6 +158,7 @@ void Zentrave::showFrame(TComPic* picture)
     }
     if (m_statsDialog)
         m_statsDialog->repaintChart();
+    m_streamArea->setShownPoc(number);
     fillVpsTable();
     if (const TComSlice* slice = picture->slice(0)) {
         if (slice->sps)
@@ -158,6 +166,20 @@ void Zentrave::showFrame(TComPic* picture)
         if (slice->pps)
             fillPpsTable(*slice->pps);
     }
+}
+
+void Zentrave::goToPicture(int poc)
+{
+    // Steps with the navigation's own moves until the picture is on display.
+    TComPic* picture = nullptr;
+    while (m_navigator.isOpen() && m_navigator.frameIndex() != poc) {
+        TComPic* reached = poc > m_navigator.frameIndex() ? m_navigator.next() : m_navigator.previous();
+        if (!reached)
+            break;
+        picture = reached;
+    }
+    if (picture)
+        showFrame(picture);
 }
 
 void Zentrave::OpenBitstreamSlot()

@@ -14,6 +14,7 @@ class QAction;
 class QCloseEvent;
 class QMenu;
 class StatsDialog;
+class StreamArea;
 
 namespace Ui {
 class Zentrave;
@@ -38,6 +39,11 @@ public:
     // Number (POC) of the picture on display, -1 when none.
     int32_t frameIndex() const { return m_navigator.frameIndex(); }
     const BitstreamNavigator& navigator() const { return m_navigator; }
+    StreamArea* streamArea() const { return m_streamArea; }
+
+public slots:
+    // Shows the picture with this number (POC), stepping there.
+    void goToPicture(int poc);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,4 +74,5 @@ private:
     QAction* m_openAction = nullptr;
     FrameStatistics m_frameStatistics{};
     std::unique_ptr<StatsDialog> m_statsDialog;
+    StreamArea* m_streamArea = nullptr; // the Stream dock's content
 };

@@ -8,6 +8,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
+  libqwt-qt5-dev
   fonts-dejavu-core fonts-noto-cjk
 )
 
