@@ -48,7 +48,7 @@ int rowAtStoredBit(const SyntaxRecord& record, uint32_t storedBit, const std::ve
     int found = -1;
     for (size_t i = 0; i < record.size(); i++) {
         const SyntaxBits& bits = record.bits(i);
-        if (bits.coding == SyntaxCoding::None)
+        if (bits.length == 0)
             continue;
         const StoredSpan span = storedSpan(bits, epbPositions);
         if (storedBit >= span.begin && storedBit < span.end)

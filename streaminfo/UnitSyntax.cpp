@@ -6,6 +6,40 @@ namespace {
 
 bool isSliceType(uint32_t type) { return type <= 9 || (type >= 16 && type <= 21); }
 
+// The framing of each SEI message (type and size bytes) with their bits;
+// the payload itself is one row of its length in bytes.
+void recordSeiFraming(const TComInputBitstream& unit, SyntaxRecord& record)
+{
+    TComInputBitstream bitstream = unit;
+    bitstream.rewind();
+    bitstream.readBits(16); // NAL unit header
+    SyntaxElementParser parser;
+    parser.setBitstream(&bitstream);
+    // ff_byte runs, then the last byte: the sum.
+    auto readCoded = [&](const char* lastName) {
+        uint32_t value = 0;
+        while (bitstream.bitsLeft() >= 8) {
+            const uint32_t byte = parser.readFixedLength(8);
+            value += byte;
+            record.append(byte == 0xFF ? "_ff_byte" : lastName, byte, parser.lastElementBits());
+            if (byte != 0xFF)
+                break;
+        }
+        return value;
+    };
+    while (parser.moreRbspData()) {
+        record.appendMarker("sei_message()");
+        readCoded("_last_payload_type_byte");
+        const uint32_t size = readCoded("_last_payload_size_byte");
+        const uint32_t bytes = std::min(size, bitstream.bitsLeft() / 8);
+        const SyntaxBits start = { rbspToEscapedBit(bitstream.bitsRead(), bitstream.epbPositions()),
+            8 * bytes, SyntaxCoding::None };
+        for (uint32_t i = 0; i < bytes; i++)
+            bitstream.readBits(8);
+        record.append("_sei_payload_bytes", bytes, start);
+    }
+}
+
 } // namespace
 
 UnitSyntaxReader::UnitSyntaxReader() { m_seiReader.setNoteStream(nullptr); }
@@ -60,6 +94,7 @@ UnitSyntax UnitSyntaxReader::read(InputNALUnit& nal)
                 entry.message = std::shared_ptr<const SEI>(std::move(messages[parsedIndex++]));
             out.sei.push_back(std::move(entry));
         }
+        recordSeiFraming(nal.bitstream, out.record);
         out.parsed = true;
         break;
     }

@@ -55,6 +55,8 @@ QRect HexView::digitRect(uint32_t byte, int nibble) const
 
 int64_t HexView::bitAt(const QPoint& point) const
 {
+    if (point.y() < 0)
+        return -1;
     const int row = point.y() / m_lineHeight + verticalScrollBar()->value();
     for (int i = 0; i < kBytesPerRow; i++) {
         const uint32_t byte = uint32_t(row * kBytesPerRow + i);

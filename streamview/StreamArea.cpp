@@ -203,7 +203,7 @@ void StreamArea::selectRecordRow(int recordRow)
     if (recordRow < 0 || size_t(recordRow) >= m_record.size())
         return;
     const SyntaxBits& bits = m_record.bits(size_t(recordRow));
-    if (bits.coding == SyntaxCoding::None) {
+    if (bits.length == 0) {
         m_hexView->setHighlight(0, 0);
         return;
     }

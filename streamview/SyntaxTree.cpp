@@ -22,9 +22,8 @@ void fillSyntaxTree(QStandardItemModel& model, const SyntaxRecord& record)
             value = bits.coding == SyntaxCoding::SignedExpGolomb ? QString::number(int32_t(record.value(i)))
                                                                  : QString::number(record.value(i));
         items << new QStandardItem(value);
-        items << new QStandardItem(bits.coding == SyntaxCoding::None
-                ? QString()
-                : QStringLiteral("%1+%2").arg(bits.offset).arg(bits.length));
+        items << new QStandardItem(
+            bits.length == 0 ? QString() : QStringLiteral("%1+%2").arg(bits.offset).arg(bits.length));
         for (QStandardItem* item : items) {
             item->setEditable(false);
             item->setData(int(i), RecordRowRole);

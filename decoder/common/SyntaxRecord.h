@@ -14,6 +14,7 @@ enum class SyntaxCoding : uint8_t { None, Fixed, UnsignedExpGolomb, SignedExpGol
 // An element's first bit, counted from the first bit of the NAL unit header in
 // the unit's bytes with emulation prevention, and its length in RBSP bits (the
 // element spans length bits after skipping any emulation prevention byte).
+// A row coded None with a length is a run of bytes read as a whole.
 struct SyntaxBits {
     uint32_t offset = 0;
     uint32_t length = 0;

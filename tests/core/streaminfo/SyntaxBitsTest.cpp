@@ -1,5 +1,5 @@
-// Every recorded syntax element of the corpus (parameter sets and slice
-// segment headers) reads back from the file at its recorded bit position:
+// Every recorded syntax element of the corpus (parameter sets, SEI message
+// framing and slice segment headers) reads back from the file at its recorded bit position:
 // the units are found in the file bytes here, emulation prevention bytes
 // skipped by a reader of this test's own, and each value decoded again by
 // its coding.

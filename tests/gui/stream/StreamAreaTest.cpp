@@ -96,7 +96,7 @@ TEST(StreamArea, SyntaxTreeAndHexViewSelectEachOther)
     int checkedUnits = 0;
     for (int unit = 0; unit < model.rowCount(); unit++) {
         const unsigned type = model.row(unit).type;
-        if (type != 32 && type != 33 && type != 1)
+        if (type != 32 && type != 33 && type != 39 && type != 1)
             continue;
         SCOPED_TRACE("unit " + std::to_string(unit));
         area.selectUnit(unit);
@@ -119,9 +119,10 @@ TEST(StreamArea, SyntaxTreeAndHexViewSelectEachOther)
         }
         checkedUnits++;
     }
-    EXPECT_GE(checkedUnits, 3);
+    EXPECT_GE(checkedUnits, 4);
 
     // The hex view's digits: a click on a digit reports its first bit.
+    area.selectUnit(1); // from the top of the SPS
     HexView& hex = area.hexView();
     for (uint32_t byte : { 0u, 5u, 17u }) {
         for (int nibble = 0; nibble < 2; nibble++)
