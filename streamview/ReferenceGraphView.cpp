@@ -1,11 +1,13 @@
 #include "streamview/ReferenceGraphView.h"
 
+#include <QCheckBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr uint32_t kWindow = 32; // pictures drawn around the shown one
@@ -18,6 +20,9 @@ ReferenceGraphView::ReferenceGraphView(QWidget* parent)
     setMinimumHeight(160);
     setAutoFillBackground(true);
     setPalette(QPalette(Qt::white));
+    auto* order = new QCheckBox(tr("Output order"), this);
+    order->move(4, 20);
+    connect(order, &QCheckBox::toggled, this, &ReferenceGraphView::setOutputOrder);
 }
 
 void ReferenceGraphView::setPictures(const std::vector<PictureInfo>* pictures)
@@ -79,11 +84,11 @@ void ReferenceGraphView::xLayout()
     }
     m_centres.assign(m_last - m_first, QPointF());
     const double step = double(width() - 2 * kRadius - 20) / std::max<size_t>(1, order.size());
-    const double rowHeight = double(height() - 40) / (m_maxTid + 1);
+    const double rowHeight = double(height() - 60) / (m_maxTid + 1);
     for (size_t column = 0; column < order.size(); column++) {
         const PictureInfo& p = pictures[order[column]];
         m_centres[order[column] - m_first]
-            = QPointF(10 + kRadius + step * (column + 0.5), 20 + rowHeight * (p.temporalId + 0.5));
+            = QPointF(10 + kRadius + step * (column + 0.5), 45 + rowHeight * (p.temporalId + 0.5));
     }
     update();
 }
@@ -132,8 +137,10 @@ void ReferenceGraphView::paintEvent(QPaintEvent*)
         const QLineF line(from, to);
         if (line.length() < 2 * kRadius)
             continue;
-        // Arc upward for list 0, downward for list 1, so both directions stay apart.
-        const double bend = e.kind == ReferenceKind::List1 ? 18 : -18;
+        // Arc upward for list 0, downward for list 1, higher the longer the
+        // edge, so that edges along one row stay apart.
+        const double height = std::min(12 + 0.35 * std::abs(to.x() - from.x()), 0.4 * this->height());
+        const double bend = e.kind == ReferenceKind::List1 ? height : -height;
         const QPointF middle = (from + to) / 2 + QPointF(0, bend);
         QPainterPath path(from);
         path.quadTo(middle, to);

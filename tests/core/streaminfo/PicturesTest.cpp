@@ -5,6 +5,7 @@
 // bytes are the VCL units between its first slice segment and the next
 // picture's, counted in the file here.
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -83,9 +84,12 @@ std::vector<uint64_t> pictureBytesFromFile(const std::string& path, uint64_t& vc
     return pictures;
 }
 
+// With ZENTRAVE_QUICK, the streams below 1080p (the decoder runs once per stream).
 TEST(StreamPictures, MatchDecoderListsAndFileBytes)
 {
     for (const CorpusStream& stream : loadCorpus()) {
+        if (std::getenv("ZENTRAVE_QUICK") && stream.height >= 1080)
+            continue;
         SCOPED_TRACE(stream.name);
         StreamScanner scan;
         ASSERT_TRUE(scanFile(stream.path, scan));
