@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <qwt_column_symbol.h>
 #include <qwt_picker_machine.h>
 #include <qwt_plot.h>
@@ -137,7 +139,22 @@ void PictureSizeChart::xRebuild()
     const double frameRate = m_frameRate->value() > 0 ? m_frameRate->value() : m_streamFrameRate;
     QVector<QPointF> bars, iraps, rate;
     m_bars->types.clear();
-    const std::vector<double> rates = movingBitrate(m_pictures, frameRate);
+    // The moving bitrate runs over the pictures in the order shown.
+    std::vector<PictureInfo> ordered;
+    std::vector<double> rates;
+    if (output) {
+        ordered = m_pictures;
+        std::stable_sort(ordered.begin(), ordered.end(),
+            [](const PictureInfo& a, const PictureInfo& b) { return a.outputIndex < b.outputIndex; });
+        const std::vector<double> byOutput = movingBitrate(ordered, frameRate);
+        rates.assign(m_pictures.size(), 0.0);
+        for (const PictureInfo& p : ordered) {
+            if (p.outputIndex >= 0 && size_t(p.outputIndex) < byOutput.size())
+                rates[p.decodeIndex] = byOutput[size_t(p.outputIndex)];
+        }
+    } else {
+        rates = movingBitrate(m_pictures, frameRate);
+    }
     for (size_t i = 0; i < m_pictures.size(); i++) {
         const PictureInfo& p = m_pictures[i];
         const double x = output && p.outputIndex >= 0 ? p.outputIndex : double(i);
@@ -145,13 +162,14 @@ void PictureSizeChart::xRebuild()
         m_bars->types.push_back(p.mainSliceType());
         if (p.isIrap())
             iraps << QPointF(x, double(p.bytes));
-        if (frameRate > 0 && !output)
+        if (frameRate > 0 && (!output || p.outputIndex >= 0))
             rate << QPointF(x, rates[i] / 1000);
         if (p.poc == m_shownPoc)
             m_shown->setXValue(x);
     }
     m_bars->setSamples(bars);
     m_irap->setSamples(iraps);
+    std::sort(rate.begin(), rate.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     m_bitrate->setSamples(rate);
     m_shown->setVisible(m_shownPoc >= 0);
     m_plot->replot();

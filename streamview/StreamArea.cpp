@@ -122,6 +122,7 @@ bool StreamArea::openFile(const std::string& path)
         m_typeCombo->removeItem(1);
     m_graph->setPictures(nullptr);
     m_cpbChart->setScan(nullptr);
+    m_chartRefresh.start();
     return m_job->start(path);
 }
 
@@ -137,6 +138,10 @@ void StreamArea::xUnitsAdded(size_t first)
             m_typesListed[type] = true;
             m_typeCombo->addItem(QString::fromLatin1(nalUnitTypeName(type)), int(type));
         }
+    }
+    if (m_job->running() && m_chartRefresh.elapsed() > 2000) {
+        m_sizeChart->setPictures(m_job->scanner().pictures(), streamFrameRate(m_job->scanner()));
+        m_chartRefresh.restart();
     }
 }
 

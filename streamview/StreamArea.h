@@ -5,6 +5,7 @@
 // opened file in time slices and grows while scanning; it asks the window
 // for pictures through pictureRequested.
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
@@ -91,6 +92,7 @@ private:
     SyntaxRecord m_record;
     std::vector<uint32_t> m_epb; // of the selected unit
     int m_shownPoc = -1;
+    QElapsedTimer m_chartRefresh; // the size chart follows a long scan every two seconds
 };
 
 // Adds the Stream area as a dock at the bottom of a main window.
