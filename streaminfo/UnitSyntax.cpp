@@ -32,8 +32,9 @@ void recordSeiFraming(const TComInputBitstream& unit, SyntaxRecord& record)
         readCoded("_last_payload_type_byte");
         const uint32_t size = readCoded("_last_payload_size_byte");
         const uint32_t bytes = std::min(size, bitstream.bitsLeft() / 8);
-        const SyntaxBits start = { rbspToEscapedBit(bitstream.bitsRead(), bitstream.epbPositions()),
-            8 * bytes, SyntaxCoding::None };
+        const uint32_t position = 8 * bitstream.bytePosition() - bitstream.bitsToByteBoundary();
+        const SyntaxBits start
+            = { rbspToEscapedBit(position, bitstream.epbPositions()), 8 * bytes, SyntaxCoding::None };
         for (uint32_t i = 0; i < bytes; i++)
             bitstream.readBits(8);
         record.append("_sei_payload_bytes", bytes, start);

@@ -47,7 +47,7 @@ SyntaxBits SyntaxElementParser::lastElementBits() const
 {
     SyntaxBits bits;
     bits.offset = rbspToEscapedBit(m_elementStart, m_bitstream->epbPositions());
-    bits.length = m_bitstream->bitsRead() - m_elementStart;
+    bits.length = xRbspPosition() - m_elementStart;
     bits.coding = m_elementCoding;
     return bits;
 }

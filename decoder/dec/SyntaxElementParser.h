@@ -35,8 +35,13 @@ public:
 protected:
     void xStartElement(SyntaxCoding coding)
     {
-        m_elementStart = m_bitstream->bitsRead();
+        m_elementStart = xRbspPosition();
         m_elementCoding = coding;
+    }
+    // Bits consumed from the payload (held bits never reach a byte).
+    uint32_t xRbspPosition() const
+    {
+        return 8 * m_bitstream->bytePosition() - m_bitstream->bitsToByteBoundary();
     }
 
     TComInputBitstream* m_bitstream = nullptr;

@@ -4,7 +4,10 @@
 // skipped by a reader of this test's own, and each value decoded again by
 // its coding.
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -103,16 +106,41 @@ uint32_t readExpGolomb(FileBits& bits)
     return zeros ? (1u << zeros) - 1 + bits.bits(zeros) : 0;
 }
 
+// The corpus, and the conformance streams when present (every tenth with ZENTRAVE_QUICK).
+std::vector<std::string> streamPaths()
+{
+    std::vector<std::string> paths;
+    for (const CorpusStream& stream : loadCorpus())
+        paths.push_back(stream.path);
+    const std::string folder = std::string(ZENTRAVE_SHARED_STREAMS) + "/conformance";
+    std::vector<std::string> conformance;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4
+                && (name.substr(name.size() - 4) == ".bit" || name.substr(name.size() - 4) == ".bin"))
+                conformance.push_back(folder + "/" + name);
+        }
+        closedir(dir);
+    }
+    std::sort(conformance.begin(), conformance.end());
+    for (size_t i = 0; i < conformance.size(); i++) {
+        if (!std::getenv("ZENTRAVE_QUICK") || i % 10 == 0)
+            paths.push_back(conformance[i]);
+    }
+    return paths;
+}
+
 TEST(SyntaxBits, EveryRecordedElementReadsBackFromTheFile)
 {
-    const std::vector<CorpusStream> corpus = loadCorpus();
-    ASSERT_FALSE(corpus.empty());
-    for (const CorpusStream& stream : corpus) {
-        SCOPED_TRACE(stream.name);
-        const std::vector<uint8_t> file = readFile(stream.path);
+    const std::vector<std::string> paths = streamPaths();
+    ASSERT_FALSE(paths.empty());
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::vector<uint8_t> file = readFile(path);
         const std::vector<size_t> starts = unitStarts(file);
 
-        std::ifstream input(stream.path, std::ios::binary);
+        std::ifstream input(path, std::ios::binary);
         UnitSource source(input);
         UnitSyntaxReader reader;
         uint64_t offset = 0;
