@@ -10,6 +10,7 @@
 #include "common/TComSlice.h"
 #include "tables/ParameterSetTables.h"
 #include "stats/StatsDialog.h"
+#include "streamview/StreamArea.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 
@@ -53,6 +54,11 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
         if (paintWidget)
             paintWidget->setPicture(nullptr);
     };
+
+    // The Stream dock: units, syntax and bytes, charts, references, summary.
+    m_streamArea = new StreamArea(this);
+    addStreamDock(this, m_streamArea);
+    connect(m_streamArea, &StreamArea::pictureRequested, this, &Zentrave::goToPicture);
 }
 
 Zentrave::~Zentrave()
@@ -134,6 +140,7 @@ void Zentrave::loadBitstream(const QString& path)
     std::ifstream headers(localPath.toStdString(), std::ios::binary);
     m_pictureTable.build(headers);
     emit fileOpened(path);
+    m_streamArea->openFile(localPath.toStdString());
     if (TComPic* picture = m_navigator.current())
         showFrame(picture);
 }
@@ -164,6 +171,7 @@ void Zentrave::showFrame(TComPic* picture)
     }
     if (m_statsDialog)
         m_statsDialog->repaintChart();
+    m_streamArea->setShownPoc(number);
     fillVpsTable();
     if (const TComSlice* slice = picture->slice(0)) {
         if (slice->sps)

@@ -16,6 +16,7 @@ class QCloseEvent;
 class QMenu;
 class StatsDialog;
 class WindowConventions;
+class StreamArea;
 
 namespace Ui {
 class Zentrave;
@@ -40,6 +41,7 @@ public:
     // Number (POC) of the picture on display, -1 when none.
     int32_t frameIndex() const { return m_navigator.frameIndex(); }
     const BitstreamNavigator& navigator() const { return m_navigator; }
+    StreamArea* streamArea() const { return m_streamArea; }
 
     // Keyboard navigation over today's navigator (app/WindowNavigation.cpp).
     // Each returns false, leaving the picture shown, when there is no such picture.
@@ -96,4 +98,5 @@ private:
     PictureTable m_pictureTable;
     QString m_currentFile;
     QString m_streamPath; // what the navigator reads: the file, or the stream extracted from a container
+    StreamArea* m_streamArea = nullptr; // the Stream dock's content
 };

@@ -16,12 +16,14 @@ struct PictureRange {
 
 struct NalsOptions {
     std::string input;
+    bool json = false; // with the slice fields
 };
 
 struct SyntaxOptions {
     std::string input;
     bool json = false;
     bool slices = false;
+    bool bits = false; // each row's bit offset and length in its unit
 };
 
 struct PicturesOptions {

@@ -1,15 +1,19 @@
-// zentrave-cli nals FILE: one line per NAL unit in file order.
+// zentrave-cli nals FILE: one line per NAL unit in file order (with --json,
+// the form of NalsJsonCommand.cpp).
 
 #include <cstdio>
 
 #include "Commands.h"
 #include "InputFile.h"
 #include "ResultStream.h"
+#include "StreamCommands.h"
 #include "dec/AnnexBReader.h"
 #include "dec/NALUnit.h"
 
 int runNals(const NalsOptions& options)
 {
+    if (options.json)
+        return runNalsJson(NalsJsonOptions { options.input });
     auto stream = openInputFile(options.input);
     if (!stream)
         return 2;

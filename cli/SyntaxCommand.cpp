@@ -1,7 +1,8 @@
-// zentrave-cli syntax FILE [--json] [--slices]: the syntax record of every
-// VPS, SPS and PPS NAL unit in file order (and of every slice segment header
-// with --slices), and the type, size and decoded picture hash of every SEI
-// message.
+// zentrave-cli syntax FILE [--json] [--slices] [--bits]: the syntax record of
+// every VPS, SPS and PPS NAL unit in file order (and of every slice segment
+// header with --slices), and the type, size and decoded picture hash of every
+// SEI message. --bits adds each row's bit offset in its unit (emulation
+// prevention bytes counted) and its length.
 
 #include <cstdio>
 #include <iostream>
@@ -28,13 +29,19 @@ namespace {
 
 using nlohmann::json;
 
-json recordRows(const SyntaxRecord& record)
+// With bits, rows carry their bit positions.
+json recordRows(const SyntaxRecord& record, bool bits)
 {
     json rows = json::array();
     for (size_t i = 0; i < record.size(); i++) {
         const uint32_t value = record.value(i);
-        rows.push_back({ { "name", record.name(i) },
-            { "value", value == SyntaxRecord::kNoValue ? json(nullptr) : json(int32_t(value)) } });
+        json row = { { "name", record.name(i) },
+            { "value", value == SyntaxRecord::kNoValue ? json(nullptr) : json(int32_t(value)) } };
+        if (bits && record.bits(i).coding != SyntaxCoding::None) {
+            row["bitOffset"] = record.bits(i).offset;
+            row["bitLength"] = record.bits(i).length;
+        }
+        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -73,6 +80,7 @@ struct ListingState {
     TComSlice slice;
     int32_t prevTid0Poc = 0;
     bool slices = false;
+    bool bits = false;
 };
 
 bool isSliceSegment(uint32_t type) { return type <= 9 || (type >= 16 && type <= 21); }
@@ -87,7 +95,7 @@ json describeSliceHeader(InputNALUnit& nal, ListingState& state)
     const bool reference = (type <= 15 && (type & 1)) || (type >= 16 && type <= 23);
     if (parsed && nal.temporalId == 0 && reference && type != NAL_RASL_R && type != NAL_RADL_R)
         state.prevTid0Poc = slice.poc;
-    json rows = recordRows(slice.record);
+    json rows = recordRows(slice.record, state.bits);
     return { { "parsed", parsed }, { "rows", rows } };
 }
 
@@ -104,7 +112,7 @@ json describeUnit(InputNALUnit& nal, int index, ListingState& state)
         auto vps = std::make_unique<TComVPS>();
         const bool withinModel = cavlc.parseVideoParameterSet(vps.get());
         unit["withinModel"] = withinModel;
-        unit["rows"] = recordRows(vpsSyntaxRecord());
+        unit["rows"] = recordRows(vpsSyntaxRecord(), state.bits);
         if (withinModel)
             state.parameterSets.storeVideoParameterSet(std::move(vps), nal.bitstream.payload());
         break;
@@ -113,7 +121,7 @@ json describeUnit(InputNALUnit& nal, int index, ListingState& state)
         auto sps = std::make_unique<TComSPS>();
         const bool withinModel = cavlc.parseSequenceParameterSet(sps.get());
         unit["withinModel"] = withinModel;
-        unit["rows"] = recordRows(sps->record);
+        unit["rows"] = recordRows(sps->record, state.bits);
         if (withinModel) {
             state.lastSps = sps.get();
             state.parameterSets.storeSequenceParameterSet(std::move(sps), nal.bitstream.payload());
@@ -124,7 +132,7 @@ json describeUnit(InputNALUnit& nal, int index, ListingState& state)
         auto pps = std::make_unique<TComPPS>();
         const bool withinModel = cavlc.parsePictureParameterSet(pps.get());
         unit["withinModel"] = withinModel;
-        unit["rows"] = recordRows(pps->record);
+        unit["rows"] = recordRows(pps->record, state.bits);
         if (withinModel)
             state.parameterSets.storePictureParameterSet(std::move(pps), nal.bitstream.payload());
         break;
@@ -156,6 +164,9 @@ void printText(const json& unit)
         for (const json& row : unit["rows"]) {
             if (row["value"].is_null())
                 printf("%s\t\n", row["name"].get<std::string>().c_str());
+            else if (row.contains("bitOffset"))
+                printf("%s\t%d\t%u\t%u\n", row["name"].get<std::string>().c_str(), row["value"].get<int>(),
+                    row["bitOffset"].get<uint32_t>(), row["bitLength"].get<uint32_t>());
             else
                 printf("%s\t%d\n", row["name"].get<std::string>().c_str(), row["value"].get<int>());
         }
@@ -180,12 +191,14 @@ int runSyntax(const SyntaxOptions& options)
     const bool asJson = options.json;
     const bool slices = options.slices;
     auto stream = openInputFile(options.input);
+    const bool bits = options.bits;
     if (!stream)
         return 2;
 
     AnnexBReader reader(*stream);
     ListingState state;
     state.slices = slices;
+    state.bits = bits;
     state.seiReader.setNoteStream(stderr); // keep the standard output for the listing
     json units = json::array();
     int index = 0;

@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "StreamCommands.h"
 
 #include <memory>
 
@@ -36,6 +37,8 @@ void addNals(CommandSet& commands)
         "TemporalId, payload size, emulation prevention bytes",
         [options] { return runNals(*options); });
     addInputOption(command, options->input);
+    addFlag(command, "--json", options->json,
+        "Print one JSON document, with the POC, slice type, segment address and QP of every slice");
 }
 
 void addSyntax(CommandSet& commands)
@@ -47,6 +50,7 @@ void addSyntax(CommandSet& commands)
     addInputOption(command, options->input);
     addFlag(command, "--json", options->json, "Print one JSON document");
     addFlag(command, "--slices", options->slices, "Add every slice segment header");
+    addFlag(command, "--bits", options->bits, "Add each row's bit offset and length in its NAL unit");
 }
 
 void addPictures(CommandSet& commands)
@@ -97,6 +101,47 @@ void addStats(CommandSet& commands)
     addPictureRange(command, options->range);
 }
 
+void addSizes(CommandSet& commands)
+{
+    auto options = std::make_shared<SizesOptions>();
+    CLI::App* command = commands.add("sizes",
+        "Coded bytes, type, TemporalId and references of every picture in decoding order",
+        [options] { return runSizes(*options); });
+    addInputOption(command, options->file);
+    addFlag(command, "--json", options->json, "Print one JSON document");
+}
+
+void addHrd(CommandSet& commands)
+{
+    auto options = std::make_shared<HrdOptions>();
+    CLI::App* command = commands.add("hrd",
+        "Coded picture buffer fullness from the stream's HRD, or a leaky bucket; underflows and overflows",
+        [options] { return runHrd(*options); });
+    addInputOption(command, options->file);
+    addFlag(command, "--json", options->json, "Print one JSON document");
+    CLI::Option* bitrate = command->add_option("--bitrate", options->bitrate, "Leaky bucket rate in bits per second")
+                               ->check(CLI::PositiveNumber)
+                               ->type_name("B");
+    CLI::Option* size = command->add_option("--cpb-size", options->cpbSize, "Leaky bucket size in bits")
+                            ->check(CLI::PositiveNumber)
+                            ->type_name("S");
+    bitrate->needs(size);
+    size->needs(bitrate);
+    command->add_option("--fps", options->frameRate, "Frame rate when the stream has no timing")
+        ->check(CLI::PositiveNumber)
+        ->type_name("F");
+}
+
+void addSummary(CommandSet& commands)
+{
+    auto options = std::make_shared<SummaryOptions>();
+    CLI::App* command = commands.add("summary",
+        "Profile, sizes, format, rates, GOP lengths, HRD, SEI and colour description of the stream",
+        [options] { return runSummary(*options); });
+    addInputOption(command, options->file);
+    addFlag(command, "--json", options->json, "Print one JSON document");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,5 +153,8 @@ int main(int argc, char** argv)
     addDecode(commands);
     addParse(commands);
     addStats(commands);
+    addSizes(commands);
+    addHrd(commands);
+    addSummary(commands);
     return commands.run(argc, argv);
 }

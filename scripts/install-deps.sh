@@ -13,6 +13,7 @@ packages=(
   ffmpeg                # tests mux corpus streams into containers (stream copy)
   pandoc                # man pages from Markdown (packaging/man)
   desktop-file-utils    # the install test validates the desktop entry
+  libqwt-qt5-dev        # stream charts (Qwt License: LGPL 2.1 with exceptions)
   fonts-dejavu-core fonts-noto-cjk
 )
 

@@ -2,6 +2,7 @@
 
 uint32_t SyntaxElementParser::readUnsignedExpGolomb()
 {
+    xStartElement(SyntaxCoding::UnsignedExpGolomb);
     uint32_t leadingZeros = 0;
     while (m_bitstream->readBits(1) == 0) {
         if (++leadingZeros == 32 || m_bitstream->bitsLeft() == 0)
@@ -17,6 +18,7 @@ uint32_t SyntaxElementParser::readUnsignedExpGolomb()
 int32_t SyntaxElementParser::readSignedExpGolomb()
 {
     const uint64_t code = readUnsignedExpGolomb();
+    m_elementCoding = SyntaxCoding::SignedExpGolomb;
     const int64_t magnitude = int64_t((code + 1) >> 1);
     return int32_t((code & 1) ? magnitude : -magnitude);
 }
@@ -39,4 +41,13 @@ bool SyntaxElementParser::moreRbspData()
         remaining--;
     }
     return remaining >= 2;
+}
+
+SyntaxBits SyntaxElementParser::lastElementBits() const
+{
+    SyntaxBits bits;
+    bits.offset = rbspToEscapedBit(m_elementStart, m_bitstream->epbPositions());
+    bits.length = xRbspPosition() - m_elementStart;
+    bits.coding = m_elementCoding;
+    return bits;
 }

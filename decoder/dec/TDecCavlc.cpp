@@ -4,7 +4,7 @@ uint32_t TDecCavlc::xReadCode(uint32_t length, const std::string& name, SyntaxRe
 {
     const uint32_t value = readFixedLength(length);
     if (record)
-        record->append(name, value);
+        record->append(name, value, lastElementBits());
     return value;
 }
 
@@ -12,7 +12,7 @@ uint32_t TDecCavlc::xReadFlag(const std::string& name, SyntaxRecord* record)
 {
     const uint32_t value = readFlag();
     if (record)
-        record->append(name, value);
+        record->append(name, value, lastElementBits());
     return value;
 }
 
@@ -20,7 +20,7 @@ uint32_t TDecCavlc::xReadUvlc(const std::string& name, SyntaxRecord* record)
 {
     const uint32_t value = readUnsignedExpGolomb();
     if (record)
-        record->append(name, value);
+        record->append(name, value, lastElementBits());
     return value;
 }
 
@@ -28,7 +28,7 @@ int32_t TDecCavlc::xReadSvlc(const std::string& name, SyntaxRecord* record)
 {
     const int32_t value = readSignedExpGolomb();
     if (record)
-        record->append(name, uint32_t(value));
+        record->append(name, uint32_t(value), lastElementBits());
     return value;
 }
 

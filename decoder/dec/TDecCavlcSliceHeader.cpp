@@ -62,14 +62,14 @@ struct RecordingReader {
     uint32_t code(uint32_t length, const char* name)
     {
         const uint32_t value = parser.readFixedLength(length);
-        rec->append(name, value);
+        rec->append(name, value, parser.lastElementBits());
         return value;
     }
     uint32_t flag(const char* name) { return code(1, name); }
     uint32_t uvlc(const char* name)
     {
         const uint32_t value = parser.readUnsignedExpGolomb();
-        rec->append(name, value);
+        rec->append(name, value, parser.lastElementBits());
         return value;
     }
 };

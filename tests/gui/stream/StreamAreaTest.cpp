@@ -1,0 +1,178 @@
+// The Stream area headless: the unit table against `zentrave-cli nals`, the
+// type filter, the syntax tree and hex view selecting each other's bits, and
+// clicks that bring a picture to the window.
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/Zentrave.h"
+#include "streaminfo/BitSpan.h"
+#include "streamview/HexView.h"
+#include "streamview/NalTableModel.h"
+#include "streamview/PictureSizeChart.h"
+#include "streamview/ReferenceGraphView.h"
+#include "streamview/StreamArea.h"
+#include "streamview/StreamScanJob.h"
+#include "streamview/SyntaxTree.h"
+#include "support/Corpus.h"
+
+namespace {
+
+std::string corpus(const char* name) { return std::string(ZENTRAVE_STREAMS) + "/" + name; }
+
+struct ListedUnit {
+    long long position;
+    unsigned type;
+    size_t size;
+};
+
+std::vector<ListedUnit> listedUnits(const std::string& path)
+{
+    const CommandResult result = runCli({ "nals", path });
+    std::vector<ListedUnit> units;
+    std::stringstream stream(result.output);
+    std::string line;
+    std::getline(stream, line); // header
+    while (std::getline(stream, line)) {
+        std::stringstream fields(line);
+        int index, layer, tid;
+        std::string name;
+        size_t epb;
+        ListedUnit unit {};
+        fields >> index >> unit.position >> unit.type >> name >> layer >> tid >> unit.size >> epb;
+        units.push_back(unit);
+    }
+    return units;
+}
+
+TEST(StreamArea, UnitTableMatchesTheNalListingAndFilters)
+{
+    for (const char* name : { "ra_main.bin", "wpp_slices.bin", "headers_aud_hrd.bin" }) {
+        SCOPED_TRACE(name);
+        StreamArea area;
+        ASSERT_TRUE(area.openFile(corpus(name)));
+        area.finishScan();
+        const std::vector<ListedUnit> listed = listedUnits(corpus(name));
+        NalTableModel& model = area.nalModel();
+        ASSERT_EQ(size_t(model.rowCount()), listed.size());
+        size_t trailR = 0;
+        for (int row = 0; row < model.rowCount(); row++) {
+            EXPECT_EQ(model.row(row).type, listed[size_t(row)].type);
+            EXPECT_EQ(model.row(row).size, listed[size_t(row)].size);
+            trailR += listed[size_t(row)].type == 1;
+        }
+        // Filter by TRAIL_R through the combo box.
+        QComboBox& combo = area.typeCombo();
+        const int item = combo.findText(QStringLiteral("TRAIL_R"));
+        ASSERT_GE(item, 0);
+        combo.setCurrentIndex(item);
+        EXPECT_EQ(size_t(area.typeFilter().rowCount()), trailR);
+        for (int row = 0; row < area.typeFilter().rowCount(); row++)
+            EXPECT_EQ(area.typeFilter().index(row, NalTableModel::Type).data().toString(),
+                QStringLiteral("TRAIL_R"));
+        combo.setCurrentIndex(0);
+        EXPECT_EQ(area.typeFilter().rowCount(), model.rowCount());
+    }
+}
+
+// Every element of a parameter set and a slice header: selecting its tree
+// row highlights its stored bits, clicking each of those bits in the hex view
+// selects it again.
+TEST(StreamArea, SyntaxTreeAndHexViewSelectEachOther)
+{
+    StreamArea area;
+    ASSERT_TRUE(area.openFile(corpus("headers_aud_hrd.bin")));
+    area.finishScan();
+    area.resize(1200, 600);
+    area.show();
+    NalTableModel& model = area.nalModel();
+    int checkedUnits = 0;
+    for (int unit = 0; unit < model.rowCount(); unit++) {
+        const unsigned type = model.row(unit).type;
+        if (type != 32 && type != 33 && type != 39 && type != 1)
+            continue;
+        SCOPED_TRACE("unit " + std::to_string(unit));
+        area.selectUnit(unit);
+        const SyntaxRecord& record = area.selectedRecord();
+        ASSERT_GT(record.size(), 0u);
+        const std::vector<uint32_t> epb = emulationPreventionPositions(area.hexView().bytes());
+        for (size_t row = 0; row < record.size(); row++) {
+            if (record.bits(row).coding == SyntaxCoding::None || record.bits(row).length == 0)
+                continue;
+            const QModelIndex index = syntaxTreeIndex(area.syntaxModel(), int(row));
+            ASSERT_TRUE(index.isValid());
+            area.syntaxView().setCurrentIndex(index);
+            const StoredSpan span = storedSpan(record.bits(row), epb);
+            EXPECT_EQ(area.hexView().highlightBegin(), span.begin);
+            EXPECT_EQ(area.hexView().highlightEnd(), span.end);
+            area.syntaxView().setCurrentIndex(QModelIndex());
+            area.selectBit(span.end - 1);
+            EXPECT_EQ(area.syntaxView().currentIndex().data(RecordRowRole).toInt(), int(row))
+                << record.name(row);
+        }
+        checkedUnits++;
+    }
+    EXPECT_GE(checkedUnits, 4);
+
+    // The hex view's digits: a click on a digit reports its first bit.
+    area.selectUnit(1); // from the top of the SPS
+    HexView& hex = area.hexView();
+    for (uint32_t byte : { 0u, 5u, 17u }) {
+        for (int nibble = 0; nibble < 2; nibble++)
+            EXPECT_EQ(hex.bitAt(hex.digitRect(byte, nibble).center()), int64_t(byte) * 8 + nibble * 4);
+    }
+}
+
+class StreamWindow : public ::testing::Test {
+protected:
+    void SetUp() override { window = std::make_unique<Zentrave>(nullptr, Zentrave::StartNotice::Skip); }
+    std::unique_ptr<Zentrave> window;
+};
+
+TEST_F(StreamWindow, DoubleClickedSliceAndClickedNodesShowTheirPicture)
+{
+    window->resize(1400, 1000);
+    window->show();
+    window->openBitstream(QString::fromStdString(corpus("ra_main.bin")));
+    StreamArea& area = *window->streamArea();
+    area.finishScan();
+    ASSERT_EQ(window->frameIndex(), 0);
+
+    // A slice unit goes to its picture, forwards and backwards; other units do nothing.
+    NalTableModel& model = area.nalModel();
+    for (int poc : { 5, 2, 13 }) {
+        int row = 0;
+        while (row < model.rowCount() && !(model.row(row).slice && model.row(row).poc == poc))
+            row++;
+        ASSERT_LT(row, model.rowCount());
+        area.activateUnit(row);
+        EXPECT_EQ(window->frameIndex(), poc);
+    }
+    area.activateUnit(0); // the VPS
+    EXPECT_EQ(window->frameIndex(), 13);
+
+    // The reference graph: a click on a node shows that picture and highlights it.
+    ReferenceGraphView& graph = area.referenceGraph();
+    area.tabs().setCurrentWidget(&graph);
+    graph.resize(1200, 300);
+    const auto& pictures = area.job().scanner().pictures();
+    const uint32_t target = 3; // decoding order 3, POC 1
+    ASSERT_LT(target, graph.windowLast());
+    const QPointF centre = graph.nodeCentre(target);
+    EXPECT_EQ(graph.pictureAt(centre.toPoint()), int(target));
+    QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&graph, &press);
+    EXPECT_EQ(window->frameIndex(), pictures[target].poc);
+
+    // The size chart: the bar at a decoding-order position is that picture.
+    EXPECT_EQ(area.sizeChart().pictureAtX(6.2), 6);
+}
+
+} // namespace
