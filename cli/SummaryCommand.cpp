@@ -58,7 +58,10 @@ json summaryJson(const StreamSummary& s)
                                             { s.displayPrimaries[2][0], s.displayPrimaries[2][1] } } },
             { "whitePoint", { s.whitePoint[0], s.whitePoint[1] } }, { "maxLuminance", s.maxLuminance },
             { "minLuminance", s.minLuminance } };
-    out["contentLightLevel"] = s.contentLightLevel;
+    out["contentLightLevel"] = s.contentLightLevel
+        ? json { { "maxContentLightLevel", s.maxContentLightLevel },
+              { "maxPicAverageLightLevel", s.maxPicAverageLightLevel } }
+        : json(nullptr);
     return out;
 }
 

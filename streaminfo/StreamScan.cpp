@@ -98,6 +98,8 @@ void StreamScanner::addUnit(uint64_t offset, const std::vector<uint8_t>& bytes)
 
 void StreamScanner::xAddSei(const UnitSyntax& syntax)
 {
+    if (m_contentLightLevels.empty() && syntax.contentLightLevels.size() >= 2)
+        m_contentLightLevels.assign(syntax.contentLightLevels.begin(), syntax.contentLightLevels.begin() + 2);
     for (const SeiEntry& entry : syntax.sei) {
         if (std::find(m_seiTypes.begin(), m_seiTypes.end(), entry.payloadType) == m_seiTypes.end())
             m_seiTypes.push_back(entry.payloadType);

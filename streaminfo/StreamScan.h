@@ -70,6 +70,8 @@ public:
     // Payload types of every SEI message, in first-seen order.
     const std::vector<uint32_t>& seiTypes() const { return m_seiTypes; }
     const std::vector<std::shared_ptr<const SEI>>& hdrMessages() const { return m_hdrMessages; }
+    // MaxCLL and MaxFALL of the first content light level message, empty when none.
+    const std::vector<uint32_t>& contentLightLevels() const { return m_contentLightLevels; }
 
 private:
     void xAddSei(const UnitSyntax& syntax);
@@ -81,6 +83,7 @@ private:
     PictureTiming m_pending; // SEI before the next picture
     std::vector<uint32_t> m_seiTypes;
     std::vector<std::shared_ptr<const SEI>> m_hdrMessages;
+    std::vector<uint32_t> m_contentLightLevels;
     uint32_t m_sequence = 0;
     bool m_endOfSequence = true;
 };

@@ -136,6 +136,10 @@ StreamSummary summarizeStream(const StreamScanner& scan)
 
     s.seiTypes = scan.seiTypes();
     s.contentLightLevel = std::find(s.seiTypes.begin(), s.seiTypes.end(), 144u) != s.seiTypes.end();
+    if (scan.contentLightLevels().size() >= 2) {
+        s.maxContentLightLevel = scan.contentLightLevels()[0];
+        s.maxPicAverageLightLevel = scan.contentLightLevels()[1];
+    }
     for (const auto& message : scan.hdrMessages()) {
         if (const auto* display = dynamic_cast<const SEIMasteringDisplayColourVolume*>(message.get())) {
             s.masteringDisplay = true;

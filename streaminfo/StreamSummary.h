@@ -51,6 +51,7 @@ struct StreamSummary {
     uint32_t whitePoint[2] = {};
     uint32_t maxLuminance = 0, minLuminance = 0; // 0.0001 cd/m2
     bool contentLightLevel = false;
+    uint32_t maxContentLightLevel = 0, maxPicAverageLightLevel = 0; // cd/m2
 };
 
 StreamSummary summarizeStream(const StreamScanner& scan);

@@ -7,8 +7,10 @@ namespace {
 bool isSliceType(uint32_t type) { return type <= 9 || (type >= 16 && type <= 21); }
 
 // The framing of each SEI message (type and size bytes) with their bits;
-// the payload itself is one row of its length in bytes.
-void recordSeiFraming(const TComInputBitstream& unit, SyntaxRecord& record)
+// the payload itself is one row of its length in bytes, except the two
+// levels of a content light level message, which go to lightLevels too.
+void recordSeiFraming(
+    const TComInputBitstream& unit, SyntaxRecord& record, std::vector<uint32_t>* lightLevels)
 {
     TComInputBitstream bitstream = unit;
     bitstream.rewind();
@@ -29,9 +31,21 @@ void recordSeiFraming(const TComInputBitstream& unit, SyntaxRecord& record)
     };
     while (parser.moreRbspData()) {
         record.appendMarker("sei_message()");
-        readCoded("_last_payload_type_byte");
+        const uint32_t type = readCoded("_last_payload_type_byte");
         const uint32_t size = readCoded("_last_payload_size_byte");
-        const uint32_t bytes = std::min(size, bitstream.bitsLeft() / 8);
+        uint32_t bytes = std::min(size, bitstream.bitsLeft() / 8);
+        if (type == 144 && bytes >= 4) {
+            // content_light_level_info(): the two 16-bit levels.
+            for (const char* name : { "_max_content_light_level", "_max_pic_average_light_level" }) {
+                const uint32_t level = parser.readFixedLength(16);
+                record.append(name, level, parser.lastElementBits());
+                if (lightLevels)
+                    lightLevels->push_back(level);
+            }
+            bytes -= 4;
+            if (bytes == 0)
+                continue;
+        }
         const uint32_t position = 8 * bitstream.bytePosition() - bitstream.bitsToByteBoundary();
         const SyntaxBits start
             = { rbspToEscapedBit(position, bitstream.epbPositions()), 8 * bytes, SyntaxCoding::None };
@@ -95,7 +109,7 @@ UnitSyntax UnitSyntaxReader::read(InputNALUnit& nal)
                 entry.message = std::shared_ptr<const SEI>(std::move(messages[parsedIndex++]));
             out.sei.push_back(std::move(entry));
         }
-        recordSeiFraming(nal.bitstream, out.record);
+        recordSeiFraming(nal.bitstream, out.record, &out.contentLightLevels);
         out.parsed = true;
         break;
     }

@@ -44,6 +44,7 @@ struct UnitSyntax {
     bool isSlice = false;
     SliceFields slice;
     std::vector<SeiEntry> sei;
+    std::vector<uint32_t> contentLightLevels; // MaxCLL, MaxFALL per content light level message
 };
 
 class UnitSyntaxReader {

@@ -104,9 +104,8 @@ StreamArea::StreamArea(QWidget* parent)
     connect(m_hexView, &HexView::bitClicked, this, &StreamArea::selectBit);
     connect(m_job.get(), &StreamScanJob::unitsAdded, this, &StreamArea::xUnitsAdded);
     connect(m_job.get(), &StreamScanJob::finished, this, &StreamArea::xScanFinished);
-    for (auto* source : { static_cast<QObject*>(m_sizeChart), static_cast<QObject*>(m_graph) }) {
-        connect(source, SIGNAL(pictureRequested(int)), this, SIGNAL(pictureRequested(int)));
-    }
+    connect(m_sizeChart, &PictureSizeChart::pictureRequested, this, &StreamArea::pictureRequested);
+    connect(m_graph, &ReferenceGraphView::pictureRequested, this, &StreamArea::pictureRequested);
 }
 
 StreamArea::~StreamArea() = default;

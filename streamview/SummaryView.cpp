@@ -87,6 +87,9 @@ void SummaryView::setSummary(const StreamSummary& s)
                 .arg(s.maxLuminance / 10000.0)
                 .arg(s.whitePoint[0])
                 .arg(s.whitePoint[1]));
-    add(tr("Content light level"), s.contentLightLevel ? tr("present") : tr("none"));
+    add(tr("Content light level"),
+        s.contentLightLevel
+            ? tr("MaxCLL %1, MaxFALL %2 cd/m2").arg(s.maxContentLightLevel).arg(s.maxPicAverageLightLevel)
+            : tr("none"));
     resizeColumnToContents(0);
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <qwt_plot.h>
+
 #include <sstream>
 
 #include "app/Zentrave.h"
@@ -171,8 +173,19 @@ TEST_F(StreamWindow, DoubleClickedSliceAndClickedNodesShowTheirPicture)
     QCoreApplication::sendEvent(&graph, &press);
     EXPECT_EQ(window->frameIndex(), pictures[target].poc);
 
-    // The size chart: the bar at a decoding-order position is that picture.
-    EXPECT_EQ(area.sizeChart().pictureAtX(6.2), 6);
+    // The size chart: a click on the bar of decoding-order picture 6 shows it.
+    PictureSizeChart& chart = area.sizeChart();
+    area.tabs().setCurrentWidget(&chart);
+    EXPECT_EQ(chart.pictureAtX(6.2), 6);
+    QwtPlot* plot = chart.plot();
+    plot->replot();
+    QWidget* canvas = plot->canvas();
+    const QPoint bar(int(plot->transform(QwtPlot::xBottom, 6.0)), canvas->height() - 5);
+    QMouseEvent down(QEvent::MouseButtonPress, bar, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, bar, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &down);
+    QCoreApplication::sendEvent(canvas, &up);
+    EXPECT_EQ(window->frameIndex(), pictures[6].poc);
 }
 
 } // namespace
