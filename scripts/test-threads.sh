@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the threaded parts (background NAL index, banded picture conversion)
+# and their tests with ThreadSanitizer in build-tsan/ and runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTRAVE_TSAN=ON \
+  -DZENTRAVE_GUI=OFF -DZENTRAVE_BENCH=OFF
+cmake --build build-tsan --target test_core_navigation test_core_collect
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export ZENTRAVE_QUICK=1
+build-tsan/tests/test_core_navigation
+build-tsan/tests/test_core_collect
