@@ -51,7 +51,7 @@ void TDecTop::destroy()
 
 void TDecTop::releasePictures()
 {
-    m_pictures.clear();
+    m_pictures.release();
     m_currentPic = nullptr;
 }
 
