@@ -85,6 +85,7 @@ int runParse(const Arguments& args)
 
     FILE* out = results();
     StreamDecoder decoder;
+    decoder.driver().decoder.setSyntaxCapture(true); // parsedPredMode
     const TDecTop& core = decoder.driver().decoder;
     ParseVerdict previous = core.parseVerdict();
     int index = 0;

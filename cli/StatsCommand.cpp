@@ -70,6 +70,7 @@ int runStats(const Arguments& args)
         printCsvHeader(out);
 
     StreamDecoder decoder;
+    decoder.driver().decoder.setSyntaxCapture(true); // the statistics read parsedPredMode
     decoder.onPictureOutput = [&](TComPic& picture) {
         gatherStatistics(picture, statistics);
         if (asJson)

@@ -70,7 +70,7 @@ TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint3
 
     chosen->seiMessages().clear();
     chosen->setUsedByCurrent(false);
-    if (!chosen->create(sps, pps, m_sliceAccess))
+    if (!chosen->create(sps, pps, m_sliceAccess, m_captureSyntax))
         return nullptr;
     return chosen;
 }

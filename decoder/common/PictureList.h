@@ -20,6 +20,11 @@ public:
     }
 
     void setSliceAccess(const SliceAccess* sliceAccess) { m_sliceAccess = sliceAccess; }
+    // Whether pictures record the syntax captures and display motion the
+    // window reads (off by default: whole-stream decoding needs none of it).
+    // Applies to pictures obtained from then on.
+    void setSyntaxCapture(bool on) { m_captureSyntax = on; }
+    bool syntaxCapture() const { return m_captureSyntax; }
 
     // A picture buffer for a new picture of the given TemporalId, created for
     // the SPS and PPS: a new one while the list holds fewer pictures than the
@@ -58,4 +63,5 @@ private:
     const SliceAccess* m_sliceAccess = nullptr;
     uint32_t m_bufferLimit = 0;
     uint32_t m_extraBuffers = 0;
+    bool m_captureSyntax = false;
 };

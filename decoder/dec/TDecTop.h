@@ -46,6 +46,9 @@ public:
     // been printed; nothing more of the stream is decoded.
     bool fatalError() const { return m_fatalError; }
     void setDecodedPictureHashCheck(int setting) { m_gop.setHashCheck(setting); }
+    // Records the syntax captures and display motion the window reads (off
+    // unless asked; see PictureList::setSyntaxCapture).
+    void setSyntaxCapture(bool on) { m_pictures.setSyntaxCapture(on); }
 
     bool firstSliceInPicture = true;
     bool firstSliceInSequence = true;
