@@ -60,7 +60,6 @@ Zentrave::~Zentrave()
         vpsTable = spsTable = ppsTable = sliceTable = nullptr;
         cuTable = puTable = tuTable = selectionTable = nullptr;
     }
-    vpsSyntaxRecord().clear();
 }
 
 void Zentrave::lookUpWidgets()
@@ -151,7 +150,8 @@ void Zentrave::showFrame(TComPic* picture)
     }
     if (m_statsDialog)
         m_statsDialog->repaintChart();
-    fillVpsTable();
+    if (const TAppDecTop* driver = m_navigator.driver())
+        fillVpsTable(driver->decoder.vpsRecord());
     if (const TComSlice* slice = picture->slice(0)) {
         if (slice->sps)
             fillSpsTable(*slice->sps);

@@ -104,7 +104,7 @@ json describeUnit(InputNALUnit& nal, int index, ListingState& state)
         auto vps = std::make_unique<TComVPS>();
         const bool withinModel = cavlc.parseVideoParameterSet(vps.get());
         unit["withinModel"] = withinModel;
-        unit["rows"] = recordRows(vpsSyntaxRecord());
+        unit["rows"] = recordRows(vps->record);
         if (withinModel)
             state.parameterSets.storeVideoParameterSet(std::move(vps), nal.bitstream.payload());
         break;
