@@ -70,7 +70,6 @@ Zentrave::~Zentrave()
         vpsTable = spsTable = ppsTable = sliceTable = nullptr;
         cuTable = puTable = tuTable = selectionTable = nullptr;
     }
-    vpsSyntaxRecord().clear();
 }
 
 void Zentrave::lookUpWidgets()
@@ -172,7 +171,8 @@ void Zentrave::showFrame(TComPic* picture)
     if (m_statsDialog)
         m_statsDialog->repaintChart();
     m_streamArea->setShownPoc(number);
-    fillVpsTable();
+    if (const TAppDecTop* driver = m_navigator.driver())
+        fillVpsTable(driver->decoder.vpsRecord());
     if (const TComSlice* slice = picture->slice(0)) {
         if (slice->sps)
             fillSpsTable(*slice->sps);

@@ -81,6 +81,7 @@ int runParse(const ParseOptions& options)
 
     FILE* out = results();
     StreamDecoder decoder;
+    decoder.driver().decoder.setSyntaxCapture(true); // parsedPredMode
     const TDecTop& core = decoder.driver().decoder;
     ParseVerdict previous = core.parseVerdict();
     int index = 0;

@@ -68,6 +68,7 @@ int runStats(const StatsOptions& options)
         printCsvHeader(out);
 
     StreamDecoder decoder;
+    decoder.driver().decoder.setSyntaxCapture(true); // the statistics read parsedPredMode
     decoder.onPictureOutput = [&](TComPic& picture) {
         if (!selection.take(picture.poc()))
             return;

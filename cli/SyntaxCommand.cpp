@@ -112,7 +112,7 @@ json describeUnit(InputNALUnit& nal, int index, ListingState& state)
         auto vps = std::make_unique<TComVPS>();
         const bool withinModel = cavlc.parseVideoParameterSet(vps.get());
         unit["withinModel"] = withinModel;
-        unit["rows"] = recordRows(vpsSyntaxRecord(), state.bits);
+        unit["rows"] = recordRows(vps->record, state.bits);
         if (withinModel)
             state.parameterSets.storeVideoParameterSet(std::move(vps), nal.bitstream.payload());
         break;

@@ -67,7 +67,7 @@ UnitSyntax UnitSyntaxReader::read(InputNALUnit& nal)
     case NAL_VPS: {
         auto vps = std::make_unique<TComVPS>();
         out.withinModel = m_cavlc.parseVideoParameterSet(vps.get());
-        out.record = vpsSyntaxRecord();
+        out.record = vps->record;
         out.parsed = true;
         if (out.withinModel) {
             m_lastVps = vps.get();

@@ -6,10 +6,10 @@
 #include "common/TComVPS.h"
 #include "tables/RecordFill.h"
 
-void fillVpsTable()
+void fillVpsTable(const SyntaxRecord& record)
 {
     if (vpsTable)
-        fillRecordTable(*vpsTable, vpsSyntaxRecord());
+        fillRecordTable(*vpsTable, record);
 }
 
 void fillSpsTable(const TComSPS& sps)

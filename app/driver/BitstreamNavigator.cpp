@@ -39,6 +39,7 @@ bool BitstreamNavigator::open(const std::string& path)
     m_byteReader = std::make_unique<AnnexBReader>(*m_bitstream);
     m_decoder->createDecoder();
     m_decoder->initDecoder();
+    m_decoder->decoder.setSyntaxCapture(true); // the window shows the captures
 
     const std::streamoff start = m_bitstream->tellg();
     m_nalIndex = buildNalIndex(*m_bitstream, *m_byteReader);

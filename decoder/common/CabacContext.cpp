@@ -11,5 +11,4 @@ void CabacContext::init(int sliceQp, uint8_t initValue)
     const uint32_t mps = s >= 64 ? 1 : 0;
     const uint32_t stateIdx = mps ? uint32_t(s - 64) : uint32_t(63 - s);
     state = uint8_t((stateIdx << 1) | mps);
-    binCount = 0;
 }

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 struct CabacContext {
-    uint8_t state = 0;     // (pStateIdx << 1) | valMps
-    uint32_t binCount = 0; // bins decoded with this context; not used for decoding
+    uint8_t state = 0; // (pStateIdx << 1) | valMps
 
     // Sets the state from an 8-bit initValue at the given slice QP
     // (clipped to 0..51).
@@ -22,7 +21,11 @@ class CabacContextSet {
 public:
     CabacContextSet() = default;
     CabacContextSet(CabacContext* base, int ySize, int xSize)
-        : m_base(base), m_ySize(ySize), m_xSize(xSize) {}
+        : m_base(base)
+        , m_ySize(ySize)
+        , m_xSize(xSize)
+    {
+    }
 
     CabacContext& at(int y, int x) const { return m_base[y * m_xSize + x]; }
     CabacContext& at(int index) const { return m_base[index]; }

@@ -4,9 +4,30 @@
 
 #include "common/TComPicSliceAccess.h"
 
-TComPic* PictureList::appendNew()
+namespace {
+
+bool sameGeometry(const TComPic& pic, const TComSPS& sps)
 {
-    m_pictures.emplace_back(new TComPic());
+    const TComSPS& held = pic.sps();
+    return held.picWidthInLumaSamples == sps.picWidthInLumaSamples
+        && held.picHeightInLumaSamples == sps.picHeightInLumaSamples
+        && held.chromaFormatIdc == sps.chromaFormatIdc && held.maxCUWidth == sps.maxCUWidth
+        && held.maxCUHeight == sps.maxCUHeight && held.maxTotalCUDepth == sps.maxTotalCUDepth;
+}
+
+} // namespace
+
+TComPic* PictureList::appendNew(const TComSPS& sps)
+{
+    m_spare.erase(std::remove_if(m_spare.begin(), m_spare.end(),
+                      [&sps](const std::unique_ptr<TComPic>& pic) { return !sameGeometry(*pic, sps); }),
+        m_spare.end());
+    if (m_spare.empty()) {
+        m_pictures.emplace_back(new TComPic());
+    } else {
+        m_pictures.push_back(std::move(m_spare.back()));
+        m_spare.pop_back();
+    }
     return m_pictures.back().get();
 }
 
@@ -20,7 +41,7 @@ TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint3
 
     TComPic* chosen = nullptr;
     if (m_pictures.size() < m_bufferLimit) {
-        chosen = appendNew();
+        chosen = appendNew(sps);
     } else {
         for (const std::unique_ptr<TComPic>& pic : m_pictures) {
             if (!pic->isReconstructed() && !pic->isNeededForOutput()) {
@@ -43,20 +64,37 @@ TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint3
             // More pictures are needed than the SPS allows: grow for good.
             ++m_extraBuffers;
             ++m_bufferLimit;
-            chosen = appendNew();
+            chosen = appendNew(sps);
         }
     }
 
     chosen->seiMessages().clear();
     chosen->setUsedByCurrent(false);
-    if (!chosen->create(sps, pps, m_sliceAccess))
+    if (!chosen->create(sps, pps, m_sliceAccess, m_captureSyntax))
         return nullptr;
     return chosen;
 }
 
 void PictureList::clear()
 {
+    for (std::unique_ptr<TComPic>& pic : m_pictures) {
+        pic->setReconstructed(false);
+        pic->setNeededForOutput(false);
+        pic->setUsedByCurrent(false);
+        pic->seiMessages().clear();
+        if (pic->reconstruction())
+            pic->reconstruction()->setBorderExtended(false);
+        m_spare.push_back(std::move(pic));
+    }
     m_pictures.clear();
+    m_extraBuffers = 0;
+    m_bufferLimit = 0;
+}
+
+void PictureList::release()
+{
+    m_pictures.clear();
+    m_spare.clear();
     m_extraBuffers = 0;
     m_bufferLimit = 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // All pictures of the decoder in allocation order. Pictures are never
 // removed while a bitstream is decoded; buffers that are no longer needed are
-// reused for new pictures.
+// reused for new pictures. Clearing the list (at an IDR or BLA picture, or a
+// seek) keeps the buffers aside for the next pictures of the same geometry.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,11 @@ public:
     }
 
     void setSliceAccess(const SliceAccess* sliceAccess) { m_sliceAccess = sliceAccess; }
+    // Whether pictures record the syntax captures and display motion the
+    // window reads (off by default: whole-stream decoding needs none of it).
+    // Applies to pictures obtained from then on.
+    void setSyntaxCapture(bool on) { m_captureSyntax = on; }
+    bool syntaxCapture() const { return m_captureSyntax; }
 
     // A picture buffer for a new picture of the given TemporalId, created for
     // the SPS and PPS: a new one while the list holds fewer pictures than the
@@ -27,8 +33,12 @@ public:
     // pictures are then left as they were.
     TComPic* obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint32_t temporalLayer);
 
-    // Destroys every picture.
+    // Empties the list; the pictures' buffers are kept for reuse.
     void clear();
+    // Empties the list and frees every buffer, kept ones included.
+    void release();
+    // Buffers kept aside by clear and not yet reused.
+    size_t spareCount() const { return m_spare.size(); }
 
     size_t size() const { return m_pictures.size(); }
     bool empty() const { return m_pictures.empty(); }
@@ -44,10 +54,14 @@ public:
     auto end() const { return m_pictures.end(); }
 
 private:
-    TComPic* appendNew();
+    // A kept buffer (one of the SPS geometry when there is one) or a new one,
+    // appended to the list. Kept buffers of another geometry are freed.
+    TComPic* appendNew(const TComSPS& sps);
 
     std::vector<std::unique_ptr<TComPic>> m_pictures;
+    std::vector<std::unique_ptr<TComPic>> m_spare;
     const SliceAccess* m_sliceAccess = nullptr;
     uint32_t m_bufferLimit = 0;
     uint32_t m_extraBuffers = 0;
+    bool m_captureSyntax = false;
 };

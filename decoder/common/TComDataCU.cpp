@@ -31,7 +31,14 @@ private:
     size_t m_used = 0;
 };
 
-enum class ArrayGroup { ZeroedPerCtu, SetPerCtu };
+// Zeroed: every CTU starts with the array at zero; Set: at a value of its
+// own. Captured arrays exist only when the store records syntax for display.
+enum class ArrayGroup { ZeroedPerCtu, SetPerCtu, CapturedZeroed, CapturedSet };
+
+bool isCaptured(ArrayGroup group)
+{
+    return group == ArrayGroup::CapturedZeroed || group == ArrayGroup::CapturedSet;
+}
 
 } // namespace
 
@@ -55,39 +62,40 @@ template <typename F> void TComDataCU::forEachUnitArray(TComDataCU& a, TComDataC
     f(a.m_pcmFlag, b.m_pcmFlag, zeroed);
     f(a.m_intraDir[1], b.m_intraDir[1], zeroed);
 
+    // The display-only captures follow as a second zeroed run.
+    const ArrayGroup captured = ArrayGroup::CapturedZeroed;
     SyntaxCaptures& ca = a.m_captures;
     SyntaxCaptures& cb = b.m_captures;
-    f(ca.se_cu_transquant_bypass_flag, cb.se_cu_transquant_bypass_flag, zeroed);
-    f(ca.se_cu_skip_flag, cb.se_cu_skip_flag, zeroed);
-    f(ca.se_pred_mode_flag, cb.se_pred_mode_flag, zeroed);
-    f(ca.se_part_mode, cb.se_part_mode, zeroed);
-    f(ca.se_pcm_flag, cb.se_pcm_flag, zeroed);
+    f(ca.se_cu_transquant_bypass_flag, cb.se_cu_transquant_bypass_flag, captured);
+    f(ca.se_cu_skip_flag, cb.se_cu_skip_flag, captured);
+    f(ca.se_pred_mode_flag, cb.se_pred_mode_flag, captured);
+    f(ca.se_part_mode, cb.se_part_mode, captured);
+    f(ca.se_pcm_flag, cb.se_pcm_flag, captured);
     for (int i = 0; i < 4; ++i) {
-        f(ca.se_prev_intra_luma_pred_flag[i], cb.se_prev_intra_luma_pred_flag[i], zeroed);
-        f(ca.se_mpm_idx[i], cb.se_mpm_idx[i], zeroed);
-        f(ca.se_rem_intra_luma_pred_mode[i], cb.se_rem_intra_luma_pred_mode[i], zeroed);
+        f(ca.se_prev_intra_luma_pred_flag[i], cb.se_prev_intra_luma_pred_flag[i], captured);
+        f(ca.se_mpm_idx[i], cb.se_mpm_idx[i], captured);
+        f(ca.se_rem_intra_luma_pred_mode[i], cb.se_rem_intra_luma_pred_mode[i], captured);
     }
-    f(ca.se_intra_chroma_pred_mode, cb.se_intra_chroma_pred_mode, zeroed);
-    f(ca.se_rqt_root_cbf, cb.se_rqt_root_cbf, zeroed);
+    f(ca.se_intra_chroma_pred_mode, cb.se_intra_chroma_pred_mode, captured);
+    f(ca.se_rqt_root_cbf, cb.se_rqt_root_cbf, captured);
     for (int l = 0; l < kNumRefLists; ++l) {
         for (int c = 0; c < 2; ++c) {
-            f(ca.se_abs_mvd_greater0_flag[l][c], cb.se_abs_mvd_greater0_flag[l][c], zeroed);
-            f(ca.se_abs_mvd_greater1_flag[l][c], cb.se_abs_mvd_greater1_flag[l][c], zeroed);
-            f(ca.se_abs_mvd_minus2[l][c], cb.se_abs_mvd_minus2[l][c], zeroed);
-            f(ca.se_mvd_sign_flag[l][c], cb.se_mvd_sign_flag[l][c], zeroed);
+            f(ca.se_abs_mvd_greater0_flag[l][c], cb.se_abs_mvd_greater0_flag[l][c], captured);
+            f(ca.se_abs_mvd_greater1_flag[l][c], cb.se_abs_mvd_greater1_flag[l][c], captured);
+            f(ca.se_abs_mvd_minus2[l][c], cb.se_abs_mvd_minus2[l][c], captured);
+            f(ca.se_mvd_sign_flag[l][c], cb.se_mvd_sign_flag[l][c], captured);
         }
     }
-    f(ca.se_cu_qp_delta_abs, cb.se_cu_qp_delta_abs, zeroed);
-    f(ca.se_cu_qp_sign_flag, cb.se_cu_qp_sign_flag, zeroed);
-    f(ca.se_cu_chroma_qp_offset_flag, cb.se_cu_chroma_qp_offset_flag, zeroed);
-    f(ca.se_cu_chroma_qp_offset_idx, cb.se_cu_chroma_qp_offset_idx, zeroed);
+    f(ca.se_cu_qp_delta_abs, cb.se_cu_qp_delta_abs, captured);
+    f(ca.se_cu_qp_sign_flag, cb.se_cu_qp_sign_flag, captured);
+    f(ca.se_cu_chroma_qp_offset_flag, cb.se_cu_chroma_qp_offset_flag, captured);
+    f(ca.se_cu_chroma_qp_offset_idx, cb.se_cu_chroma_qp_offset_idx, captured);
 
     const ArrayGroup set = ArrayGroup::SetPerCtu;
     f(a.m_cuWidth, b.m_cuWidth, set);
     f(a.m_cuHeight, b.m_cuHeight, set);
     f(a.m_partSize, b.m_partSize, set);
     f(a.m_predMode, b.m_predMode, set);
-    f(a.m_parsedPredMode, b.m_parsedPredMode, set);
     f(a.m_qp, b.m_qp, set);
     f(a.m_intraDir[0], b.m_intraDir[0], set);
     for (int l = 0; l < kNumRefLists; ++l) {
@@ -96,16 +104,17 @@ template <typename F> void TComDataCU::forEachUnitArray(TComDataCU& a, TComDataC
     }
     for (int c = 0; c < MAX_NUM_COMPONENT; ++c)
         f(a.m_rdpcmMode[c], b.m_rdpcmMode[c], set);
+    f(a.m_parsedPredMode, b.m_parsedPredMode, ArrayGroup::CapturedSet);
 }
 
 TComDataCU::~TComDataCU() { destroy(); }
 
 void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height,
-    bool isView, uint32_t unitSize)
+    bool isView, uint32_t unitSize, bool captureSyntax)
 {
     const bool keepStorage = !isView && !m_subCuView && m_unitBlock && m_unitsPerCtu == unitCount
         && m_ctuWidth == width && m_ctuHeight == height && m_chromaFormat == chromaFormat
-        && m_minUnitSize == unitSize;
+        && m_minUnitSize == unitSize && m_captureSyntax == captureSyntax;
     if (!keepStorage)
         destroy();
 
@@ -124,6 +133,7 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t 
     }
 
     m_ctu = this;
+    m_captureSyntax = captureSyntax;
     m_unitsPerCtu = unitCount;
     m_ctuWidth = width;
     m_ctuHeight = height;
@@ -135,30 +145,36 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t 
         return;
 
     // Measure, then place every per-unit array and the motion fields in one
-    // block, everything that resets to zero first.
-    TComMvStore* stores[2 * kNumRefLists] = { &m_motion[0], &m_motion[1], &m_displayMotion[0],
-        &m_displayMotion[1] };
+    // block, everything that resets to zero first. Without capture the
+    // display arrays (syntax captures, the display motion fields, the motion
+    // differences) are left out.
+    TComMvStore* stores[2 * kNumRefLists]
+        = { &m_motion[0], &m_motion[1], &m_displayMotion[0], &m_displayMotion[1] };
     MotionVector* mv[2 * kNumRefLists] = {};
     MotionVector* mvd[2 * kNumRefLists] = {};
     int8_t* refIdx[2 * kNumRefLists] = {};
     auto layout = [&](ArrayArena& arena) {
-        forEachUnitArray(*this, *this, [&](auto*& mine, auto*, ArrayGroup group) {
-            using T = std::remove_reference_t<decltype(*mine)>;
-            if (group == ArrayGroup::ZeroedPerCtu)
-                mine = arena.template take<T>(unitCount);
-        });
+        auto place = [&](ArrayGroup wanted) {
+            forEachUnitArray(*this, *this, [&](auto*& mine, auto*, ArrayGroup group) {
+                using T = std::remove_reference_t<decltype(*mine)>;
+                if (group == wanted)
+                    mine = captureSyntax || !isCaptured(group) ? arena.template take<T>(unitCount) : nullptr;
+            });
+        };
+        place(ArrayGroup::ZeroedPerCtu);
+        place(ArrayGroup::CapturedZeroed);
         for (int i = 0; i < 2 * kNumRefLists; ++i) {
-            mv[i] = arena.take<MotionVector>(unitCount);
-            mvd[i] = arena.take<MotionVector>(unitCount);
+            const bool display = i >= kNumRefLists;
+            mv[i] = !display || captureSyntax ? arena.take<MotionVector>(unitCount) : nullptr;
+            mvd[i] = captureSyntax ? arena.take<MotionVector>(unitCount) : nullptr;
         }
         m_zeroedBytes = arena.used();
-        forEachUnitArray(*this, *this, [&](auto*& mine, auto*, ArrayGroup group) {
-            using T = std::remove_reference_t<decltype(*mine)>;
-            if (group == ArrayGroup::SetPerCtu)
-                mine = arena.template take<T>(unitCount);
-        });
-        for (int i = 0; i < 2 * kNumRefLists; ++i)
-            refIdx[i] = arena.take<int8_t>(unitCount);
+        place(ArrayGroup::SetPerCtu);
+        place(ArrayGroup::CapturedSet);
+        for (int i = 0; i < 2 * kNumRefLists; ++i) {
+            const bool display = i >= kNumRefLists;
+            refIdx[i] = !display || captureSyntax ? arena.take<int8_t>(unitCount) : nullptr;
+        }
     };
     ArrayArena measure(nullptr);
     layout(measure);
@@ -250,14 +266,16 @@ void TComDataCU::resetArrays(int qp)
     std::fill_n(m_cuHeight, n, static_cast<uint8_t>(m_ctuHeight));
     std::fill_n(m_partSize, n, static_cast<int8_t>(PART_NOT_SET));
     std::fill_n(m_predMode, n, static_cast<int8_t>(MODE_NOT_SET));
-    std::fill_n(m_parsedPredMode, n, static_cast<int8_t>(MODE_NOT_SET));
+    if (m_parsedPredMode)
+        std::fill_n(m_parsedPredMode, n, static_cast<int8_t>(MODE_NOT_SET));
     std::fill_n(m_qp, n, static_cast<int8_t>(qp));
     std::fill_n(m_intraDir[0], n, static_cast<uint8_t>(1));
     for (int l = 0; l < kNumRefLists; ++l) {
         std::fill_n(m_mvpIdx[l], n, static_cast<int8_t>(-1));
         std::fill_n(m_mvpNum[l], n, static_cast<int8_t>(-1));
         std::fill_n(m_motion[l].refIdx(), n, static_cast<int8_t>(-1));
-        std::fill_n(m_displayMotion[l].refIdx(), n, static_cast<int8_t>(-1));
+        if (m_displayMotion[l].refIdx())
+            std::fill_n(m_displayMotion[l].refIdx(), n, static_cast<int8_t>(-1));
     }
     for (int c = 0; c < MAX_NUM_COMPONENT; ++c)
         std::fill_n(m_rdpcmMode[c], n, static_cast<uint8_t>(3));
@@ -396,7 +414,7 @@ void TComDataCU::attachInterView(TComDataCU& ctu, uint32_t firstUnit, int list)
     m_skipFlag = ctu.m_skipFlag + firstUnit;
     m_partSize = ctu.m_partSize + firstUnit;
     m_predMode = ctu.m_predMode + firstUnit;
-    m_parsedPredMode = ctu.m_parsedPredMode + firstUnit;
+    m_parsedPredMode = ctu.m_parsedPredMode ? ctu.m_parsedPredMode + firstUnit : nullptr;
     m_chromaQpAdj = ctu.m_chromaQpAdj + firstUnit;
     m_transquantBypass = ctu.m_transquantBypass + firstUnit;
     m_interDir = ctu.m_interDir + firstUnit;
@@ -426,6 +444,8 @@ void TComDataCU::setPuMotion(int list, const MotionEntry& entry, const MotionVec
     const int mode = m_partSize[first];
     const uint32_t cuUnits = cuUnitsAtDepth(depth);
     for (TComMvStore* store : { &m_motion[list], &m_displayMotion[list] }) {
+        if (!store->mv())
+            continue;
         store->setAllMv(entry.mv, mode, first, cuUnits, puIdx);
         store->setAllMvd(mvd, mode, first, cuUnits, puIdx);
         store->setAllRefIdx(entry.refIdx, mode, first, cuUnits, puIdx);

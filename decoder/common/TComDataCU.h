@@ -72,8 +72,13 @@ public:
     // A non-view allocates every per-unit array and its motion fields (kept
     // when called again with the same sizes); a view allocates nothing. The
     // coefficient and PCM buffers of a CTU object are supplied separately.
+    // captureSyntax: also the arrays only the window reads (the syntax
+    // captures, parsedPredMode, the display motion fields and the motion
+    // differences); without it they are null and writes to them are skipped.
     void create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height, bool isView,
-        uint32_t unitSize);
+        uint32_t unitSize, bool captureSyntax = true);
+    // Whether the CTU this object belongs to records the display arrays.
+    bool capturesSyntax() const { return m_ctu && m_ctu->m_captureSyntax; }
     void destroy();
     // Points the coefficient buffers into buffer (coeffCountPerCtu entries per
     // component, Y then Cb then Cr). One buffer can serve every CTU of a
@@ -178,6 +183,7 @@ public:
     // Entries of a component's coefficient buffer over a whole CTU.
     uint32_t coeffCountPerCtu(int comp) const;
 
+    // Null arrays unless the store was created with captureSyntax.
     const SyntaxCaptures& captures() const { return m_captures; }
 
     int codedQp() const { return m_codedQp; }
@@ -389,6 +395,7 @@ private:
     int m_sliceQp = 0;
     uint32_t m_sliceStartCtuTs = 0;
     bool m_hasSlice = false;
+    bool m_captureSyntax = true;
 
     // Owned storage of a CTU object: every per-unit array and the four motion
     // fields in one block, the arrays that reset to zero in one leading run.

@@ -86,10 +86,12 @@ void TComMvStore::attachView(TComMvStore& base, uint32_t unitOffset)
         m_unitCount = 0;
         return;
     }
+    // A store without some arrays (a CTU that captures nothing for display)
+    // gives views without them.
     m_unitCount = std::min(m_viewCapacity, base.m_unitCount - unitOffset);
-    m_mv = base.m_mv + unitOffset;
-    m_mvd = base.m_mvd + unitOffset;
-    m_refIdx = base.m_refIdx + unitOffset;
+    m_mv = base.m_mv ? base.m_mv + unitOffset : nullptr;
+    m_mvd = base.m_mvd ? base.m_mvd + unitOffset : nullptr;
+    m_refIdx = base.m_refIdx ? base.m_refIdx + unitOffset : nullptr;
 }
 
 void TComMvStore::clear()
@@ -97,7 +99,8 @@ void TComMvStore::clear()
     if (!m_mv)
         return;
     std::fill(m_mv, m_mv + m_unitCount, MotionVector());
-    std::fill(m_mvd, m_mvd + m_unitCount, MotionVector());
+    if (m_mvd)
+        std::fill(m_mvd, m_mvd + m_unitCount, MotionVector());
     std::fill(m_refIdx, m_refIdx + m_unitCount, static_cast<int8_t>(-1));
 }
 

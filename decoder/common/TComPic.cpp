@@ -10,11 +10,12 @@ void TComPic::destroy()
     m_reconstruction.reset();
 }
 
-bool TComPic::create(const TComSPS& sps, const TComPPS& pps, const SliceAccess* sliceAccess)
+bool TComPic::create(
+    const TComSPS& sps, const TComPPS& pps, const SliceAccess* sliceAccess, bool captureSyntax)
 {
     m_currentSliceIdx = 0;
     const uint32_t depth = sps.maxTotalCUDepth;
-    if (!m_picSym.create(sps, pps, depth, this, sliceAccess)) {
+    if (!m_picSym.create(sps, pps, depth, this, sliceAccess, captureSyntax)) {
         destroy();
         return false;
     }

@@ -28,8 +28,10 @@ public:
 
     // Creates (or re-creates, reusing memory of an unchanged geometry) the
     // symbol part and the reconstruction for the SPS and PPS. Returns false
-    // for a geometry that cannot be held.
-    bool create(const TComSPS& sps, const TComPPS& pps, const SliceAccess* sliceAccess);
+    // for a geometry that cannot be held. captureSyntax: the CTU stores keep
+    // the arrays only the window reads (see TComDataCU::create).
+    bool create(
+        const TComSPS& sps, const TComPPS& pps, const SliceAccess* sliceAccess, bool captureSyntax = true);
     // Whether create accepts the geometry of the SPS.
     static bool canHold(const TComSPS& sps) { return TComPicSym::canHold(sps, sps.maxTotalCUDepth); }
 

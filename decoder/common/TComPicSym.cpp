@@ -18,7 +18,7 @@ bool TComPicSym::canHold(const TComSPS& sps, uint32_t totalDepth)
 }
 
 bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
-    const SliceAccess* sliceAccess)
+    const SliceAccess* sliceAccess, bool captureSyntax)
 {
     clearSlices();
     if (!canHold(sps, totalDepth)) {
@@ -61,7 +61,7 @@ bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDe
         if (!m_ctus[addr])
             m_ctus[addr].reset(new TComDataCU());
         TComDataCU& ctu = *m_ctus[addr];
-        ctu.create(m_chromaFormat, m_unitsPerCtu, ctuWidth, ctuHeight, false, m_minUnitWidth);
+        ctu.create(m_chromaFormat, m_unitsPerCtu, ctuWidth, ctuHeight, false, m_minUnitWidth, captureSyntax);
         ctu.shareCoefficientBuffer(m_coeffBuffer.data());
         ctu.setPcmBuffersNeeded(pcmNeeded);
     }

@@ -39,8 +39,9 @@ public:
     // (kept when the geometry is unchanged), resets every CTU, builds tiles
     // and maps, clears SAO parameters and allocates the first slice. Returns
     // false for a geometry the store cannot hold.
+    // captureSyntax: the CTU stores keep the arrays only the window reads.
     bool create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
-        const SliceAccess* sliceAccess);
+        const SliceAccess* sliceAccess, bool captureSyntax = true);
     // Whether create accepts the geometry of the SPS with this total depth.
     static bool canHold(const TComSPS& sps, uint32_t totalDepth);
     void destroy();

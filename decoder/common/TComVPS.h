@@ -53,7 +53,6 @@ public:
     bool layerIdIncludedFlag[MAX_VPS_LAYER_SETS][MAX_VPS_LAYER_IDS] = {};
     ProfileLevelSet ptl;
     TimingParams timingInfo;
+    // The rows of the parse that filled this object.
+    SyntaxRecord record;
 };
-
-// The one record of the VPS rows; a VPS parse empties it first.
-SyntaxRecord& vpsSyntaxRecord();

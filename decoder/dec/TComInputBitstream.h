@@ -26,6 +26,19 @@ public:
     uint32_t readAlignment();
     TComInputBitstream* takeSubstream(uint32_t numBits);
     uint32_t bytePosition() const { return m_readIndex; }
+    // Moves the reader forward to the given byte (as if its bytes had been
+    // read); a position at or before the current one changes nothing. A
+    // reader that decodes bytes on its own reports here how far it got.
+    void seekToByte(uint32_t position)
+    {
+        if (position > m_payload.size())
+            position = uint32_t(m_payload.size());
+        if (position <= m_readIndex)
+            return;
+        m_bitsRead += 8 * (position - m_readIndex);
+        m_readIndex = position;
+        m_heldBitCount = 0;
+    }
     uint32_t bitsRead() const { return m_bitsRead; }
     void rewind();
 

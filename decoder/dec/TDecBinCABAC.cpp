@@ -1,59 +1,32 @@
 #include "dec/TDecBinCABAC.h"
 
-#include "common/ContextTables.h"
-
-uint32_t TDecBinCABAC::readByte()
+void TDecBinCABAC::xPointAtBitstream()
 {
-    if (!m_bitstream)
-        return 0;
+    if (!m_bitstream) {
+        m_begin = m_cur = m_end = nullptr;
+        return;
+    }
     const std::vector<uint8_t>& bytes = m_bitstream->payload();
+    m_begin = bytes.data();
+    m_end = m_begin + bytes.size();
     const uint32_t position = m_bitstream->bytePosition();
-    if (position >= bytes.size())
-        return 0;
-    const uint32_t byte = bytes[position];
-    m_bitstream->readBits(8); // advances the byte position by one
-    return byte;
+    m_cur = position < bytes.size() ? m_begin + position : m_end;
+}
+
+void TDecBinCABAC::xSyncBitstream()
+{
+    if (m_bitstream && m_begin)
+        m_bitstream->seekToByte(uint32_t(m_cur - m_begin));
 }
 
 void TDecBinCABAC::start()
 {
+    // The bitstream may have been read directly since (PCM samples).
+    xPointAtBitstream();
     m_range = 510;
     m_bitsNeeded = -8;
     m_value = readByte() << 8;
     m_value |= readByte();
-}
-
-void TDecBinCABAC::decodeRegularBin(uint32_t& bin, CabacContext& context)
-{
-    const uint32_t state = context.state;
-    const uint32_t lps = kCabacRangeTabLps[state >> 1][(m_range >> 6) - 4];
-    m_range -= lps;
-    const uint32_t scaledRange = m_range << 7;
-
-    if (m_value < scaledRange) {
-        bin = state & 1;
-        context.state = kCabacNextState[128 + state];
-        if (scaledRange < (256u << 7)) {
-            m_range = scaledRange >> 6;
-            m_value <<= 1;
-            if (++m_bitsNeeded == 0) {
-                m_bitsNeeded = -8;
-                m_value += readByte();
-            }
-        }
-        return;
-    }
-
-    const uint32_t shift = kCabacRenormTable[lps >> 3];
-    m_value = (m_value - scaledRange) << shift;
-    m_range = lps << shift;
-    bin = 1 - (state & 1);
-    context.state = kCabacNextState[state];
-    m_bitsNeeded += int32_t(shift);
-    if (m_bitsNeeded >= 0) {
-        m_value += readByte() << m_bitsNeeded;
-        m_bitsNeeded -= 8;
-    }
 }
 
 uint32_t TDecBinCABAC::decodeAlignedBins(int count)
@@ -71,26 +44,6 @@ uint32_t TDecBinCABAC::decodeAlignedBins(int count)
         count -= chunk;
     }
     return bins;
-}
-
-void TDecBinCABAC::decodeBypassBin(uint32_t& bin)
-{
-    if (m_range == 256) {
-        bin = decodeAlignedBins(1);
-        return;
-    }
-    m_value <<= 1;
-    if (++m_bitsNeeded >= 0) {
-        m_bitsNeeded = -8;
-        m_value += readByte();
-    }
-    const uint32_t scaledRange = m_range << 7;
-    if (m_value >= scaledRange) {
-        bin = 1;
-        m_value -= scaledRange;
-    } else {
-        bin = 0;
-    }
 }
 
 void TDecBinCABAC::decodeBypassBins(uint32_t& value, int count)
@@ -143,6 +96,7 @@ void TDecBinCABAC::decodeTerminatingBin(uint32_t& bin)
     const uint32_t scaledRange = m_range << 7;
     if (m_value >= scaledRange) {
         bin = 1;
+        xSyncBitstream();
         return;
     }
     bin = 0;
@@ -154,17 +108,12 @@ void TDecBinCABAC::decodeTerminatingBin(uint32_t& bin)
             m_value += readByte();
         }
     }
+    xSyncBitstream();
 }
 
 void TDecBinCABAC::readPcmBits(int count, uint32_t& value)
 {
+    // The terminating bin before the samples has brought the bitstream's
+    // position up to date.
     value = (count > 0 && m_bitstream) ? m_bitstream->readBits(uint32_t(count)) : 0;
-}
-
-void TDecBinCABAC::copyState(const TDecBinIf& other)
-{
-    const TDecBinCABAC* source = other.cabac();
-    m_range = source->m_range;
-    m_value = source->m_value;
-    m_bitsNeeded = source->m_bitsNeeded;
 }

@@ -1,60 +1,122 @@
 #pragma once
-// Binary arithmetic decoding engine of the slice data. The value register
-// holds the offset scaled by 2^7 plus up to 7 look-ahead bits and is refilled
-// a whole byte at a time.
+// Binary arithmetic decoding engine of the slice data, inline. The value
+// register holds the offset scaled by 2^7 plus up to 7 look-ahead bits and is
+// refilled a whole byte at a time straight from the payload through a pointer
+// and an end pointer (bytes past the end read as zero). The bitstream's byte
+// position is brought up to date where others read it: at terminating bins,
+// at finish and before PCM samples.
 
 #include <cstdint>
 
 #include "common/CabacContext.h"
+#include "common/ContextTables.h"
 #include "dec/TComInputBitstream.h"
 
-class TDecBinCABAC;
-
-class TDecBinIf {
+class TDecBinCABAC {
 public:
-    virtual void attachBitstream(TComInputBitstream* bitstream) = 0;
-    virtual void detachBitstream() = 0;
-    virtual void start() = 0;
-    virtual void finish() = 0;
-    virtual void decodeRegularBin(uint32_t& bin, CabacContext& context) = 0;
-    virtual void decodeBypassBin(uint32_t& bin) = 0;
+    // Reading continues at the bitstream's byte position (a bitstream already
+    // attached keeps the engine's own position).
+    void attachBitstream(TComInputBitstream* bitstream)
+    {
+        if (bitstream == m_bitstream)
+            return;
+        m_bitstream = bitstream;
+        xPointAtBitstream();
+    }
+    void detachBitstream()
+    {
+        m_bitstream = nullptr;
+        m_cur = m_end = nullptr;
+    }
+    void start();
+    void finish() { xSyncBitstream(); }
+
+    void decodeRegularBin(uint32_t& bin, CabacContext& context)
+    {
+        const uint32_t state = context.state;
+        const uint32_t lps = kCabacRangeTabLps[state >> 1][(m_range >> 6) - 4];
+        m_range -= lps;
+        const uint32_t scaledRange = m_range << 7;
+
+        if (m_value < scaledRange) {
+            bin = state & 1;
+            context.state = kCabacNextState[128 + state];
+            if (scaledRange < (256u << 7)) {
+                m_range = scaledRange >> 6;
+                m_value <<= 1;
+                if (++m_bitsNeeded == 0) {
+                    m_bitsNeeded = -8;
+                    m_value += readByte();
+                }
+            }
+            return;
+        }
+
+        const uint32_t shift = kCabacRenormTable[lps >> 3];
+        m_value = (m_value - scaledRange) << shift;
+        m_range = lps << shift;
+        bin = 1 - (state & 1);
+        context.state = kCabacNextState[state];
+        m_bitsNeeded += int32_t(shift);
+        if (m_bitsNeeded >= 0) {
+            m_value += readByte() << m_bitsNeeded;
+            m_bitsNeeded -= 8;
+        }
+    }
+    uint32_t decodeBin(CabacContext& context)
+    {
+        uint32_t bin;
+        decodeRegularBin(bin, context);
+        return bin;
+    }
+
+    void decodeBypassBin(uint32_t& bin)
+    {
+        if (m_range == 256) {
+            bin = decodeAlignedBins(1);
+            return;
+        }
+        m_value <<= 1;
+        if (++m_bitsNeeded >= 0) {
+            m_bitsNeeded = -8;
+            m_value += readByte();
+        }
+        const uint32_t scaledRange = m_range << 7;
+        if (m_value >= scaledRange) {
+            bin = 1;
+            m_value -= scaledRange;
+        } else {
+            bin = 0;
+        }
+    }
     // count (0..32) bins, the first one most significant.
-    virtual void decodeBypassBins(uint32_t& value, int count) = 0;
-    virtual void alignBypass() = 0;
-    virtual void decodeTerminatingBin(uint32_t& bin) = 0;
-    virtual void readPcmBits(int count, uint32_t& value) = 0;
-    virtual ~TDecBinIf() = default;
-    virtual void copyState(const TDecBinIf& other) = 0;
-    virtual TDecBinCABAC* cabac() = 0;
-    virtual const TDecBinCABAC* cabac() const = 0;
-};
-
-class TDecBinCABAC final : public TDecBinIf {
-public:
-    void attachBitstream(TComInputBitstream* bitstream) override { m_bitstream = bitstream; }
-    void detachBitstream() override { m_bitstream = nullptr; }
-    void start() override;
-    void finish() override {}
-    void decodeRegularBin(uint32_t& bin, CabacContext& context) override;
-    void decodeBypassBin(uint32_t& bin) override;
-    void decodeBypassBins(uint32_t& value, int count) override;
-    void alignBypass() override { m_range = 256; }
-    void decodeTerminatingBin(uint32_t& bin) override;
-    void readPcmBits(int count, uint32_t& value) override;
-    void copyState(const TDecBinIf& other) override;
-    TDecBinCABAC* cabac() override { return this; }
-    const TDecBinCABAC* cabac() const override { return this; }
+    void decodeBypassBins(uint32_t& value, int count);
+    void alignBypass() { m_range = 256; }
+    void decodeTerminatingBin(uint32_t& bin);
+    void readPcmBits(int count, uint32_t& value);
+    void copyState(const TDecBinCABAC& other)
+    {
+        m_range = other.m_range;
+        m_value = other.m_value;
+        m_bitsNeeded = other.m_bitsNeeded;
+    }
 
     TComInputBitstream* bitstream() const { return m_bitstream; }
     uint32_t range() const { return m_range; }
 
 private:
-    // Next payload byte at the reader's byte position; 0 once it is exhausted.
-    uint32_t readByte();
+    // Next payload byte; 0 once the payload is exhausted.
+    uint32_t readByte() { return m_cur < m_end ? *m_cur++ : 0; }
     // Bypass bins taken straight from the value register while range is 256.
     uint32_t decodeAlignedBins(int count);
+    void xPointAtBitstream();
+    // The bitstream's byte position to the bytes the engine has consumed.
+    void xSyncBitstream();
 
     TComInputBitstream* m_bitstream = nullptr;
+    const uint8_t* m_begin = nullptr;
+    const uint8_t* m_cur = nullptr;
+    const uint8_t* m_end = nullptr;
     uint32_t m_range = 510;
     uint32_t m_value = 0;
     int32_t m_bitsNeeded = -8;

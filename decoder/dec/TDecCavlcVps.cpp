@@ -8,7 +8,7 @@
 bool TDecCavlc::parseVideoParameterSet(TComVPS* vps)
 {
     m_withinModel = true;
-    SyntaxRecord* record = &vpsSyntaxRecord();
+    SyntaxRecord* record = &vps->record;
     record->clear();
 
     vps->vpsId = int32_t(xReadCode(4, "vps_video_parameter_set_id", record));

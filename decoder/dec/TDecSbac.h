@@ -22,8 +22,8 @@ public:
     TDecSbac(const TDecSbac&) = delete;
     TDecSbac& operator=(const TDecSbac&) = delete;
 
-    void setEngine(TDecBinIf* engine) { m_engine = engine; }
-    TDecBinIf* engine() const { return m_engine; }
+    void setEngine(TDecBinCABAC* engine) { m_engine = engine; }
+    TDecBinCABAC* engine() const { return m_engine; }
     // Remembers the bitstream and attaches it to the engine.
     void setBitstream(TComInputBitstream* bitstream);
     TComInputBitstream* bitstream() const { return m_bitstream; }
@@ -105,17 +105,17 @@ public:
     // to lowestDepth; with twoHalves (4:2:2 chroma) two flags are read and
     // each half also gets bit lowestDepth + 1.
     void parseCbf(TComDataCU& ctu, int comp, uint32_t absPartIdx, uint32_t units, uint32_t trDepth,
-                  uint32_t lowestDepth, bool twoHalves);
+        uint32_t lowestDepth, bool twoHalves);
 
     // ---- SAO syntax (TDecSbacSao.cpp) ---------------------------------
     // enabled: per component; bitDepths: luma, chroma.
-    void parseSaoCtu(SaoCtuParams& params, bool leftMergeAvailable, bool aboveMergeAvailable, const bool enabled[3],
-                     const int bitDepths[2]);
+    void parseSaoCtu(SaoCtuParams& params, bool leftMergeAvailable, bool aboveMergeAvailable,
+        const bool enabled[3], const int bitDepths[2]);
 
 private:
-    TDecBinIf* m_engine = nullptr;
+    TDecBinCABAC* m_engine = nullptr;
     TComInputBitstream* m_bitstream = nullptr;
     CabacContext m_contexts[kContextPoolSize];
     CabacContextSet m_sets[kNumContextSets];
-    uint32_t m_riceStatistics[4] = {0, 0, 0, 0};
+    uint32_t m_riceStatistics[4] = { 0, 0, 0, 0 };
 };

@@ -51,7 +51,7 @@ void TDecTop::destroy()
 
 void TDecTop::releasePictures()
 {
-    m_pictures.clear();
+    m_pictures.release();
     m_currentPic = nullptr;
 }
 
@@ -149,7 +149,9 @@ void TDecTop::xParseParameterSet(InputNALUnit& nal)
     switch (nal.nalUnitType) {
     case NAL_VPS: {
         auto vps = std::make_unique<TComVPS>();
-        if (m_cavlc.parseVideoParameterSet(vps.get()))
+        const bool withinModel = m_cavlc.parseVideoParameterSet(vps.get());
+        m_vpsRecord = vps->record;
+        if (withinModel)
             m_parameterSets.storeVideoParameterSet(std::move(vps), bytes);
         break;
     }

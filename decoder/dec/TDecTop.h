@@ -46,6 +46,9 @@ public:
     // been printed; nothing more of the stream is decoded.
     bool fatalError() const { return m_fatalError; }
     void setDecodedPictureHashCheck(int setting) { m_gop.setHashCheck(setting); }
+    // Records the syntax captures and display motion the window reads (off
+    // unless asked; see PictureList::setSyntaxCapture).
+    void setSyntaxCapture(bool on) { m_pictures.setSyntaxCapture(on); }
 
     bool firstSliceInPicture = true;
     bool firstSliceInSequence = true;
@@ -54,6 +57,9 @@ public:
     // For inspection and tests.
     PictureList& pictureList() { return m_pictures; }
     ParameterSetManager& parameterSets() { return m_parameterSets; }
+    // Rows of the last VPS this decoder parsed (kept even when the VPS itself
+    // was not stored); what the window's VPS table shows.
+    const SyntaxRecord& vpsRecord() const { return m_vpsRecord; }
     TComPic* currentPicture() const { return m_currentPic; }
     // How exactly the slice segments decoded so far ended.
     const ParseVerdict& parseVerdict() const { return m_sliceDecoder.verdict(); }
@@ -107,6 +113,7 @@ private:
     bool m_skipWarningShown = false;
     bool m_fatalError = false;
 
+    SyntaxRecord m_vpsRecord;
     std::deque<std::unique_ptr<InputNALUnit>> m_prefixSeiQueue;
     SEIMessages m_pendingSei;
 };

@@ -78,7 +78,6 @@ TEST_F(ContextInit, StatesFollowSliceTypeInitFlagAndClippedQp)
         const CabacContext& ctx = m_sbac.contextSet(c.set).at(c.y, c.x);
         EXPECT_EQ(int(ctx.pStateIdx()), c.pStateIdx) << c.what;
         EXPECT_EQ(int(ctx.valMps()), c.valMps) << c.what;
-        EXPECT_EQ(ctx.binCount, 0u) << c.what;
     }
 }
 

@@ -46,7 +46,7 @@ TEST(VpsFixture, ThreeSubLayersWithTimingAndHrd)
     ASSERT_TRUE(parsed.withinModel);
     ASSERT_TRUE(parsed.exactEnd);
     const TComVPS& vps = *parsed.object;
-    const SyntaxRecord& record = vpsSyntaxRecord();
+    const SyntaxRecord& record = vps.record;
 
     EXPECT_EQ(vps.vpsId, 3);
     EXPECT_EQ(vps.maxTLayers, 3u);
@@ -80,13 +80,14 @@ TEST(VpsFixture, ThreeSubLayersWithTimingAndHrd)
     EXPECT_EQ(record.name(record.size() - 1), "vps_extension_flag");
 }
 
-TEST(VpsFixture, EachParseReplacesTheSharedRecord)
+TEST(VpsFixture, EachVpsHoldsTheRowsOfItsOwnParse)
 {
     const auto withTiming = parseVpsPayload(writeVps(2, true));
-    const size_t longRecord = vpsSyntaxRecord().size();
     const auto plain = parseVpsPayload(writeVps(0, false));
     ASSERT_TRUE(plain.exactEnd);
-    const SyntaxRecord& record = vpsSyntaxRecord();
+    const size_t longRecord = withTiming.object->record.size();
+    EXPECT_EQ(withTiming.object->record.name(longRecord - 1), "vps_extension_flag");
+    const SyntaxRecord& record = plain.object->record;
     EXPECT_LT(record.size(), longRecord);
     EXPECT_EQ(record.name(0), "vps_video_parameter_set_id");
     EXPECT_EQ(countRows(record, "vps_video_parameter_set_id"), 1);

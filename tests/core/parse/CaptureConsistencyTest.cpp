@@ -173,6 +173,7 @@ Coverage checkStream(const std::string& name)
     std::ifstream stream(std::string(ZENTRAVE_STREAMS) + "/" + name, std::ios::binary);
     EXPECT_TRUE(stream.good()) << name;
     StreamDecoder decoder;
+    decoder.driver().decoder.setSyntaxCapture(true);
     int pictures = 0;
     decoder.onPictureFinished = [&](TComPic& picture) {
         pictures++;

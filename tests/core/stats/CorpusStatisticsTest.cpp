@@ -35,6 +35,7 @@ std::vector<PictureCheck> gatherStream(const CorpusStream& stream, bool& decodab
     std::vector<PictureCheck> pictures;
     std::ifstream file(stream.path, std::ios::binary);
     StreamDecoder decoder;
+    decoder.driver().decoder.setSyntaxCapture(true);
     decoder.onPictureOutput = [&](TComPic& pic) {
         PictureCheck check;
         check.picture = static_cast<int>(pictures.size());

@@ -194,6 +194,41 @@ TEST(PictureList, ExchangingASliceHandsBackTheReplacedObject)
     EXPECT_EQ(pic->poc(), 12);
     EXPECT_EQ(pic->exchangeSlice(3, original), nullptr);
     f.access.destroySlice(original);
+    f.list.release();
+    EXPECT_EQ(f.access.created, f.access.destroyed);
+}
+
+TEST(PictureList, ClearingKeepsBuffersForTheSameGeometryOnly)
+{
+    ListFixture f;
+    TComPic* a = f.obtain();
+    TComPic* b = f.obtain();
+    ListFixture::finish(a, 3, true, true);
+    ListFixture::finish(b, 4, true, true);
+    b->reconstruction()->extendBorder();
     f.list.clear();
+    EXPECT_TRUE(f.list.empty());
+    EXPECT_EQ(f.list.findByPoc(3), nullptr);
+    EXPECT_EQ(f.list.spareCount(), 2u);
+
+    // Same geometry: the kept buffers come back, as fresh pictures.
+    TComPic* first = f.obtain();
+    EXPECT_TRUE(first == a || first == b);
+    EXPECT_FALSE(first->isReconstructed());
+    EXPECT_FALSE(first->isNeededForOutput());
+    EXPECT_FALSE(first->reconstruction()->isBorderExtended());
+    EXPECT_EQ(first->poc(), 0);
+    EXPECT_EQ(f.list.size(), 1u);
+    EXPECT_EQ(f.list.spareCount(), 1u);
+
+    // Another geometry frees what is kept and makes a picture of its size.
+    f.list.clear();
+    f.sps = makeSps(128, 64, 32, 3, 1, 2);
+    TComPic* wide = f.obtain();
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(f.list.spareCount(), 0u);
+    EXPECT_EQ(wide->picSym().ctuCount(), 8u);
+    EXPECT_EQ(f.list.size(), 1u);
+    f.list.release();
     EXPECT_EQ(f.access.created, f.access.destroyed);
 }

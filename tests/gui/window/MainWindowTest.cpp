@@ -466,15 +466,15 @@ TEST_F(MainWindowTest, ViewPaintsBlack)
 
 TEST_F(MainWindowTest, ParameterSetTablesShowTheRecordsInUse)
 {
-    vpsSyntaxRecord().clear();
-    vpsSyntaxRecord().append("vps_video_parameter_set_id", 0);
-    vpsSyntaxRecord().appendMarker("_profile_tier_level()");
+    SyntaxRecord vpsRecord;
+    vpsRecord.append("vps_video_parameter_set_id", 0);
+    vpsRecord.appendMarker("_profile_tier_level()");
     TComSPS sps;
     sps.record.append("sps_seq_parameter_set_id", 3);
     TComPPS pps;
     pps.record.append("init_qp_minus26", static_cast<uint32_t>(-4));
 
-    fillVpsTable();
+    fillVpsTable(vpsRecord);
     fillSpsTable(sps);
     fillPpsTable(pps);
 
@@ -489,6 +489,5 @@ TEST_F(MainWindowTest, ParameterSetTablesShowTheRecordsInUse)
     EXPECT_EQ(sliceTable->rowCount(), 0);
 
     window.reset();
-    EXPECT_EQ(vpsSyntaxRecord().size(), 0u);
-    fillVpsTable();  // no table any more: nothing to fill, nothing touched
+    fillVpsTable(vpsRecord);  // no table any more: nothing to fill, nothing touched
 }

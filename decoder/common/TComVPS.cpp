@@ -1,7 +1,0 @@
-#include "common/TComVPS.h"
-
-SyntaxRecord& vpsSyntaxRecord()
-{
-    static SyntaxRecord record;
-    return record;
-}
