@@ -14,3 +14,4 @@ int runSyntax(const Arguments& args);
 int runParse(const Arguments& args);
 int runDecode(const Arguments& args);
 int runStats(const Arguments& args);
+int runCheckCommand(const Arguments& args);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "ErrorOutput.h"
 #include "InputFile.h"
 #include "PictureHashCheck.h"
 #include "ResultStream.h"
@@ -188,8 +189,10 @@ int runDecode(const Arguments& args)
             } else {
                 const PictureHashVerdict verdict = checkPictureHash(picture, *hash);
                 verified++;
-                if (!verdict.ok())
+                if (!verdict.ok()) {
                     mismatched++;
+                    recordHashMismatch(decoder.driver().decoder.report(), picture, verdict);
+                }
                 if (verdict.lastCtuRowOnly)
                     lastCtuRowOnly++;
                 fprintf(out, "verify\t%d\t%d\t%s\t%s\n", outputCount, picture.poc(), hashName(hash->method),
@@ -213,5 +216,7 @@ int runDecode(const Arguments& args)
         fprintf(out, "# %d of the mismatches are chroma CRCs over the last CTU row only (an encoder fault)\n",
             lastCtuRowOnly);
     fflush(out);
-    return decodable && mismatched == 0 ? 0 : 1;
+    const DecodeReport& report = decoder.driver().decoder.report();
+    printRecords(report, stderr);
+    return decodable && mismatched == 0 && !statusOf(report) ? 0 : 1;
 }

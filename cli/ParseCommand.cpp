@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "ErrorOutput.h"
 #include "InputFile.h"
 #include "ResultStream.h"
 #include "StreamDecoder.h"
@@ -117,5 +118,7 @@ int runParse(const Arguments& args)
     fprintf(out, "summary\t%d\t%llu\t%s\n", index, (unsigned long long)total.segments,
             exact ? "exact" : decodable ? "inexact" : "undecodable");
     fflush(out);
-    return exact ? 0 : 1;
+    const DecodeReport& report = core.report();
+    printRecords(report, stderr);
+    return exact && !statusOf(report) ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "ErrorOutput.h"
 #include "InputFile.h"
 #include "ResultStream.h"
 #include "StreamDecoder.h"
@@ -84,9 +85,12 @@ int runStats(const Arguments& args)
         json entries = json::array();
         for (int i = 0; i < StatsEntry::kCount; i++)
             entries.push_back(statsEntryName(i));
-        const json document { { "entries", entries }, { "pictures", pictures } };
+        const json document { { "entries", entries }, { "pictures", pictures },
+            { "errors", recordsJson(decoder.driver().decoder.report()) } };
         fprintf(out, "%s\n", document.dump(2).c_str());
     }
     fflush(out);
-    return decodable ? 0 : 1;
+    const DecodeReport& report = decoder.driver().decoder.report();
+    printRecords(report, stderr);
+    return decodable && !statusOf(report) ? 0 : 1;
 }

@@ -22,6 +22,7 @@ const Command kCommands[] = {
     {"decode", "decode FILE [-o OUT.yuv|OUT.y4m] [--md5] [--verify]  decode to pictures in output order, their MD5s, hash SEI check", runDecode, true},
     {"parse", "parse FILE                coding units per picture and whether every slice segment parsed exactly", runParse, true},
     {"stats", "stats FILE [--json]       coding statistics of every picture in output order, CSV or JSON", runStats, true},
+    {"check", "check FILE [--verify]     the stream's errors and a verdict (with --verify, picture hashes too)", runCheckCommand, true},
 };
 
 void printUsage(FILE* out)

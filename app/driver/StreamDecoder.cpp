@@ -40,16 +40,20 @@ bool StreamDecoder::decode(std::istream& stream)
     events.beforeDrop = [this, &turn] { xFlushOutput(turn.pictureList); };
     events.endOfSequence = [this, &turn] { xFlushOutput(turn.pictureList); };
 
+    int64_t nalIndex = 0;
     while (stream.good()) {
         const std::streamoff location = stream.tellg();
         InputNALUnit nal;
         if (!readNalUnit(reader, nal))
             continue;
+        core.report().enterNalUnit(int64_t(location), nalIndex);
         const bool newPicture = core.decodeNalUnit(nal, m_driver.skipCount, m_driver.lastOutputPoc);
         if (onNalUnit)
             onNalUnit(nal, newPicture);
         if (core.fatalError())
             break;
+        if (!newPicture)
+            nalIndex++; // a unit that starts a picture is read again
         if (newPicture) {
             stream.clear();
             stream.seekg(location - 3);
@@ -58,6 +62,7 @@ bool StreamDecoder::decode(std::istream& stream)
         m_driver.completeTurn(nal.nalUnitType, newPicture, stream.fail(), turn, events);
     }
 
+    core.finishStream();
     const bool decodable = !core.fatalError();
     if (decodable)
         xFlushOutput(turn.pictureList);

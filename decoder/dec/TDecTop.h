@@ -22,6 +22,7 @@
 #include "dec/TDecGop.h"
 #include "dec/TDecSbac.h"
 #include "dec/TDecSlice.h"
+#include "report/DecodeReport.h"
 
 class TDecTop {
 public:
@@ -43,9 +44,16 @@ public:
 
     // A condition the core cannot decode past (bit depth above 12, extended
     // precision, a parameter set replaced within a picture). Its message has
-    // been printed; nothing more of the stream is decoded.
+    // been logged and recorded; nothing more of the stream is decoded.
     bool fatalError() const { return m_fatalError; }
     void setDecodedPictureHashCheck(int setting) { m_gop.setHashCheck(setting); }
+
+    // Problems found so far and the log sink; the owner locates each NAL unit
+    // (report().enterNalUnit) before handing it over.
+    DecodeReport& report() { return m_report; }
+    const DecodeReport& report() const { return m_report; }
+    // At the end of the stream: records that nothing could be decoded, and why.
+    void finishStream();
 
     bool firstSliceInPicture = true;
     bool firstSliceInSequence = true;
@@ -73,11 +81,12 @@ private:
     bool xActivateForSlice(uint32_t temporalId);
     void xParsePrefixSei(const TComSPS* sps, SEIMessages& target);
     void xSetFieldFlags(TComPic& pic, const SEIMessages& messages);
-    void xCreateSubstitutePicture(int32_t lostPoc);
+    bool xCreateSubstitutePicture(int32_t lostPoc);
     void xFatal(const char* message);
     // Parses (and reconstructs) the CTUs of the current slice segment.
     void xDecodeSliceData(InputNALUnit& nal);
 
+    DecodeReport m_report;
     TComSliceAccess m_sliceAccess;
     ParameterSetManager m_parameterSets;
     PictureList m_pictures;
@@ -106,6 +115,9 @@ private:
     bool m_craNoRaslOutputFlag = false;
     bool m_skipWarningShown = false;
     bool m_fatalError = false;
+    bool m_anyParameterSet = false;
+    const TComSPS* m_levelWarnedSps = nullptr;
+    bool m_anyPictureDecoded = false;
 
     std::deque<std::unique_ptr<InputNALUnit>> m_prefixSeiQueue;
     SEIMessages m_pendingSei;
