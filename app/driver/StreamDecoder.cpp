@@ -35,13 +35,18 @@ bool StreamDecoder::decode(std::istream& stream)
 
     TAppDecTop::TurnState turn;
     TAppDecTop::TurnEvents events;
-    events.finished = onPictureFinished;
+    int finished = 0;
+    events.finished = [this, &finished](TComPic& picture) {
+        finished++;
+        if (onPictureFinished)
+            onPictureFinished(picture);
+    };
     events.output = onPictureOutput;
     events.beforeDrop = [this, &turn] { xFlushOutput(turn.pictureList); };
     events.endOfSequence = [this, &turn] { xFlushOutput(turn.pictureList); };
 
     int64_t nalIndex = 0;
-    while (stream.good()) {
+    while (stream.good() && (pictureLimit <= 0 || finished < pictureLimit)) {
         const std::streamoff location = stream.tellg();
         InputNALUnit nal;
         if (!readNalUnit(reader, nal))

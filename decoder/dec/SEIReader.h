@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "common/SEIMessages.h"
@@ -30,6 +32,8 @@ public:
     const std::vector<SeiFraming>& framing() const { return m_framing; }
     // Where notes and warnings go; the standard output by default, none when null.
     void setNoteStream(FILE* stream) { m_notes = stream; }
+    // Receives the notes instead of any stream when set.
+    void setNoteSink(std::function<void(const std::string&)> sink) { m_noteSink = std::move(sink); }
 
 private:
     void xReadSeiMessage(SEIMessages& target, uint32_t nalUnitType, const TComSPS* sps,
@@ -65,4 +69,6 @@ private:
 
     std::vector<SeiFraming> m_framing;
     FILE* m_notes = stdout;
+    std::function<void(const std::string&)> m_noteSink;
+    void xNote(const char* format, int payloadType = 0);
 };

@@ -28,6 +28,7 @@ TDecTop::TDecTop() : m_pictures(&m_sliceAccess)
     m_sliceDecoder.setReport(&m_report);
     m_gop.setReport(&m_report);
     m_parameterSets.setReport(&m_report);
+    m_seiReader.setNoteSink([this](const std::string& text) { m_report.log(LogChannel::Note, "%s", text.c_str()); });
 }
 
 TDecTop::~TDecTop()

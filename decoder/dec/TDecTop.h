@@ -54,6 +54,9 @@ public:
     const DecodeReport& report() const { return m_report; }
     // At the end of the stream: records that nothing could be decoded, and why.
     void finishStream();
+    // Pictures with more luma samples than this are refused (besides the
+    // decoder's own cap), e.g. to keep fuzzing fast.
+    void setPictureSampleLimit(uint64_t samples) { m_pictureSampleLimit = samples; }
 
     bool firstSliceInPicture = true;
     bool firstSliceInSequence = true;
@@ -117,6 +120,7 @@ private:
     bool m_fatalError = false;
     bool m_anyParameterSet = false;
     const TComSPS* m_levelWarnedSps = nullptr;
+    uint64_t m_pictureSampleLimit = 0; // 0: the decoder's cap only
     bool m_anyPictureDecoded = false;
 
     std::deque<std::unique_ptr<InputNALUnit>> m_prefixSeiQueue;

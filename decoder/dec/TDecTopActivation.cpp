@@ -89,7 +89,10 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
         return false;
     }
 
-    const PictureLimitCheck limits = checkPictureLimits(*sps);
+    PictureLimitCheck limits = checkPictureLimits(*sps);
+    if (limits.refusal.empty() && m_pictureSampleLimit
+        && uint64_t(sps->picWidthInLumaSamples) * sps->picHeightInLumaSamples > m_pictureSampleLimit)
+        limits.refusal = "picture size exceeds the limit set for this decoder";
     if (!limits.refusal.empty()) {
         m_report.error(limits.refusal);
         return false;
