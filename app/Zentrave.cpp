@@ -2,6 +2,7 @@
 #include "ui_Zentrave.h"
 
 #include "app/AppIcon.h"
+#include "app/ErrorsDock.h"
 #include "app/StartDialog.h"
 #include "app/WidgetRefs.h"
 #include "common/TComVPS.h"
@@ -18,6 +19,7 @@
 #include <QFileDialog>
 #include <QLCDNumber>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 
 namespace {
@@ -42,6 +44,7 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     connectControls();
     m_ui->dockWidgetControlPanel->resize(20, 20);
     setWindowIcon(applicationIcon());
+    createErrorsDock();
 
     // Pictures belong to the decoder: the view lets go of its picture
     // whenever they are destroyed.
@@ -119,10 +122,60 @@ void Zentrave::loadBitstream(const QString& path)
 {
     // The platform's file-name encoding, whatever its length.
     const QByteArray localPath = QFile::encodeName(path);
+    m_errorsDock->clear();
     if (!m_navigator.open(localPath.toStdString()))
         return;
-    if (TComPic* picture = m_navigator.current())
+    if (TComPic* picture = m_navigator.current()) {
         showFrame(picture);
+        return;
+    }
+    // Nothing at POC 0: the whole file has been read. Say so when nothing of
+    // it could be decoded.
+    TDecTop& core = m_navigator.driver()->decoder;
+    if (!m_navigator.stopped() && core.anyPictureDecoded()) {
+        updateErrors(nullptr);
+        return;
+    }
+    core.finishStream();
+    updateErrors(nullptr);
+    const auto& records = core.report().records();
+    QString text = tr("The file cannot be decoded.");
+    if (!records.empty())
+        text += "\n" + QString::fromStdString(records.front().message);
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Zentrave"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void Zentrave::createErrorsDock()
+{
+    m_errorsDock = new ErrorsDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_errorsDock);
+    m_errorsDock->hide();
+    m_errorsDock->onPictureRequested = [this](int32_t poc) { goToPicture(poc); };
+}
+
+void Zentrave::updateErrors(const TComPic* picture)
+{
+    if (const TAppDecTop* driver = m_navigator.driver()) {
+        const DecodeReport& report = driver->decoder.report();
+        m_errorsDock->update(report);
+        if (!report.records().empty())
+            m_errorsDock->show();
+    }
+    m_errorsDock->showPictureStatus(picture);
+}
+
+void Zentrave::goToPicture(int32_t poc)
+{
+    // Step by step, as the buttons do; stops where no picture follows.
+    for (int steps = 0; steps < 100000 && m_navigator.frameIndex() != poc; steps++) {
+        TComPic* picture = m_navigator.frameIndex() < poc ? m_navigator.next() : m_navigator.previous();
+        if (!picture)
+            break;
+        if (m_navigator.frameIndex() == poc)
+            showFrame(picture);
+    }
 }
 
 void Zentrave::showFrame(TComPic* picture)
@@ -152,6 +205,7 @@ void Zentrave::showFrame(TComPic* picture)
     if (m_statsDialog)
         m_statsDialog->repaintChart();
     fillVpsTable();
+    updateErrors(picture);
     if (const TComSlice* slice = picture->slice(0)) {
         if (slice->sps)
             fillSpsTable(*slice->sps);

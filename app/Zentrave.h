@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+class ErrorsDock;
 class QAction;
 class QCloseEvent;
 class QMenu;
@@ -59,6 +60,10 @@ private:
     // Frame number, view, statistics chart and parameter-set tables for a
     // picture just reached.
     void showFrame(TComPic* picture);
+    // Errors dock: created hidden, shown once the stream has records.
+    void createErrorsDock();
+    void updateErrors(const TComPic* picture);
+    void goToPicture(int32_t poc);
 
     std::unique_ptr<Ui::Zentrave> m_ui;
     // The opened bitstream: stream, reader, decoder driver, picture list,
@@ -68,4 +73,5 @@ private:
     QAction* m_openAction = nullptr;
     FrameStatistics m_frameStatistics{};
     std::unique_ptr<StatsDialog> m_statsDialog;
+    ErrorsDock* m_errorsDock = nullptr;
 };

@@ -323,6 +323,18 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
     if (!pilot.dependentSliceSegmentFlag)
         m_prevPoc = pilot.poc;
 
+    // A later segment must belong to the picture's parameter sets and lie inside it.
+    if (!firstSliceInPicture && m_currentPic) {
+        const uint32_t ctus = m_currentPic->picSym().ctuCount();
+        if (pilot.ppsId != m_currentPic->pps().ppsId || pilot.addresses.sliceSegmentStart >= ctus
+            || pilot.addresses.sliceSegmentEnd > ctus || pilot.addresses.sliceStart >= ctus
+            || pilot.addresses.sliceEnd > ctus) {
+            m_report.error("slice segment does not fit its picture (PPS " + std::to_string(pilot.ppsId)
+                           + ", address " + std::to_string(pilot.addresses.sliceSegmentStart) + "); skipped");
+            return false;
+        }
+    }
+
     if (!xActivateForSlice(nal.temporalId))
         return false;
     firstSliceInSequence = false;
@@ -330,6 +342,10 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
     m_anyPictureDecoded = true;
 
     TComSlice* slice = m_currentPic->slice(m_sliceIdx);
+    if (!slice) {
+        m_report.error("slice segment " + std::to_string(m_sliceIdx) + " of the picture cannot be held; skipped");
+        return false;
+    }
     const TComPicSym& sym = m_currentPic->picSym();
     slice->addresses.sliceSegmentStart = sym.ctuRsToTs(slice->addresses.sliceSegmentStart);
     slice->addresses.sliceSegmentEnd = sym.ctuRsToTs(slice->addresses.sliceSegmentEnd);

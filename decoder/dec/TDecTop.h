@@ -54,6 +54,7 @@ public:
     const DecodeReport& report() const { return m_report; }
     // At the end of the stream: records that nothing could be decoded, and why.
     void finishStream();
+    bool anyPictureDecoded() const { return m_anyPictureDecoded; }
     // Pictures with more luma samples than this are refused (besides the
     // decoder's own cap), e.g. to keep fuzzing fast.
     void setPictureSampleLimit(uint64_t samples) { m_pictureSampleLimit = samples; }

@@ -34,8 +34,10 @@ struct CheckRun {
 
 CheckRun runCheck(const std::string& path, int seconds)
 {
-    const std::string command = "timeout -s KILL " + std::to_string(seconds) + " " + shellQuote(ZENTRAVE_CLI)
-        + " check " + shellQuote(path) + " 2>/dev/null";
+    // ZENTRAVE_SWEEP_CLI=PATH checks with another build of the tool (e.g. a copy kept during rebuilds).
+    const char* cli = std::getenv("ZENTRAVE_SWEEP_CLI");
+    const std::string command = "timeout -s KILL " + std::to_string(seconds) + " "
+        + shellQuote(cli ? cli : ZENTRAVE_CLI) + " check " + shellQuote(path) + " 2>/dev/null";
     CheckRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -60,7 +62,10 @@ SweepFigures sweep(const std::vector<std::string>& paths, int perKind, int strid
     SweepFigures figures;
     const std::string scratch = ::testing::TempDir() + "zentrave_mutant.bin";
     int counter = 0;
+    const char* match = std::getenv("ZENTRAVE_SWEEP_MATCH"); // only paths containing this
     for (size_t s = 0; s < paths.size(); s++) {
+        if (match && paths[s].find(match) == std::string::npos)
+            continue;
         const std::vector<uint8_t> original = readBytes(paths[s]);
         const std::vector<uint8_t> donor = readBytes(paths[(s + 1) % paths.size()]);
         for (MutationKind kind : kMutationKinds) {
@@ -85,6 +90,14 @@ SweepFigures sweep(const std::vector<std::string>& paths, int perKind, int strid
                     EXPECT_TRUE(hasError) << "no error record for damaged slice data";
                     EXPECT_EQ(run.status, 1);
                 }
+                // ZENTRAVE_SWEEP_KEEP=FOLDER keeps the mutants that fail, to reproduce them.
+                const bool failed
+                    = !(run.status == 0 || run.status == 1) || (mutant.breaksSliceData && !hasError);
+                if (failed && std::getenv("ZENTRAVE_SWEEP_KEEP"))
+                    std::rename(scratch.c_str(),
+                        (std::string(std::getenv("ZENTRAVE_SWEEP_KEEP")) + "/mutant_" + std::to_string(seed)
+                            + ".bin")
+                            .c_str());
             }
         }
     }
@@ -110,7 +123,8 @@ TEST(CorruptedStreamSweep, CorpusMutantsNeverCrashAndReportDamagedSliceData)
     std::printf("corpus sweep: %d mutants, %d with errors\n", figures.mutants, figures.withErrors);
 }
 
-// Long: run by hand with ZENTRAVE_SWEEP_CONFORMANCE=N (mutants per kind and stream).
+// Long: run by hand with ZENTRAVE_SWEEP_CONFORMANCE=N (mutants per kind and stream),
+// ZENTRAVE_SWEEP_MATCH=TEXT to take only the streams whose paths contain it.
 TEST(CorruptedStreamSweep, ConformanceMutantsNeverCrash)
 {
     const char* count = std::getenv("ZENTRAVE_SWEEP_CONFORMANCE");
