@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,7 +61,8 @@ struct SweepFigures {
 SweepFigures sweep(const std::vector<std::string>& paths, int perKind, int stride, int seconds)
 {
     SweepFigures figures;
-    const std::string scratch = ::testing::TempDir() + "zentrave_mutant.bin";
+    // One scratch file per process: sweeps may run side by side.
+    const std::string scratch = ::testing::TempDir() + "zentrave_mutant_" + std::to_string(getpid()) + ".bin";
     int counter = 0;
     const char* match = std::getenv("ZENTRAVE_SWEEP_MATCH"); // only paths containing this
     for (size_t s = 0; s < paths.size(); s++) {
