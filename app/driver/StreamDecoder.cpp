@@ -46,12 +46,15 @@ bool StreamDecoder::decode(std::istream& stream)
     events.endOfSequence = [this, &turn] { xFlushOutput(turn.pictureList); };
 
     int64_t nalIndex = 0;
+    std::streamoff rereadLocation = -1;
     while (stream.good() && (pictureLimit <= 0 || finished < pictureLimit)) {
         const std::streamoff location = stream.tellg();
         InputNALUnit nal;
         if (!readNalUnit(reader, nal))
             continue;
-        core.report().enterNalUnit(int64_t(location), nalIndex);
+        // A unit read again after it started a picture keeps its first position.
+        core.report().enterNalUnit(int64_t(rereadLocation >= 0 ? rereadLocation : location), nalIndex);
+        rereadLocation = -1;
         const bool newPicture = core.decodeNalUnit(nal, m_driver.skipCount, m_driver.lastOutputPoc);
         if (onNalUnit)
             onNalUnit(nal, newPicture);
@@ -59,6 +62,8 @@ bool StreamDecoder::decode(std::istream& stream)
             break;
         if (!newPicture)
             nalIndex++; // a unit that starts a picture is read again
+        else
+            rereadLocation = location;
         if (newPicture) {
             stream.clear();
             stream.seekg(location - 3);
