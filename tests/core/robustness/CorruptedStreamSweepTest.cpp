@@ -52,6 +52,8 @@ CheckRun runCheck(const std::string& path, int seconds)
     return run;
 }
 
+bool quick() { return std::getenv("ZENTRAVE_QUICK") != nullptr; }
+
 struct SweepFigures {
     int mutants = 0;
     int withErrors = 0;
@@ -107,15 +109,16 @@ SweepFigures sweep(const std::vector<std::string>& paths, int perKind, int strid
     return figures;
 }
 
-bool quick() { return std::getenv("ZENTRAVE_QUICK") != nullptr; }
-
 } // namespace
 
 TEST(CorruptedStreamSweep, CorpusMutantsNeverCrashAndReportDamagedSliceData)
 {
     std::vector<std::string> paths;
+    // The 2160p stream takes too long per mutant; a quick run (the sanitizer
+    // build) keeps to the small pictures.
+    const int largest = quick() ? 832 * 480 : 1920 * 1088;
     for (const CorpusStream& stream : loadCorpus()) {
-        if (stream.width * stream.height <= 1920 * 1088) // the 2160p stream takes too long per mutant
+        if (stream.width * stream.height <= largest)
             paths.push_back(stream.path);
     }
     ASSERT_FALSE(paths.empty());
