@@ -2,6 +2,7 @@
 #include "ui_Zentrave.h"
 
 #include "app/AppIcon.h"
+#include "app/ErrorsDock.h"
 #include "app/StartDialog.h"
 #include "app/WidgetRefs.h"
 #include "app/WindowConventions.h"
@@ -20,6 +21,7 @@
 #include <QFileDialog>
 #include <QLCDNumber>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 
 #include <fstream>
@@ -47,6 +49,7 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     m_conventions = new WindowConventions(this);
     m_ui->dockWidgetControlPanel->resize(20, 20);
     setWindowIcon(applicationIcon());
+    createErrorsDock();
 
     // Pictures belong to the decoder: the view lets go of its picture
     // whenever they are destroyed.
@@ -132,6 +135,7 @@ void Zentrave::loadBitstream(const QString& path)
         return;
     // The platform's file-name encoding, whatever its length.
     const QByteArray localPath = QFile::encodeName(streamPath);
+    m_errorsDock->clear();
     if (!m_navigator.open(localPath.toStdString()))
         return;
     m_currentFile = path;
@@ -140,8 +144,45 @@ void Zentrave::loadBitstream(const QString& path)
     m_pictureTable.build(headers);
     emit fileOpened(path);
     m_streamArea->openFile(localPath.toStdString());
-    if (TComPic* picture = m_navigator.current())
+    if (TComPic* picture = m_navigator.current()) {
         showFrame(picture);
+        return;
+    }
+    // Nothing at POC 0: the whole file has been read. Say so when nothing of
+    // it could be decoded.
+    TDecTop& core = m_navigator.driver()->decoder;
+    if (!m_navigator.stopped() && core.anyPictureDecoded()) {
+        updateErrors(nullptr);
+        return;
+    }
+    core.finishStream();
+    updateErrors(nullptr);
+    const auto& records = core.report().records();
+    QString text = tr("The file cannot be decoded.");
+    if (!records.empty())
+        text += "\n" + QString::fromStdString(records.front().message);
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Zentrave"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void Zentrave::createErrorsDock()
+{
+    m_errorsDock = new ErrorsDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_errorsDock);
+    m_errorsDock->hide();
+    m_errorsDock->onPictureRequested = [this](int32_t poc) { goToPicture(poc); };
+}
+
+void Zentrave::updateErrors(const TComPic* picture)
+{
+    if (const TAppDecTop* driver = m_navigator.driver()) {
+        const DecodeReport& report = driver->decoder.report();
+        m_errorsDock->update(report);
+        if (!report.records().empty())
+            m_errorsDock->show();
+    }
+    m_errorsDock->showPictureStatus(picture);
 }
 
 void Zentrave::showFrame(TComPic* picture)
@@ -173,6 +214,7 @@ void Zentrave::showFrame(TComPic* picture)
     m_streamArea->setShownPoc(number);
     if (const TAppDecTop* driver = m_navigator.driver())
         fillVpsTable(driver->decoder.vpsRecord());
+    updateErrors(picture);
     if (const TComSlice* slice = picture->slice(0)) {
         if (slice->sps)
             fillSpsTable(*slice->sps);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+class ErrorsDock;
 class QAction;
 class QCloseEvent;
 class QMenu;
@@ -85,6 +86,9 @@ private:
     // Frame number, view, statistics chart and parameter-set tables for a
     // picture just reached.
     void showFrame(TComPic* picture);
+    // Errors dock: created hidden, shown once the stream has records.
+    void createErrorsDock();
+    void updateErrors(const TComPic* picture);
 
     std::unique_ptr<Ui::Zentrave> m_ui;
     // The opened bitstream: stream, reader, decoder driver, picture list,
@@ -99,4 +103,5 @@ private:
     QString m_currentFile;
     QString m_streamPath; // what the navigator reads: the file, or the stream extracted from a container
     StreamArea* m_streamArea = nullptr; // the Stream dock's content
+    ErrorsDock* m_errorsDock = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "ErrorOutput.h"
 #include "InputFile.h"
 #include "PictureHashCheck.h"
 #include "PictureSelection.h"
@@ -178,8 +179,10 @@ int runDecode(const DecodeOptions& options)
             } else {
                 const PictureHashVerdict verdict = checkPictureHash(picture, *hash);
                 verified++;
-                if (!verdict.ok())
+                if (!verdict.ok()) {
                     mismatched++;
+                    recordHashMismatch(decoder.driver().decoder.report(), picture, verdict);
+                }
                 if (verdict.lastCtuRowOnly)
                     lastCtuRowOnly++;
                 fprintf(out, "verify\t%d\t%d\t%s\t%s\n", outputCount, picture.poc(), hashName(hash->method),
@@ -208,5 +211,7 @@ int runDecode(const DecodeOptions& options)
     fflush(out);
     if (!selection.startFound())
         fprintf(stderr, "zentrave-cli decode: no output picture has POC %d\n", options.range.start);
-    return decodable && mismatched == 0 && selection.startFound() ? 0 : 1;
+    const DecodeReport& report = decoder.driver().decoder.report();
+    printRecords(report, stderr);
+    return decodable && mismatched == 0 && selection.startFound() && !statusOf(report) ? 0 : 1;
 }

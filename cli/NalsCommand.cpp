@@ -36,6 +36,8 @@ int runNals(const NalsOptions& options)
         }
         const size_t size = nal.bitstream.payload().size();
         parseNalUnit(nal);
+        if (nal.cabacZeroWords)
+            printf("\nDetected %d instances of cabac_zero_word\n", int(nal.cabacZeroWords));
         fprintf(out, "%d\t%lld\t%u\t%s\t%u\t%d\t%zu\t%zu\n", index++, position, nal.nalUnitType,
             nalUnitTypeName(nal.nalUnitType), nal.layerId, int(nal.temporalId), size,
             nal.bitstream.epbPositions().size());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "ErrorOutput.h"
 #include "InputFile.h"
 #include "ResultStream.h"
 #include "StreamDecoder.h"
@@ -117,5 +118,7 @@ int runParse(const ParseOptions& options)
             : decodable ? "inexact"
                         : "undecodable");
     fflush(out);
-    return exact ? 0 : 1;
+    const DecodeReport& report = core.report();
+    printRecords(report, stderr);
+    return exact && !statusOf(report) ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "ErrorOutput.h"
 #include "InputFile.h"
 #include "PictureSelection.h"
 #include "ResultStream.h"
@@ -88,11 +89,14 @@ int runStats(const StatsOptions& options)
         json entries = json::array();
         for (int i = 0; i < StatsEntry::kCount; i++)
             entries.push_back(statsEntryName(i));
-        const json document { { "entries", entries }, { "pictures", pictures } };
+        const json document { { "entries", entries }, { "pictures", pictures },
+            { "errors", recordsJson(decoder.driver().decoder.report()) } };
         fprintf(out, "%s\n", document.dump(2).c_str());
     }
     fflush(out);
     if (!selection.startFound())
         fprintf(stderr, "zentrave-cli stats: no output picture has POC %d\n", options.range.start);
-    return decodable && selection.startFound() ? 0 : 1;
+    const DecodeReport& report = decoder.driver().decoder.report();
+    printRecords(report, stderr);
+    return decodable && selection.startFound() && !statusOf(report) ? 0 : 1;
 }

@@ -210,6 +210,8 @@ int runSyntax(const SyntaxOptions& options)
         if (nal.bitstream.payload().empty())
             continue;
         parseNalUnit(nal);
+        if (nal.cabacZeroWords)
+            printf("\nDetected %d instances of cabac_zero_word\n", int(nal.cabacZeroWords));
         json unit = describeUnit(nal, index++, state);
         if (unit.is_null())
             continue;

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "StreamCommands.h"
+#include "CheckCommand.h"
 
 #include <memory>
 
@@ -142,6 +143,16 @@ void addSummary(CommandSet& commands)
     addFlag(command, "--json", options->json, "Print one JSON document");
 }
 
+void addCheck(CommandSet& commands)
+{
+    auto options = std::make_shared<CheckOptions>();
+    CLI::App* command = commands.add("check",
+        "Decode the whole stream and print only its errors and a verdict (exit 1 on errors)",
+        [options] { return runCheck(*options); }, true);
+    addInputOption(command, options->input);
+    addFlag(command, "--verify", options->verify, "Also check every picture against its decoded picture hash SEI");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,5 +167,6 @@ int main(int argc, char** argv)
     addSizes(commands);
     addHrd(commands);
     addSummary(commands);
+    addCheck(commands);
     return commands.run(argc, argv);
 }

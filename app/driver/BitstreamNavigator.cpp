@@ -140,6 +140,7 @@ TComPic* BitstreamNavigator::xDecodeFrame(int32_t n)
         InputNALUnit nal;
         if (!readNalUnit(*m_byteReader, nal))
             continue;
+        core.report().enterNalUnit(int64_t(location), -1); // records carry the unit's offset
         const bool newPicture = core.decodeNalUnit(nal, m_decoder->skipCount, m_decoder->lastOutputPoc);
         if (core.fatalError())
             return nullptr;

@@ -35,21 +35,35 @@ bool StreamDecoder::decode(std::istream& stream)
 
     TAppDecTop::TurnState turn;
     TAppDecTop::TurnEvents events;
-    events.finished = onPictureFinished;
+    int finished = 0;
+    events.finished = [this, &finished](TComPic& picture) {
+        finished++;
+        if (onPictureFinished)
+            onPictureFinished(picture);
+    };
     events.output = onPictureOutput;
     events.beforeDrop = [this, &turn] { xFlushOutput(turn.pictureList); };
     events.endOfSequence = [this, &turn] { xFlushOutput(turn.pictureList); };
 
-    while (stream.good()) {
+    int64_t nalIndex = 0;
+    std::streamoff rereadLocation = -1;
+    while (stream.good() && (pictureLimit <= 0 || finished < pictureLimit)) {
         const std::streamoff location = stream.tellg();
         InputNALUnit nal;
         if (!readNalUnit(reader, nal))
             continue;
+        // A unit read again after it started a picture keeps its first position.
+        core.report().enterNalUnit(int64_t(rereadLocation >= 0 ? rereadLocation : location), nalIndex);
+        rereadLocation = -1;
         const bool newPicture = core.decodeNalUnit(nal, m_driver.skipCount, m_driver.lastOutputPoc);
         if (onNalUnit)
             onNalUnit(nal, newPicture);
         if (core.fatalError())
             break;
+        if (!newPicture)
+            nalIndex++; // a unit that starts a picture is read again
+        else
+            rereadLocation = location;
         if (newPicture) {
             stream.clear();
             stream.seekg(location - 3);
@@ -58,6 +72,7 @@ bool StreamDecoder::decode(std::istream& stream)
         m_driver.completeTurn(nal.nalUnitType, newPicture, stream.fail(), turn, events);
     }
 
+    core.finishStream();
     const bool decodable = !core.fatalError();
     if (decodable)
         xFlushOutput(turn.pictureList);

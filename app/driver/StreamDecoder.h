@@ -23,6 +23,8 @@ public:
     // Decodes the stream from its current position to its end. False when the
     // core met a stream it cannot decode (its message has been printed).
     bool decode(std::istream& stream);
+    // Stops after this many finished pictures (0: no limit).
+    int pictureLimit = 0;
 
     TAppDecTop& driver() { return m_driver; }
 

@@ -1,5 +1,17 @@
 #include "TAppDecTop.h"
 
+#include <cstdio>
+
+TAppDecTop::TAppDecTop()
+{
+    decoder.report().setLogSink([](LogChannel channel, const std::string& text) {
+        FILE* out = channel == LogChannel::Note ? stdout : stderr;
+        fputs(text.c_str(), out);
+        if (channel == LogChannel::Note)
+            fflush(out);
+    });
+}
+
 void TAppDecTop::xTakeOff(TComPic& picture)
 {
     const TComSlice* slice0 = picture.slice(0);

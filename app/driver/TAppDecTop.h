@@ -1,7 +1,9 @@
 #pragma once
 // The decoder driver: owns the decoding core for one opened bitstream and
 // keeps the output bookkeeping of its pictures (which have left the output
-// queue, and so which buffers may be reused). It writes nothing.
+// queue, and so which buffers may be reused). It writes nothing but the
+// core's log lines, which it sends to the standard output (notes) and the
+// standard error (warnings) unless its owner installs another sink.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +14,8 @@
 class TAppDecTop : public TAppDecCfg {
 public:
     static constexpr int32_t kNoPicturePoc = -2147483647;
+
+    TAppDecTop();
 
     void createDecoder() { decoder.create(); }
     void initDecoder()

@@ -8,6 +8,7 @@
 constexpr int MAX_TLAYER = 7; // temporal sub-layers
 constexpr int MAX_SUB_LAYER_PTL = 6; // sub-layer profile/level slots
 constexpr int MAX_NUM_REF_PICS = 16; // pictures in one reference picture set
+constexpr uint32_t MAX_DPB_SIZE = 16; // pictures in the decoded picture buffer
 constexpr int MAX_NUM_SHORT_TERM_RPS = 64; // num_short_term_ref_pic_sets
 constexpr int MAX_NUM_LONG_TERM_REF_PICS_SPS = 33;
 constexpr int MAX_VPS_LAYER_SETS = 1024;

@@ -39,9 +39,8 @@ uint32_t ScanGenerator::nextIndex(uint32_t xOffset, uint32_t yOffset)
             m_column++;
         }
         break;
-    default:
-        std::fprintf(stderr, "ERROR: Unknown scan type \"%d\"in ScanGenerator::GetNextIndex\n", m_scanType);
-        std::exit(1);
+    default: // no other scan type is constructed
+        break;
     }
     return index;
 }

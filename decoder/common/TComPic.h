@@ -83,6 +83,9 @@ public:
     void setTopField(bool top) { m_topField = top; }
     bool isField() const { return m_field; }
     void setField(bool field) { m_field = field; }
+    // Some of its samples were concealed after an error, not decoded.
+    bool isConcealed() const { return m_concealed; }
+    void setConcealed(bool concealed) { m_concealed = concealed; }
 
     PictureSeiList& seiMessages() { return m_seiMessages; }
     const PictureSeiList& seiMessages() const { return m_seiMessages; }
@@ -99,5 +102,6 @@ private:
     bool m_checkLtMsb = false;
     bool m_topField = false;
     bool m_field = false;
+    bool m_concealed = false;
     PictureSeiList m_seiMessages;
 };

@@ -20,13 +20,6 @@ constexpr int kMaxOffsetScale = 16;
 
 int channelOf(int comp) { return comp == COMPONENT_Y ? CHANNEL_TYPE_LUMA : CHANNEL_TYPE_CHROMA; }
 
-[[noreturn]] void fail(const char* message)
-{
-    printf("%s", message);
-    fflush(stdout);
-    exit(-1);
-}
-
 void resolveNew(const SaoComponentParams& in, int log2Scale, SaoResolvedParams& out)
 {
     const int scale = 1 << std::min(std::max(log2Scale, 0), kMaxOffsetScale);
@@ -76,17 +69,15 @@ void TComSampleAdaptiveOffset::reconstructParams(TComPic& pic)
                 } else if (in.type == kMergeAbove) {
                     if (addr >= widthInCtus)
                         candidate = addr - widthInCtus;
-                } else {
-                    fail("not a supported merge type");
-                }
+                } // any other merge type finds no candidate and stays off
                 const TComDataCU* source = sym.ctu(candidate);
                 // Parsing offers only candidates of the same slice and tile; anything else stays off.
                 if (source && sameSlice(*ctu, *source) && sameTile(pic, *ctu, *source))
                     out = m_resolved[size_t(candidate) * MAX_NUM_COMPONENT + comp];
                 break;
             }
-            default:
-                fail("Not a supported mode");
+            default: // the parser writes no other mode
+                break;
             }
             if (out.mode != kModeOff)
                 m_used[comp] = true;
@@ -144,7 +135,7 @@ void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr)
         if (params.mode == kModeOff)
             continue;
         if (params.type < 0 || params.type > kSaoTypeBand)
-            fail("Not a supported SAO types\n");
+            continue; // the parser writes no other type
         const int sx = recon.shiftX(comp);
         const int sy = recon.shiftY(comp);
         const int x0 = (cx * int(sym.ctuWidth())) >> sx;

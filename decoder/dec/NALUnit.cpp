@@ -19,7 +19,7 @@ const char* nalUnitTypeName(uint32_t type)
     return type < 64 ? names[type] : "INVALID";
 }
 
-void convertToRbsp(std::vector<uint8_t>& buffer, TComInputBitstream& bitstream, bool isVcl)
+size_t convertToRbsp(std::vector<uint8_t>& buffer, TComInputBitstream& bitstream, bool isVcl)
 {
     std::vector<uint32_t>& epb = bitstream.epbPositions();
     epb.clear();
@@ -39,23 +39,22 @@ void convertToRbsp(std::vector<uint8_t>& buffer, TComInputBitstream& bitstream, 
         buffer[write++] = buffer[read++];
     }
 
+    size_t removed = 0;
     if (isVcl) {
-        size_t removed = 0;
         while (write > 0 && buffer[write - 1] == 0x00) {
             write--;
             removed++;
         }
-        if (removed > 0)
-            printf("\nDetected %d instances of cabac_zero_word\n", int(removed / 2));
     }
     buffer.resize(write);
+    return removed;
 }
 
 void parseNalUnit(InputNALUnit& nal)
 {
     std::vector<uint8_t>& payload = nal.bitstream.payload();
     const bool isVcl = !payload.empty() && (payload[0] & 0x40) == 0;
-    convertToRbsp(payload, nal.bitstream, isVcl);
+    nal.cabacZeroWords = uint32_t(convertToRbsp(payload, nal.bitstream, isVcl) / 2);
 
     TComInputBitstream& bs = nal.bitstream;
     bs.rewind();

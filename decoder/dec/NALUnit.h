@@ -1,6 +1,7 @@
 #pragma once
 // NAL units, their headers and the conversion of a NAL unit to its RBSP.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,11 +33,14 @@ public:
 class InputNALUnit : public NALUnit {
 public:
     TComInputBitstream bitstream;
+    // cabac_zero_word instances removed from the end of a VCL unit.
+    uint32_t cabacZeroWords = 0;
 };
 
 // Removes emulation prevention bytes in place, recording their positions in
-// the bytes as read; a VCL unit also loses its trailing zero bytes.
-void convertToRbsp(std::vector<uint8_t>& buffer, TComInputBitstream& bitstream, bool isVcl);
+// the bytes as read; a VCL unit also loses its trailing zero bytes, whose
+// count is returned.
+size_t convertToRbsp(std::vector<uint8_t>& buffer, TComInputBitstream& bitstream, bool isVcl);
 
 // Converts the unit's payload to its RBSP and parses the two-byte header.
 // The payload must not be empty.

@@ -1,7 +1,5 @@
 #include "dec/ParameterSetManager.h"
 
-#include <cstdio>
-
 void ParameterSetManager::storeVideoParameterSet(
     std::unique_ptr<TComVPS> vps, const std::vector<uint8_t>& nalBytes)
 {
@@ -41,7 +39,8 @@ bool ParameterSetManager::activatePictureParameterSet(int ppsId, bool isIrap)
         failure = "Warning: tried to activate PPS that refers to a non-existing VPS.";
     }
     if (failure) {
-        printf("%s", failure);
+        if (m_report)
+            m_report->log(LogChannel::Note, "%s", failure);
         m_activeVpsId = -1;
         m_activeSpsId = -1;
         return false;

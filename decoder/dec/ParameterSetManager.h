@@ -11,6 +11,7 @@
 #include "common/TComPPS.h"
 #include "common/TComSPS.h"
 #include "common/TComVPS.h"
+#include "report/DecodeReport.h"
 
 template <class T> struct ParameterSetEntry {
     bool changed = false;
@@ -102,8 +103,9 @@ public:
     int activeSpsId() const { return m_activeSpsId; }
 
     // Checks that the PPS, its SPS and VPS exist and, for a non-IRAP slice,
-    // that the SPS and VPS are the active ones; prints the first failure.
+    // that the SPS and VPS are the active ones; logs the first failure.
     bool activatePictureParameterSet(int ppsId, bool isIrap);
+    void setReport(DecodeReport* report) { m_report = report; }
 
     // Setting up a picture's first slice (activateForSlice) belongs to the
     // decoder top, which calls the operations above.
@@ -114,4 +116,5 @@ private:
     ParameterSetMap<TComPPS> m_ppsMap { 64 };
     int m_activeVpsId = -1;
     int m_activeSpsId = -1;
+    DecodeReport* m_report = nullptr;
 };

@@ -81,10 +81,7 @@ struct SigContextSelector {
         case 0: ctx = xp + yp == 0 ? 2 : xp + yp < 3 ? 1 : 0; break;
         case 1: ctx = yp == 0 ? 2 : yp == 1 ? 1 : 0; break;
         case 2: ctx = xp == 0 ? 2 : xp == 1 ? 1 : 0; break;
-        case 3: ctx = 2; break;
-        default:
-            std::fprintf(stderr, "ERROR: Invalid patternSigCtx \"%u\" in getSigCtxInc\n", pattern);
-            std::exit(1);
+        default: ctx = 2; break; // pattern 3: the pattern has two bits
         }
         if ((x >> 2) + (y >> 2) > 0)
             ctx += kNotFirstGroupOffset[channel];
@@ -140,8 +137,8 @@ int parseCrossComponentPrediction(TDecSbac& sbac, bool isCr)
 ResidualCodingResult parseResidualCoding(TDecSbac& sbac, const ResidualCodingParams& params, TCoeff* coefficients)
 {
     if (params.log2Size > params.log2MaxTransformSize || params.log2Size > ScanTables::kMaxLog2Size) {
-        std::fprintf(stderr, "ERROR: parseCoeffNxN was passed a TU with dimensions larger than the maximum allowed size\n");
-        std::exit(1);
+        // The coding tree never makes such a block; nothing is read.
+        return ResidualCodingResult();
     }
     const int channel = params.isChroma ? 1 : 0;
     const int log2Size = params.log2Size;

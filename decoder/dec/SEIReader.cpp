@@ -12,11 +12,6 @@ namespace {
 // Nested messages may not nest further; deeper levels are skipped.
 constexpr int kMaxNestingLevel = 1;
 
-void note(FILE* stream, const char* format, int payloadType = 0)
-{
-    if (stream)
-        fprintf(stream, format, payloadType);
-}
 
 uint32_t readByteSum(SyntaxElementParser& parser, TComInputBitstream& bitstream)
 {
@@ -30,6 +25,17 @@ uint32_t readByteSum(SyntaxElementParser& parser, TComInputBitstream& bitstream)
 }
 
 } // namespace
+
+void SEIReader::xNote(const char* format, int payloadType)
+{
+    if (m_noteSink) {
+        char text[256];
+        snprintf(text, sizeof text, format, payloadType);
+        m_noteSink(text);
+    } else if (m_notes) {
+        fprintf(m_notes, format, payloadType);
+    }
+}
 
 void SEIReader::parseSeiMessages(TComInputBitstream* bitstream, SEIMessages& target, uint32_t nalUnitType,
     const TComSPS* sps, std::ostream* description)
@@ -76,21 +82,21 @@ SEI* SEIReader::xParsePayload(uint32_t payloadType, uint32_t payloadSize, uint32
         switch (payloadType) {
         case SEI::BUFFERING_PERIOD:
             if (!sps) {
-                note(m_notes,
+                xNote(
                     "Warning: Found Buffering period SEI message, but no active SPS is available. Ignoring.");
                 return nullptr;
             }
             return xParseBufferingPeriod(*sps);
         case SEI::PICTURE_TIMING:
             if (!sps) {
-                note(m_notes,
+                xNote(
                     "Warning: Found Picture timing SEI message, but no active SPS is available. Ignoring.");
                 return nullptr;
             }
             return xParsePictureTiming(*sps);
         case SEI::DECODING_UNIT_INFO:
             if (!sps) {
-                note(m_notes,
+                xNote(
                     "Warning: Found Decoding unit SEI message, but no active SPS is available. Ignoring.");
                 return nullptr;
             }
@@ -135,7 +141,7 @@ SEI* SEIReader::xParsePayload(uint32_t payloadType, uint32_t payloadSize, uint32
             break;
         }
         xSkipBytes(payloadSize);
-        note(m_notes, "Unknown prefix SEI message (payloadType = %d) was found!\n", int(payloadType));
+        xNote("Unknown prefix SEI message (payloadType = %d) was found!\n", int(payloadType));
         return nullptr;
     }
     if (payloadType == SEI::USER_DATA_UNREGISTERED)
@@ -143,7 +149,7 @@ SEI* SEIReader::xParsePayload(uint32_t payloadType, uint32_t payloadSize, uint32
     if (payloadType == SEI::DECODED_PICTURE_HASH)
         return xParseDecodedPictureHash(payloadSize);
     xSkipBytes(payloadSize);
-    note(m_notes, "Unknown suffix SEI message (payloadType = %d) was found!\n", int(payloadType));
+    xNote("Unknown suffix SEI message (payloadType = %d) was found!\n", int(payloadType));
     return nullptr;
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "common/SEIMessages.h"
@@ -28,8 +30,10 @@ public:
 
     // The top-level messages of the last parseSeiMessages call.
     const std::vector<SeiFraming>& framing() const { return m_framing; }
-    // Where notes and warnings go; the standard output by default, none when null.
+    // Where notes and warnings go; nowhere by default (null).
     void setNoteStream(FILE* stream) { m_notes = stream; }
+    // Receives the notes instead of any stream when set.
+    void setNoteSink(std::function<void(const std::string&)> sink) { m_noteSink = std::move(sink); }
 
 private:
     void xReadSeiMessage(SEIMessages& target, uint32_t nalUnitType, const TComSPS* sps,
@@ -64,5 +68,7 @@ private:
     void xSkipBytes(uint32_t count);
 
     std::vector<SeiFraming> m_framing;
-    FILE* m_notes = stdout;
+    FILE* m_notes = nullptr;
+    std::function<void(const std::string&)> m_noteSink;
+    void xNote(const char* format, int payloadType = 0);
 };

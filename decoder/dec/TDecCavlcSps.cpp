@@ -62,8 +62,11 @@ bool TDecCavlc::parseSequenceParameterSet(TComSPS* sps)
 
     const bool orderingInfoPresent = xReadFlag("sps_sub_layer_ordering_info_present_flag", record);
     for (uint32_t i = 0; i <= maxSubLayersMinus1; i++) {
-        const uint32_t decPicBufferingMinus1 = xReadUvlc("sps_max_dec_pic_buffering_minus1", record);
-        const uint32_t numReorderPics = xReadUvlc("sps_max_num_reorder_pics", record);
+        // A decoded picture buffer holds at most 16 pictures.
+        const uint32_t decPicBufferingMinus1
+            = xBoundCount(xReadUvlc("sps_max_dec_pic_buffering_minus1", record), MAX_DPB_SIZE - 1);
+        const uint32_t numReorderPics
+            = xBoundCount(xReadUvlc("sps_max_num_reorder_pics", record), MAX_DPB_SIZE - 1);
         const uint32_t latencyIncreasePlus1 = xReadUvlc("sps_max_latency_increase_plus1", record);
         if (i < uint32_t(MAX_TLAYER)) {
             sps->maxDecPicBuffering[i] = decPicBufferingMinus1 + 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/TComPic.h"
@@ -52,21 +53,22 @@ void TDecGop::completePicture(TComPic& picture)
     char letter = slice->isIntra() ? 'I' : slice->isInterP() ? 'P' : 'B';
     if (!slice->referenced)
         letter = char(letter - 'A' + 'a');
-    printf("POC %4d TId: %1d ( %c-SLICE, QP%3d ) ", slice->poc, int(picture.temporalLayer()), letter,
-           slice->sliceQp);
-
     m_decodeTime += double(std::clock() - start) / CLOCKS_PER_SEC;
-    printf("[DT %6.3f] ", m_decodeTime);
-    m_decodeTime = 0;
-
-    for (int list = 0; list < NUM_REF_PIC_LIST_01; list++) {
-        printf("[L%d ", list);
-        const int count = slice->numRefIdx[list] < 0 ? 0 : slice->numRefIdx[list];
-        for (int i = 0; i < count && i < MAX_REF_LIST_SIZE; i++)
-            printf("%d ", slice->refPOCList[list][i]);
-        printf("] ");
+    if (m_report) {
+        char text[64];
+        snprintf(text, sizeof text, "POC %4d TId: %1d ( %c-SLICE, QP%3d ) [DT %6.3f] ", slice->poc,
+                 int(picture.temporalLayer()), letter, slice->sliceQp, m_decodeTime);
+        std::string line = text;
+        for (int list = 0; list < NUM_REF_PIC_LIST_01; list++) {
+            line += "[L" + std::to_string(list) + " ";
+            const int count = slice->numRefIdx[list] < 0 ? 0 : slice->numRefIdx[list];
+            for (int i = 0; i < count && i < MAX_REF_LIST_SIZE; i++)
+                line += std::to_string(slice->refPOCList[list][i]) + " ";
+            line += "] ";
+        }
+        m_report->log(LogChannel::Note, "%s\n", line.c_str());
     }
-    printf("\n");
+    m_decodeTime = 0;
 
     const TComSlice* first = picture.slice(0);
     picture.setNeededForOutput(first && first->picOutputFlag);

@@ -6,6 +6,7 @@
 
 #include "common/TComLoopFilter.h"
 #include "common/TComSampleAdaptiveOffset.h"
+#include "report/DecodeReport.h"
 
 class TComInputBitstream;
 class TComPic;
@@ -26,11 +27,14 @@ public:
     void addDecodeTime(double seconds) { m_decodeTime += seconds; }
     void setHashCheck(int setting) { m_hashCheck = setting; }
     int errorCount() const { return m_errorCount; }
+    // Receives the per-picture log line.
+    void setReport(DecodeReport* report) { m_report = report; }
 
 private:
     double m_decodeTime = 0;
     int m_hashCheck = 0;
     int m_errorCount = 0;
+    DecodeReport* m_report = nullptr;
     // In-loop filters, their buffers kept from picture to picture.
     TComLoopFilter m_loopFilter;
     TComSampleAdaptiveOffset m_sao;

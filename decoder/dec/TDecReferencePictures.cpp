@@ -1,7 +1,6 @@
 #include "dec/TDecReferencePictures.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/TComPic.h"
@@ -57,8 +56,9 @@ struct CurrentReferences {
 } // namespace
 
 int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slice, bool printMessages,
-    int32_t randomAccessPoc, bool useRecoveryPoint)
+    int32_t randomAccessPoc, bool useRecoveryPoint, DecodeReport* log)
 {
+    printMessages = printMessages && log;
     const TComReferencePictureSet& rps = *slice.rps();
     const int32_t currentPoc = slice.poc;
     bool anyLost = false;
@@ -69,7 +69,8 @@ int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slic
     auto report = [&](bool longTerm, int32_t poc, bool used) {
         if (used) {
             if (printMessages)
-                printf(longTerm
+                log->log(LogChannel::Note,
+                    longTerm
                         ? "\nLong-term reference picture with POC = %3d is lost or not correctly decoded!"
                         : "\nShort-term reference picture with POC = %3d is lost or not correctly decoded!",
                     poc);
@@ -77,10 +78,11 @@ int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slic
             lostPoc = poc;
         } else {
             if (printMessages)
-                printf(longTerm ? "\nLong-term reference picture with POC = %3d seems to have been removed "
-                                  "or not correctly decoded."
-                                : "\nShort-term reference picture with POC = %3d seems to have been removed "
-                                  "or not correctly decoded.",
+                log->log(LogChannel::Note,
+                    longTerm ? "\nLong-term reference picture with POC = %3d seems to have been removed "
+                               "or not correctly decoded."
+                             : "\nShort-term reference picture with POC = %3d seems to have been removed "
+                               "or not correctly decoded.",
                     poc);
             anyRemoved = true;
         }

@@ -10,6 +10,7 @@
 
 #include "common/PictureList.h"
 #include "common/TComSlice.h"
+#include "report/DecodeReport.h"
 
 constexpr int32_t RANDOM_ACCESS_POC_UNSET = 2147483647;
 
@@ -18,9 +19,10 @@ constexpr int32_t RANDOM_ACCESS_POC_UNSET = 2147483647;
 // mark gives that picture the mark. Entries below randomAccessPoc are ignored.
 // Returns the POC + 1 of the last missing used entry; else -1 when the
 // recovery-point rule ruled an entry out; else -2 when only entries the
-// picture does not use are missing; else 0.
+// picture does not use are missing; else 0. With printMessages, each missing
+// entry gives a note line in the log of the given report.
 int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slice, bool printMessages,
-    int32_t randomAccessPoc, bool useRecoveryPoint);
+    int32_t randomAccessPoc, bool useRecoveryPoint, DecodeReport* log = nullptr);
 
 // Marks the pictures of the list as short-term, long-term or no longer
 // referenced according to the slice's set. A picture whose POC equals the

@@ -1,6 +1,5 @@
 #include "dec/TDecSlice.h"
 
-#include <cstdio>
 
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
@@ -45,9 +44,13 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
     const bool wavefronts = pps.entropyCodingSyncEnabledFlag && sym.frameHeightInCtus() > 1;
     const uint32_t startTs = slice->addresses.sliceSegmentStart;
     m_verdict.segments++;
+    if (slice->sliceIndex == 0 || m_ctuDecoded.size() != ctuCount)
+        m_ctuDecoded.assign(ctuCount, 0);
 
     if (slice->sliceIndex > 0 && m_lastPicture == &pic && m_lastSegmentEnded && startTs != m_lastSegmentEndTs)
-        m_verdict.earlySegmentEnds++;
+        xFault(m_verdict.earlySegmentEnds, startTs < ctuCount ? int32_t(sym.ctuTsToRs(startTs)) : -1,
+               "the previous slice segment ended before this one starts (end_of_slice_segment_flag too early or "
+               "segments lost)");
     m_lastPicture = &pic;
     m_lastSegmentEnded = false;
 
@@ -88,8 +91,8 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
         uint32_t substreamIdx = substreamOfCtu(pic, rs);
         substreamIdx = substreamIdx >= firstSubstream ? substreamIdx - firstSubstream : 0;
         if (substreamIdx >= m_substreams.size()) {
-            m_verdict.substreamMismatches++;
-            substreamIdx = uint32_t(m_substreams.size() - 1);
+            xFault(m_verdict.substreamMismatches, int32_t(rs), "the CTU's substream does not exist (entry points)");
+            break;
         }
         const SubstreamState& substream = m_substreams[substreamIdx];
         m_sbac->setBitstream(substream.bitstream);
@@ -113,15 +116,24 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
             xParseSao(pic, *slice, rs);
 
         bool isLast = false;
+        if (m_report)
+            m_report->setCtu(int32_t(rs));
         m_cuDecoder->parseCtu(ctu, isLast);
+        if (substream.bitstream->bytePosition() > substream.size) {
+            // The data ran out inside this CTU: what was parsed is not to be trusted.
+            xFault(m_verdict.substreamOverReads, int32_t(rs), "slice data runs past the end of its NAL unit");
+            break;
+        }
         m_cuDecoder->reconstructCtu(ctu);
         m_verdict.ctusParsed++;
+        m_ctuDecoded[rs] = 1;
 
         if (wavefronts && x == x0 + 1)
             m_wavefrontStore.copyContextsFrom(*m_sbac);
 
         if (isLast) {
-            xCheckSubstreamEnd(substream, true);
+            if (!xCheckSubstreamEnd(substream, true))
+                m_ctuDecoded[rs] = 0;
             if (!slice->dependentSliceSegmentFlag)
                 slice->addresses.sliceEnd = ts + 1;
             slice->addresses.sliceSegmentEnd = ts + 1;
@@ -129,33 +141,49 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
         } else if (x == tile.rightEdgeCol && (y == tile.bottomEdgeRow || wavefronts)) {
             uint32_t bit = 0;
             m_sbac->engine()->decodeTerminatingBin(bit);
-            if (bit)
+            if (bit) {
                 m_sbac->engine()->finish();
-            else
-                m_verdict.missingSubsetEndBits++;
-            if (ts + 1 < ctuCount)
-                xCheckSubstreamEnd(substream, false);
+            } else {
+                xFault(m_verdict.missingSubsetEndBits, int32_t(rs), "end_of_subset_one_bit is 0");
+                break;
+            }
+            if (ts + 1 < ctuCount && !xCheckSubstreamEnd(substream, false))
+                break;
         }
     }
 
     if (ended) {
         m_lastSegmentEnded = true;
         m_lastSegmentEndTs = ts;
-    } else {
-        m_verdict.missingSegmentEnds++;
+    } else if (ts >= ctuCount) {
+        xFault(m_verdict.missingSegmentEnds, -1, "slice data reaches the end of the picture without its end flag");
     }
+    if (m_report)
+        m_report->clearCtu();
     if (pps.dependentSliceSegmentsEnabledFlag)
         m_segmentEndStore.copyContextsFrom(*m_sbac);
 }
 
-void TDecSlice::xCheckSubstreamEnd(const SubstreamState& substream, bool segmentEnd)
+void TDecSlice::xFault(uint64_t& counter, int32_t ctuRsAddr, const char* message)
+{
+    counter++;
+    if (!m_report)
+        return;
+    if (ctuRsAddr >= 0)
+        m_report->setCtu(ctuRsAddr);
+    else
+        m_report->clearCtu();
+    m_report->error(message);
+}
+
+bool TDecSlice::xCheckSubstreamEnd(const SubstreamState& substream, bool segmentEnd)
 {
     TComInputBitstream& bitstream = *substream.bitstream;
     const std::vector<uint8_t>& bytes = bitstream.payload();
     uint32_t position = bitstream.bytePosition();
     if (position > substream.size) {
-        m_verdict.substreamOverReads++;
-        return;
+        xFault(m_verdict.substreamOverReads, -1, "slice data runs past the end of its NAL unit");
+        return false;
     }
     bool unread = false;
     for (; position < substream.size; position++) {
@@ -163,7 +191,8 @@ void TDecSlice::xCheckSubstreamEnd(const SubstreamState& substream, bool segment
             continue;
         unread = true;
         if (segmentEnd) {
-            printf("Trailing byte should be 0, but has value %02x\n", bytes[position]);
+            if (m_report)
+                m_report->log(LogChannel::Note, "Trailing byte should be 0, but has value %02x\n", bytes[position]);
             m_verdict.trailingByteMessages++;
         }
     }
@@ -172,8 +201,13 @@ void TDecSlice::xCheckSubstreamEnd(const SubstreamState& substream, bool segment
         while (bitstream.bytePosition() < substream.size && bitstream.bitsLeft() >= 8)
             bitstream.readBits(8);
     }
-    if (unread)
+    if (unread) {
         m_verdict.substreamsWithUnreadData++;
+        if (m_report)
+            m_report->error(segmentEnd ? "slice data continues after end_of_slice_segment_flag"
+                                       : "substream data continues after its end");
+    }
+    return !unread;
 }
 
 void TDecSlice::xParseSao(TComPic& pic, const TComSlice& slice, uint32_t ctuRsAddr)

@@ -11,6 +11,7 @@
 #include "dec/TComInputBitstream.h"
 #include "dec/TDecCu.h"
 #include "dec/TDecSbac.h"
+#include "report/DecodeReport.h"
 
 class TComPic;
 class TComSlice;
@@ -56,6 +57,12 @@ public:
     void decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>& substreams, TComPic& pic);
 
     const ParseVerdict& verdict() const { return m_verdict; }
+    // Receives one record per fault, located at its CTU.
+    void setReport(DecodeReport* report) { m_report = report; }
+
+    // Whether each CTU (raster address) of the picture whose segments were
+    // decoded last was parsed without a fault; sized to its CTU count.
+    const std::vector<uint8_t>& ctusDecoded() const { return m_ctuDecoded; }
 
     // Substream index of a CTU (raster address) of a picture.
     static uint32_t substreamOfCtu(const TComPic& pic, uint32_t ctuRsAddr);
@@ -68,13 +75,17 @@ private:
 
     void xParseSao(TComPic& pic, const TComSlice& slice, uint32_t ctuRsAddr);
     // Bytes left in a substream whose arithmetic coding has ended.
-    void xCheckSubstreamEnd(const SubstreamState& substream, bool segmentEnd);
+    // False when a fault was found there.
+    bool xCheckSubstreamEnd(const SubstreamState& substream, bool segmentEnd);
+    void xFault(uint64_t& counter, int32_t ctuRsAddr, const char* message);
 
     TDecSbac* m_sbac = nullptr;
     TDecCu* m_cuDecoder = nullptr;
     TDecSbac m_wavefrontStore;
     TDecSbac m_segmentEndStore;
     ParseVerdict m_verdict;
+    DecodeReport* m_report = nullptr;
+    std::vector<uint8_t> m_ctuDecoded;
     std::vector<SubstreamState> m_substreams;
 
     // Where the previous slice segment of the current picture ended.

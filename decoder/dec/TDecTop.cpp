@@ -1,7 +1,8 @@
 #include "dec/TDecTop.h"
 
-#include <cstdio>
+#include <string>
 
+#include "dec/Concealment.h"
 #include "dec/TDecReferencePictures.h"
 
 namespace {
@@ -24,6 +25,10 @@ TDecTop::TDecTop() : m_pictures(&m_sliceAccess)
     m_entropyFront.setSbac(&m_sbac);
     m_cuDecoder.setEntropyFront(&m_entropyFront);
     m_sliceDecoder.setDecoders(&m_sbac, &m_cuDecoder);
+    m_sliceDecoder.setReport(&m_report);
+    m_gop.setReport(&m_report);
+    m_parameterSets.setReport(&m_report);
+    m_seiReader.setNoteSink([this](const std::string& text) { m_report.log(LogChannel::Note, "%s", text.c_str()); });
 }
 
 TDecTop::~TDecTop()
@@ -57,8 +62,11 @@ void TDecTop::releasePictures()
 
 void TDecTop::xFatal(const char* message)
 {
-    printf("%s", message);
-    fflush(stdout);
+    m_report.log(LogChannel::Note, "%s", message);
+    std::string text(message);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    m_report.error(text);
     m_fatalError = true;
 }
 
@@ -67,9 +75,12 @@ bool TDecTop::decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplaye
     if (m_fatalError)
         return false;
     if (nal.layerId > 0) {
-        fprintf(stderr, "Warning: found NAL unit with nuh_layer_id equal to %d. Ignoring.\n", int(nal.layerId));
+        m_report.log(LogChannel::Warning, "Warning: found NAL unit with nuh_layer_id equal to %d. Ignoring.\n",
+                     int(nal.layerId));
         return false;
     }
+    if (nal.cabacZeroWords)
+        m_report.log(LogChannel::Note, "\nDetected %d instances of cabac_zero_word\n", int(nal.cabacZeroWords));
     m_cavlc.setBitstream(&nal.bitstream);
 
     const uint32_t type = nal.nalUnitType;
@@ -85,7 +96,7 @@ bool TDecTop::decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplaye
     case NAL_AUD:
         m_cavlc.readFixedLength(3); // pic_type
         m_cavlc.readTrailingBits();
-        printf("Note: found NAL_UNIT_ACCESS_UNIT_DELIMITER\n");
+        m_report.log(LogChannel::Note, "Note: found NAL_UNIT_ACCESS_UNIT_DELIMITER\n");
         break;
     case NAL_EOS:
         m_associatedIrapType = NO_IRAP_TYPE;
@@ -104,7 +115,7 @@ bool TDecTop::decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplaye
             nal.bitstream.readBits(8);
             count++;
         }
-        printf("Note: found NAL_UNIT_FILLER_DATA with %u bytes payload.\n", count);
+        m_report.log(LogChannel::Note, "Note: found NAL_UNIT_FILLER_DATA with %u bytes payload.\n", count);
         break;
     }
     case NAL_PREFIX_SEI:
@@ -118,17 +129,18 @@ bool TDecTop::decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplaye
             for (auto& message : messages)
                 m_currentPic->seiMessages().push_back(std::move(message));
         } else {
-            printf("Note: received suffix SEI but no picture currently active.\n");
+            m_report.log(LogChannel::Note, "Note: received suffix SEI but no picture currently active.\n");
+            m_report.warning("suffix SEI without a picture");
         }
         break;
     default:
         if (type < 32) {
-            printf("Note: found reserved VCL NAL unit.\n");
+            m_report.log(LogChannel::Note, "Note: found reserved VCL NAL unit.\n");
             xDiscardPrefixSei();
         } else if (type <= 47) {
-            printf("Note: found reserved NAL unit.\n");
+            m_report.log(LogChannel::Note, "Note: found reserved NAL unit.\n");
         } else {
-            printf("Note: found unspecified NAL unit.\n");
+            m_report.log(LogChannel::Note, "Note: found unspecified NAL unit.\n");
         }
         break;
     }
@@ -138,7 +150,7 @@ bool TDecTop::decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplaye
 void TDecTop::xDiscardPrefixSei()
 {
     while (!m_prefixSeiQueue.empty()) {
-        printf("Discarding Prefix SEI associated with unknown VCL NAL unit.\n");
+        m_report.log(LogChannel::Note, "Discarding Prefix SEI associated with unknown VCL NAL unit.\n");
         m_prefixSeiQueue.pop_front();
     }
 }
@@ -146,6 +158,8 @@ void TDecTop::xDiscardPrefixSei()
 void TDecTop::xParseParameterSet(InputNALUnit& nal)
 {
     const std::vector<uint8_t>& bytes = nal.bitstream.payload();
+    m_anyParameterSet = true;
+    m_report.clearPoc();
     switch (nal.nalUnitType) {
     case NAL_VPS: {
         auto vps = std::make_unique<TComVPS>();
@@ -153,18 +167,24 @@ void TDecTop::xParseParameterSet(InputNALUnit& nal)
         m_vpsRecord = vps->record;
         if (withinModel)
             m_parameterSets.storeVideoParameterSet(std::move(vps), bytes);
+        else
+            m_report.error("VPS " + std::to_string(vps->vpsId) + " has values out of range; ignored");
         break;
     }
     case NAL_SPS: {
         auto sps = std::make_unique<TComSPS>();
         if (m_cavlc.parseSequenceParameterSet(sps.get()))
             m_parameterSets.storeSequenceParameterSet(std::move(sps), bytes);
+        else
+            m_report.error("SPS " + std::to_string(sps->spsId) + " has values out of range; ignored");
         break;
     }
     default: {
         auto pps = std::make_unique<TComPPS>();
         if (m_cavlc.parsePictureParameterSet(pps.get()))
             m_parameterSets.storePictureParameterSet(std::move(pps), bytes);
+        else
+            m_report.error("PPS " + std::to_string(pps->ppsId) + " has values out of range; ignored");
         break;
     }
     }
@@ -192,8 +212,10 @@ bool TDecTop::xIsRandomAccessSkipPicture(int& skipCount, int& lastDisplayedPoc)
             m_randomAccessPoc = -2147483647;
         } else {
             if (!m_skipWarningShown) {
-                printf("\nWarning: this is not a valid random access point and the data is discarded until the "
-                       "first CRA picture");
+                m_report.log(LogChannel::Note,
+                             "\nWarning: this is not a valid random access point and the data is discarded until "
+                             "the first CRA picture");
+                m_report.warning("pictures before the first random access point skipped");
                 m_skipWarningShown = true;
             }
             return true;
@@ -224,8 +246,12 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
     pilot.temporalIdNonReference = type == 0 || type == 2 || type == 4 || type == 6 || type == 8;
     pilot.referenced = true;
 
+    m_report.clearPoc();
     if (!m_cavlc.parseSliceSegmentHeader(&pilot, &m_parameterSets, m_prevTid0Poc)) {
-        fprintf(stderr, "Warning: slice segment refers to a missing parameter set; skipped.\n");
+        m_report.log(LogChannel::Warning, "Warning: slice segment refers to a missing parameter set; skipped.\n");
+        const TComPPS* pps = m_parameterSets.findPictureParameterSet(pilot.ppsId);
+        m_report.error(pps ? "slice refers to SPS " + std::to_string(pps->spsId) + ", never received"
+                           : "slice refers to PPS " + std::to_string(pilot.ppsId) + ", never received");
         m_prevSliceSkipped = true;
         m_skippedPoc = pilot.poc;
         return false;
@@ -262,6 +288,7 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
         xUpdatePreviousTid0Poc(pilot, nal.temporalId);
     }
 
+    m_report.setPoc(pilot.poc);
     if (xIsRandomAccessSkipPicture(skipCount, lastDisplayedPoc)) {
         m_prevSliceSkipped = true;
         m_skippedPoc = pilot.poc;
@@ -271,7 +298,10 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
 
     if (!pilot.dependentSliceSegmentFlag && pilot.poc != m_prevPoc && !firstSliceInSequence
         && pilot.sliceSegmentAddress != 0)
-        printf("Warning, the first slice of a picture might have been lost!\n");
+    {
+        m_report.log(LogChannel::Note, "Warning, the first slice of a picture might have been lost!\n");
+        m_report.error("the first slice segment of the picture is missing");
+    }
 
     // A new picture starts while another is in progress.
     if (!pilot.dependentSliceSegmentFlag && pilot.sliceSegmentAddress == 0 && !firstSliceInPicture) {
@@ -282,23 +312,42 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
         m_prevPoc = pilot.poc;
     }
 
-    // Substitute pictures for lost references.
-    for (;;) {
-        const int32_t lost = findMissingReferences(m_pictures, pilot, true, m_randomAccessPoc, false);
+    // Substitute pictures for lost references (at most one per entry of the set).
+    for (int attempt = 0; attempt < MAX_NUM_REF_PICS; attempt++) {
+        const int32_t lost = findMissingReferences(m_pictures, pilot, true, m_randomAccessPoc, false, &m_report);
         if (lost <= 0)
             break;
-        xCreateSubstitutePicture(lost - 1);
+        m_report.error("reference picture POC " + std::to_string(lost - 1) + " is missing");
+        if (!xCreateSubstitutePicture(lost - 1))
+            break;
     }
 
     if (!pilot.dependentSliceSegmentFlag)
         m_prevPoc = pilot.poc;
 
+    // A later segment must belong to the picture's parameter sets and lie inside it.
+    if (!firstSliceInPicture && m_currentPic) {
+        const uint32_t ctus = m_currentPic->picSym().ctuCount();
+        if (pilot.ppsId != m_currentPic->pps().ppsId || pilot.addresses.sliceSegmentStart >= ctus
+            || pilot.addresses.sliceSegmentEnd > ctus || pilot.addresses.sliceStart >= ctus
+            || pilot.addresses.sliceEnd > ctus) {
+            m_report.error("slice segment does not fit its picture (PPS " + std::to_string(pilot.ppsId)
+                           + ", address " + std::to_string(pilot.addresses.sliceSegmentStart) + "); skipped");
+            return false;
+        }
+    }
+
     if (!xActivateForSlice(nal.temporalId))
         return false;
     firstSliceInSequence = false;
     m_firstSliceInBitstream = false;
+    m_anyPictureDecoded = true;
 
     TComSlice* slice = m_currentPic->slice(m_sliceIdx);
+    if (!slice) {
+        m_report.error("slice segment " + std::to_string(m_sliceIdx) + " of the picture cannot be held; skipped");
+        return false;
+    }
     const TComPicSym& sym = m_currentPic->picSym();
     slice->addresses.sliceSegmentStart = sym.ctuRsToTs(slice->addresses.sliceSegmentStart);
     slice->addresses.sliceSegmentEnd = sym.ctuRsToTs(slice->addresses.sliceSegmentEnd);
@@ -348,6 +397,16 @@ void TDecTop::finishPicture(int& poc, PictureList*& list)
 {
     if (!m_currentPic)
         return;
+    const uint32_t concealed = concealCtus(*m_currentPic, m_sliceDecoder.ctusDecoded(),
+                                           concealmentSource(m_pictures, *m_currentPic));
+    if (concealed) {
+        const TComSlice* first = m_currentPic->slice(0);
+        if (first)
+            m_report.setPoc(first->poc);
+        m_report.clearCtu();
+        m_report.error(std::to_string(concealed) + " of " + std::to_string(m_currentPic->picSym().ctuCount())
+                       + " CTUs not decoded; concealed");
+    }
     m_gop.completePicture(*m_currentPic);
     m_pictures.sortByPoc();
     const TComSlice* last = m_currentPic->currentSlice();
@@ -364,4 +423,17 @@ void TDecTop::applyNoOutputOfPriorPics(PictureList* list)
         if (pic->poc() != m_noOutputPoc)
             pic->setNeededForOutput(false);
     }
+}
+
+void TDecTop::finishStream()
+{
+    if (m_anyPictureDecoded || m_fatalError)
+        return;
+    m_report.clearPoc();
+    if (!m_anyParameterSet)
+        m_report.error("the stream holds no parameter sets: nothing can be decoded");
+    else if (m_skipWarningShown)
+        m_report.error("the stream holds no random access point (IRAP picture): nothing can be decoded");
+    else
+        m_report.error("no picture of the stream could be decoded");
 }

@@ -22,6 +22,7 @@
 #include "dec/TDecGop.h"
 #include "dec/TDecSbac.h"
 #include "dec/TDecSlice.h"
+#include "report/DecodeReport.h"
 
 class TDecTop {
 public:
@@ -43,12 +44,23 @@ public:
 
     // A condition the core cannot decode past (bit depth above 12, extended
     // precision, a parameter set replaced within a picture). Its message has
-    // been printed; nothing more of the stream is decoded.
+    // been logged and recorded; nothing more of the stream is decoded.
     bool fatalError() const { return m_fatalError; }
     void setDecodedPictureHashCheck(int setting) { m_gop.setHashCheck(setting); }
     // Records the syntax captures and display motion the window reads (off
     // unless asked; see PictureList::setSyntaxCapture).
     void setSyntaxCapture(bool on) { m_pictures.setSyntaxCapture(on); }
+
+    // Problems found so far and the log sink; the owner locates each NAL unit
+    // (report().enterNalUnit) before handing it over.
+    DecodeReport& report() { return m_report; }
+    const DecodeReport& report() const { return m_report; }
+    // At the end of the stream: records that nothing could be decoded, and why.
+    void finishStream();
+    bool anyPictureDecoded() const { return m_anyPictureDecoded; }
+    // Pictures with more luma samples than this are refused (besides the
+    // decoder's own cap), e.g. to keep fuzzing fast.
+    void setPictureSampleLimit(uint64_t samples) { m_pictureSampleLimit = samples; }
 
     bool firstSliceInPicture = true;
     bool firstSliceInSequence = true;
@@ -79,11 +91,12 @@ private:
     bool xActivateForSlice(uint32_t temporalId);
     void xParsePrefixSei(const TComSPS* sps, SEIMessages& target);
     void xSetFieldFlags(TComPic& pic, const SEIMessages& messages);
-    void xCreateSubstitutePicture(int32_t lostPoc);
+    bool xCreateSubstitutePicture(int32_t lostPoc);
     void xFatal(const char* message);
     // Parses (and reconstructs) the CTUs of the current slice segment.
     void xDecodeSliceData(InputNALUnit& nal);
 
+    DecodeReport m_report;
     TComSliceAccess m_sliceAccess;
     ParameterSetManager m_parameterSets;
     PictureList m_pictures;
@@ -112,6 +125,10 @@ private:
     bool m_craNoRaslOutputFlag = false;
     bool m_skipWarningShown = false;
     bool m_fatalError = false;
+    bool m_anyParameterSet = false;
+    const TComSPS* m_levelWarnedSps = nullptr;
+    uint64_t m_pictureSampleLimit = 0; // 0: the decoder's cap only
+    bool m_anyPictureDecoded = false;
 
     SyntaxRecord m_vpsRecord;
     std::deque<std::unique_ptr<InputNALUnit>> m_prefixSeiQueue;

@@ -1,8 +1,9 @@
 // Setting a picture up for its slice segments, and substitute pictures for
 // lost references.
 
-#include <cstdio>
+#include <string>
 
+#include "dec/PictureLimits.h"
 #include "dec/TDecReferencePictures.h"
 #include "dec/TDecTop.h"
 
@@ -68,14 +69,18 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
     if (!pps || !sps)
         return false; // the header parse already refused such a slice
     if (!ppsFitsSps(*pps, *sps)) {
-        fprintf(stderr, "Warning: PPS %d does not fit SPS %d; slice skipped.\n", pps->ppsId, sps->spsId);
+        m_report.log(LogChannel::Warning, "Warning: PPS %d does not fit SPS %d; slice skipped.\n", pps->ppsId,
+                     sps->spsId);
+        m_report.error("PPS " + std::to_string(pps->ppsId) + " does not fit SPS " + std::to_string(sps->spsId));
         return false;
     }
     m_parameterSets.ppsMap().clearChanged(pps->ppsId);
     m_parameterSets.spsMap().clearChanged(sps->spsId);
 
-    if (!m_parameterSets.activatePictureParameterSet(pilot.ppsId, pilot.isIRAP()))
-        printf("Parameter set activation failed!");
+    if (!m_parameterSets.activatePictureParameterSet(pilot.ppsId, pilot.isIRAP())) {
+        m_report.log(LogChannel::Note, "Parameter set activation failed!");
+        m_report.error("parameter set activation failed");
+    }
 
     xParsePrefixSei(m_parameterSets.activeSequenceParameterSet(), m_pendingSei);
 
@@ -84,12 +89,27 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
         return false;
     }
 
+    PictureLimitCheck limits = checkPictureLimits(*sps);
+    if (limits.refusal.empty() && m_pictureSampleLimit
+        && uint64_t(sps->picWidthInLumaSamples) * sps->picHeightInLumaSamples > m_pictureSampleLimit)
+        limits.refusal = "picture size exceeds the limit set for this decoder";
+    if (!limits.refusal.empty()) {
+        m_report.error(limits.refusal);
+        return false;
+    }
+    if (!limits.warning.empty() && m_levelWarnedSps != sps) {
+        m_report.warning(limits.warning);
+        m_levelWarnedSps = sps;
+    }
     TComPic* pic = m_pictures.obtainBuffer(*sps, *pps, temporalId);
     if (!pic) {
-        fprintf(stderr, "Warning: picture size of SPS %d cannot be decoded; slice skipped.\n", sps->spsId);
+        m_report.log(LogChannel::Warning, "Warning: picture size of SPS %d cannot be decoded; slice skipped.\n",
+                     sps->spsId);
+        m_report.error("picture size of SPS " + std::to_string(sps->spsId) + " cannot be decoded");
         return false;
     }
     m_currentPic = pic;
+    pic->setConcealed(false);
 
     markReferencePictures(m_pictures, pilot, pilot.isCRA() && m_craNoRaslOutputFlag);
 
@@ -109,20 +129,20 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
     return true;
 }
 
-void TDecTop::xCreateSubstitutePicture(int32_t lostPoc)
+bool TDecTop::xCreateSubstitutePicture(int32_t lostPoc)
 {
-    printf("\ninserting lost poc : %d\n", lostPoc);
+    m_report.log(LogChannel::Note, "\ninserting lost poc : %d\n", lostPoc);
     const TComSPS* sps = m_parameterSets.firstSequenceParameterSet();
     const TComPPS* pps = m_parameterSets.firstPictureParameterSet();
-    if (!sps || !pps)
-        return;
+    if (!sps || !pps || !checkPictureLimits(*sps).refusal.empty())
+        return false;
     TComPic* pic = m_pictures.obtainBuffer(*sps, *pps, 0);
     if (!pic)
-        return;
+        return false;
 
     TComPic* source = findClosestPicture(m_pictures, lostPoc, m_slicePilot->poc);
     if (source && source != pic && source->reconstruction() && pic->reconstruction()) {
-        printf("copying picture %d to %d (%d)\n", source->poc(), lostPoc, m_slicePilot->poc);
+        m_report.log(LogChannel::Note, "copying picture %d to %d (%d)\n", source->poc(), lostPoc, m_slicePilot->poc);
         source->reconstruction()->copyTo(*pic->reconstruction());
     }
 
@@ -137,4 +157,5 @@ void TDecTop::xCreateSubstitutePicture(int32_t lostPoc)
     pic->setNeededForOutput(true);
     if (m_randomAccessPoc == 2147483647)
         m_randomAccessPoc = lostPoc;
+    return true;
 }

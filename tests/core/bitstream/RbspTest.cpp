@@ -37,13 +37,16 @@ TEST(ConvertToRbsp, RemovesEmulationPreventionBytes)
     }
 }
 
-TEST(ConvertToRbsp, ReportsCabacZeroWords)
+TEST(ConvertToRbsp, CountsCabacZeroWords)
 {
-    testing::internal::CaptureStdout();
     TComInputBitstream bitstream;
     Bytes buffer = {0x26, 0x01, 0x80, 0, 0, 0, 0};
-    convertToRbsp(buffer, bitstream, true);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nDetected 2 instances of cabac_zero_word\n");
+    EXPECT_EQ(convertToRbsp(buffer, bitstream, true), 4u);
+    EXPECT_EQ(buffer, (Bytes {0x26, 0x01, 0x80}));
+    InputNALUnit nal;
+    nal.bitstream.payload() = {0x26, 0x01, 0x80, 0, 0, 0, 0};
+    parseNalUnit(nal);
+    EXPECT_EQ(nal.cabacZeroWords, 2u);
 }
 
 TEST(ParseNalUnit, ReadsHeaderAfterConversion)

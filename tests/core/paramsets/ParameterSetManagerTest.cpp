@@ -110,9 +110,12 @@ TEST(ParameterSetManager, ActivationChecksAndMessages)
         manager.storePictureParameterSet(makePps(3, 2), { 3 });
         ASSERT_TRUE(manager.activatePictureParameterSet(0, true));
 
-        testing::internal::CaptureStdout();
+        std::string logged;
+        DecodeReport report;
+        report.setLogSink([&logged](LogChannel, const std::string& text) { logged += text; });
+        manager.setReport(&report);
         const bool result = manager.activatePictureParameterSet(c.ppsId, c.irap);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(logged, c.message);
         EXPECT_EQ(result, c.message[0] == '\0');
         EXPECT_EQ(manager.activeVpsId(), c.activeVps);
         EXPECT_EQ(manager.activeSpsId(), c.activeSps);
@@ -131,9 +134,11 @@ TEST(ParameterSetManager, InactiveVpsAtANonIrapSlice)
 
     // The SPS is re-sent naming VPS 1; a non-IRAP slice may not switch VPS.
     manager.storeSequenceParameterSet(makeSps(0, 1), { 2 });
-    testing::internal::CaptureStdout();
+    std::string logged;
+    DecodeReport report;
+    report.setLogSink([&logged](LogChannel, const std::string& text) { logged += text; });
+    manager.setReport(&report);
     EXPECT_FALSE(manager.activatePictureParameterSet(0, false));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-        "Warning: tried to activate PPS referring to a inactive VPS at non-IDR.");
+    EXPECT_EQ(logged, "Warning: tried to activate PPS referring to a inactive VPS at non-IDR.");
     EXPECT_EQ(manager.activeSpsId(), -1);
 }

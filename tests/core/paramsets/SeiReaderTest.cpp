@@ -44,9 +44,8 @@ ParsedSei parseSei(const BitWriter& unit, uint32_t nalUnitType, const TComSPS* s
     ParsedSei parsed;
     SEIReader reader;
     TComInputBitstream bitstream = unit.bitstream();
-    testing::internal::CaptureStdout();
+    reader.setNoteSink([&parsed](const std::string& text) { parsed.notes += text; });
     reader.parseSeiMessages(&bitstream, parsed.messages, nalUnitType, sps, nullptr);
-    parsed.notes = testing::internal::GetCapturedStdout();
     parsed.framing = reader.framing();
     parsed.exactEnd = consumedToEnd(bitstream);
     return parsed;

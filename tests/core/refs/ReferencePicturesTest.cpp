@@ -122,9 +122,12 @@ TEST_F(ReferencePictures, MissingReferencesAreReportedAndTheLastLostOneReturned)
         addPicture(4, true);
         addPicture(6);
         setReferences(8, c.deltas, c.used, c.longTerm);
-        testing::internal::CaptureStdout();
-        const int32_t result = findMissingReferences(pictures, current, c.print, c.randomAccessPoc, false);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.name;
+        std::string logged;
+        DecodeReport log;
+        log.setLogSink([&logged](LogChannel, const std::string& text) { logged += text; });
+        const int32_t result
+            = findMissingReferences(pictures, current, c.print, c.randomAccessPoc, false, &log);
+        EXPECT_EQ(logged, c.output) << c.name;
         EXPECT_EQ(result, c.result) << c.name;
     }
 }
@@ -139,9 +142,7 @@ TEST_F(ReferencePictures, LongTermEntryMatchedByLsbsMakesAShortTermPictureLongTe
     // With MSB the full POC must match.
     pic->setLongTerm(false);
     setReferences(300, {}, {}, { { 2, true, true } });
-    testing::internal::CaptureStdout();
     EXPECT_EQ(findMissingReferences(pictures, current, true, 0, false), 3);
-    testing::internal::GetCapturedStdout();
     EXPECT_FALSE(pic->isLongTerm());
 }
 

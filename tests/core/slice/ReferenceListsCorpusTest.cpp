@@ -105,10 +105,11 @@ void checkReferenceManagement(const std::string& name, ParsedStream& parsed, boo
             skipping = randomAccess.skip(pilot);
             if (skipping)
                 continue;
-            testing::internal::CaptureStdout();
+            std::string messages;
+            DecodeReport log;
+            log.setLogSink([&messages](LogChannel, const std::string& text) { messages += text; });
             const int32_t missing
-                = findMissingReferences(pictures, pilot, true, randomAccess.randomAccessPoc(), false);
-            const std::string messages = testing::internal::GetCapturedStdout();
+                = findMissingReferences(pictures, pilot, true, randomAccess.randomAccessPoc(), false, &log);
             if (allNamed) {
                 EXPECT_EQ(messages, "") << where;
                 EXPECT_EQ(missing, 0) << where;

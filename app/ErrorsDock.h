@@ -1,0 +1,43 @@
+#pragma once
+// The "Errors" dock: the decoder's error records of the opened stream (one
+// row each: severity, offset, NAL unit, POC, CTU, message), whether the
+// picture on display was concealed, and a request to show a record's
+// picture on double-click.
+
+#include <QDockWidget>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+
+class DecodeReport;
+class QLabel;
+class QTableWidget;
+class TComPic;
+
+class ErrorsDock : public QDockWidget {
+    Q_OBJECT
+
+public:
+    explicit ErrorsDock(QWidget* parent = nullptr);
+
+    // Adds the records not listed yet (a re-decode after a seek repeats them).
+    void update(const DecodeReport& report);
+    // The status line for the picture on display (null: none).
+    void showPictureStatus(const TComPic* picture);
+    // Empties the list for a newly opened stream.
+    void clear();
+
+    // Called with the POC of a double-clicked record that has one.
+    std::function<void(int32_t)> onPictureRequested;
+
+    QTableWidget* table() const { return m_table; }
+    QLabel* statusLabel() const { return m_status; }
+
+private:
+    QTableWidget* m_table = nullptr;
+    QLabel* m_status = nullptr;
+    std::set<std::tuple<int64_t, int32_t, int32_t, std::string>> m_listed;
+};
