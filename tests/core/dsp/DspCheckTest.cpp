@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -351,6 +352,11 @@ TEST(DspLevels, CapAndTablesFollowTheMachine)
     // The default table is the capped level's, which never exceeds the machine's.
     EXPECT_LE(int(dspCpuLevel()), int(dspMachineLevel()));
     EXPECT_EQ(dspDefault().level, dspCpuLevel());
+    const char* cap = std::getenv("ZENTRAVE_CPU");
+    if (cap && std::string(cap) == "c")
+        EXPECT_EQ(dspCpuLevel(), DspLevel::C);
+    if (!cap)
+        EXPECT_EQ(dspCpuLevel(), dspMachineLevel());
     // Asking for more than the machine has gives the machine's level.
     DspContext dsp;
     dspInit(dsp, DspLevel::Avx2);
