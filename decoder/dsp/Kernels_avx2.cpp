@@ -36,6 +36,7 @@ struct V256 {
     static R cmpeq16(R a, R b) { return _mm256_cmpeq_epi16(a, b); }
     static R and_(R a, R b) { return _mm256_and_si256(a, b); }
     static R sra32(R a, __m128i n) { return _mm256_sra_epi32(a, n); }
+    static R sra16(R a, __m128i n) { return _mm256_sra_epi16(a, n); }
     static R sll16(R a, __m128i n) { return _mm256_sll_epi16(a, n); }
     static R srl16(R a, __m128i n) { return _mm256_srl_epi16(a, n); }
     static R sign16of32(R a) { return _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16); }

@@ -34,6 +34,7 @@ struct V128 {
     static R cmpeq16(R a, R b) { return _mm_cmpeq_epi16(a, b); }
     static R and_(R a, R b) { return _mm_and_si128(a, b); }
     static R sra32(R a, __m128i n) { return _mm_sra_epi32(a, n); }
+    static R sra16(R a, __m128i n) { return _mm_sra_epi16(a, n); }
     static R sll16(R a, __m128i n) { return _mm_sll_epi16(a, n); }
     static R srl16(R a, __m128i n) { return _mm_srl_epi16(a, n); }
     static R sign16of32(R a) { return _mm_srai_epi32(_mm_slli_epi32(a, 16), 16); }
@@ -139,6 +140,22 @@ inline void filterRun(
     V::store(d, out);
 }
 
+// The same with 16-bit sums, for a first pass over 8-bit samples: every partial sum stays within
+// 16 bits (and wraps as the C kernel's 16-bit sums do).
+template <class V, int N, bool Last>
+inline void filterRunNarrow(
+    const Pel* s, ptrdiff_t step, Pel* d, const int8_t* c, int offset, __m128i shift, int maxValue)
+{
+    using R = typename V::R;
+    R sum = V::set16(offset);
+    for (int k = 0; k < N; k++)
+        sum = V::add16(sum, V::mullo16(V::load(s + k * step), V::set16(c[k])));
+    sum = V::sra16(sum, shift);
+    if (Last)
+        sum = V::min16(V::max16(sum, V::set16(0)), V::set16(maxValue));
+    V::store(d, sum);
+}
+
 template <int N, bool Vertical, bool First, bool Last>
 void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStride, int width, int height,
     const int8_t* coeff, int bitDepth)
@@ -148,10 +165,18 @@ void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStri
     const int maxValue = (1 << bitDepth) - 1;
     const ptrdiff_t step = Vertical ? srcStride : 1;
     src -= (N / 2 - 1) * step;
+    const bool narrow = First && bitDepth == 8;
     for (int y = 0; y < height; y++) {
-        forRow(width, [&](auto v, int x) {
-            filterRun<decltype(v), N, Last>(src + x, step, dst + x, coeff, rounding.offset, shift, maxValue);
-        });
+        if (narrow)
+            forRow(width, [&](auto v, int x) {
+                filterRunNarrow<decltype(v), N, Last>(
+                    src + x, step, dst + x, coeff, rounding.offset, shift, maxValue);
+            });
+        else
+            forRow(width, [&](auto v, int x) {
+                filterRun<decltype(v), N, Last>(
+                    src + x, step, dst + x, coeff, rounding.offset, shift, maxValue);
+            });
         src += srcStride;
         dst += dstStride;
     }
