@@ -125,9 +125,28 @@ inline void edgeRun(const Pel* s, int offset0, int offset1, Pel* d, const EdgeOf
 }
 } // namespace
 
+void saoEdgeRunC(const Pel* s, ptrdiff_t offset0, ptrdiff_t offset1, Pel* d, int count,
+    const int offsetVal[5], int maxValue)
+{
+    const EdgeOffsets offsets = { offsetVal[1], offsetVal[2], offsetVal[3], offsetVal[4] };
+    int x = 0;
+    for (; x + 8 <= count; x += 8)
+        edgeRun<8>(s + x, int(offset0), int(offset1), d + x, offsets, maxValue);
+    for (; x < count; x++)
+        edgeRun<1>(s + x, int(offset0), int(offset1), d + x, offsets, maxValue);
+}
+
 void saoEdgeOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
     int edgeClass, const int offsetVal[5], int bitDepth, const SaoNeighbours& neighbours,
     const uint8_t* keepMask, int maskStride)
+{
+    saoEdgeOffsetWithRuns(saoEdgeRunC, src, srcStride, dst, dstStride, width, height, edgeClass, offsetVal,
+        bitDepth, neighbours, keepMask, maskStride);
+}
+
+void saoEdgeOffsetWithRuns(SaoEdgeRunFn run, const Pel* src, int srcStride, Pel* dst, int dstStride,
+    int width, int height, int edgeClass, const int offsetVal[5], int bitDepth,
+    const SaoNeighbours& neighbours, const uint8_t* keepMask, int maskStride)
 {
     if (keepMask || edgeClass < 0 || edgeClass >= kSaoEdgeClasses || width < 3 || height < 3) {
         saoEdgeOffsetPlain(src, srcStride, dst, dstStride, width, height, edgeClass, offsetVal, bitDepth,
@@ -176,11 +195,7 @@ void saoEdgeOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int w
             std::copy(s + 1, s + width - 1, d + 1);
             continue;
         }
-        int x = 1;
-        for (; x + 8 <= width - 1; x += 8)
-            edgeRun<8>(s + x, offset0, offset1, d + x, offsets, maxValue);
-        for (; x < width - 1; x++)
-            edgeRun<1>(s + x, offset0, offset1, d + x, offsets, maxValue);
+        run(s + 1, offset0, offset1, d + 1, width - 2, offsetVal, maxValue);
         if (edgeRow)
             continue;
         for (const int column : { 0, width - 1 }) {

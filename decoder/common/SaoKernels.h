@@ -1,6 +1,7 @@
 #pragma once
 #include "common/TypeDef.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Sample adaptive offset on one block (one component of one CTU), reading the deblocked samples
@@ -43,6 +44,16 @@ void saoBandOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int w
 void saoEdgeOffset(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
     int edgeClass, const int offsetVal[5], int bitDepth, const SaoNeighbours& neighbours,
     const uint8_t* keepMask = nullptr, int maskStride = 0);
+// The same, with the interior runs of samples (which read all their neighbours) done by run:
+// d[i] = Clip(s[i] + offset of the category of s[i] against s[i + offset0] and s[i + offset1]),
+// for i = 0..count-1. saoEdgeRunC is the plain run.
+using SaoEdgeRunFn = void (*)(const Pel* s, ptrdiff_t offset0, ptrdiff_t offset1, Pel* d, int count,
+    const int offsetVal[5], int maxValue);
+void saoEdgeRunC(const Pel* s, ptrdiff_t offset0, ptrdiff_t offset1, Pel* d, int count,
+    const int offsetVal[5], int maxValue);
+void saoEdgeOffsetWithRuns(SaoEdgeRunFn run, const Pel* src, int srcStride, Pel* dst, int dstStride,
+    int width, int height, int edgeClass, const int offsetVal[5], int bitDepth,
+    const SaoNeighbours& neighbours, const uint8_t* keepMask = nullptr, int maskStride = 0);
 void saoEdgeOffsetPlain(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
     int edgeClass, const int offsetVal[5], int bitDepth, const SaoNeighbours& neighbours,
     const uint8_t* keepMask = nullptr, int maskStride = 0);

@@ -2,6 +2,7 @@
 
 #include "common/Dequant.h"
 #include "common/IntraTables.h"
+#include "dsp/DspContext.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -85,8 +86,9 @@ void TComDequantTransform::invTransformBlock(const TCoeff* coeff, Pel* residual,
                     std::fill_n(residual + y * stride, size, Pel(0));
                 return;
             }
-            inverseTransform2DSparse(m_block, log2Size, usesDst(params), bitDepth, params.extendedPrecision,
-                extent.width, extent.height);
+            const int kind = usesDst(params) ? TX_DST4 : TX_DCT4 + log2Size - 2;
+            dspDefault().itx.inverse[kind](
+                m_block, bitDepth, params.extendedPrecision, extent.width, extent.height);
         }
     }
 

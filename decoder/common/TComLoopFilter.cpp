@@ -7,6 +7,7 @@
 #include "common/TComLoopFilterCuWalk.h"
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
+#include "dsp/DspContext.h"
 
 namespace {
 constexpr int kEdgeGrid = 8; // edges are filtered on this grid, in samples of each plane
@@ -252,7 +253,7 @@ void TComLoopFilter::filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir
         for (int k = 0; k < unitSize && alongStart + k + kLumaSegment <= alongLimit; k += kLumaSegment) {
             const EdgeGeometry edge = dir == EDGE_VER ? verticalEdge(origin, stride, x, y + k)
                                                       : horizontalEdge(origin, stride, x + k, y);
-            deblockLumaSegment(edge, params);
+            dspDefault().deblock.luma(edge, params);
         }
     }
 }
@@ -295,7 +296,7 @@ void TComLoopFilter::filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir d
             const int yc = y >> sy;
             const EdgeGeometry edge = dir == EDGE_VER ? verticalEdge(origin, stride, xc, yc)
                                                       : horizontalEdge(origin, stride, xc, yc);
-            deblockChromaSegment(edge, lines, params);
+            dspDefault().deblock.chroma(edge, lines, params);
         }
     }
 }

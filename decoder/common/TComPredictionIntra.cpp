@@ -1,6 +1,7 @@
 #include "common/TComPrediction.h"
 
 #include "common/IntraTables.h"
+#include "dsp/DspContext.h"
 
 namespace {
 
@@ -46,11 +47,12 @@ void TComPrediction::predIntraBlock(const Pel* recon, ptrdiff_t reconStride, con
 
     const Pel* ref = m_refSamples.predictorOrigin(compIdx, useFiltered);
     const ptrdiff_t refStride = m_refSamples.stride();
+    const DspContext& dsp = dspDefault();
     if (params.mode == INTRA_PLANAR)
-        predictPlanar(ref, refStride, dst, dstStride, size);
+        dsp.ipred.planar(ref, refStride, dst, dstStride, size);
     else if (params.mode == INTRA_DC || params.mode < 0 || params.mode > INTRA_ANGULAR_LAST)
-        predictDc(ref, refStride, dst, dstStride, size, usesDcEdgeFilter(size, params));
+        dsp.ipred.dc(ref, refStride, dst, dstStride, size, usesDcEdgeFilter(size, params));
     else
-        predictAngular(ref, refStride, dst, dstStride, size, params.mode, usesGradientEdgeFilter(size, params),
-                       params.bitDepth);
+        dsp.ipred.angular(ref, refStride, dst, dstStride, size, params.mode,
+            usesGradientEdgeFilter(size, params), params.bitDepth);
 }

@@ -1,4 +1,5 @@
 #include "common/TComRefSamples.h"
+#include "dsp/DspContext.h"
 
 #include <algorithm>
 
@@ -33,6 +34,6 @@ bool TComRefSamples::filter(int compIdx, bool allowStrong, int bitDepthLuma)
     if (strong)
         strongSmoothReferenceGrid(src, dst, stride(), 32);
     else
-        filterReferenceGrid(src, dst, stride(), m_width, m_height);
+        dspDefault().ipred.filterReference(src, dst, stride(), m_width, m_height);
     return strong;
 }

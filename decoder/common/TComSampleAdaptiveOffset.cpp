@@ -9,6 +9,7 @@
 #include "common/TComLoopFilterCuWalk.h"
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
+#include "dsp/DspContext.h"
 
 namespace {
 constexpr int kModeOff = 0;
@@ -150,12 +151,13 @@ void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr)
         Pel* dst = recon.origin(comp) + y0 * dstStride + x0;
         const int bitDepth = pic.sps().bitDepths[channelOf(comp)];
         if (params.type == kSaoTypeBand) {
-            saoBandOffset(src, srcStride, dst, dstStride, width, height, params.offsets, bitDepth);
+            dspDefault().sao.band(
+                src, srcStride, dst, dstStride, width, height, params.offsets, bitDepth, nullptr, 0);
         } else {
             const int offsetVal[5]
                 = { 0, params.offsets[0], params.offsets[1], params.offsets[3], params.offsets[4] };
-            saoEdgeOffset(
-                src, srcStride, dst, dstStride, width, height, params.type, offsetVal, bitDepth, neighbours);
+            dspDefault().sao.edge(src, srcStride, dst, dstStride, width, height, params.type, offsetVal,
+                bitDepth, neighbours, nullptr, 0);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "common/TComSubpelFilter.h"
 
 #include "common/InterTables.h"
+#include "dsp/DspContext.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -80,8 +81,8 @@ void filterRows(const Pel* src, int srcStride, ptrdiff_t step, Pel* dst, int dst
 }
 } // namespace
 
-TComSubpelFilter::TComSubpelFilter(int maxWidth, int maxHeight)
-    : m_filterBuffer(static_cast<size_t>(maxWidth) * (maxHeight + kLumaTaps - 1))
+TComSubpelFilter::TComSubpelFilter(const DspContext* dsp)
+    : m_dsp(dsp ? dsp : &dspDefault())
 {
 }
 
@@ -166,42 +167,17 @@ void TComSubpelFilter::copyBlock(const Pel* src, int srcStride, Pel* dst, int ds
     }
 }
 
-template <int N>
-void TComSubpelFilter::predict(const Pel* ref, int refStride, Pel* dst, int dstStride, int width, int height,
-    const int8_t* coeffX, const int8_t* coeffY, int bitDepth, bool intermediate)
+void TComSubpelFilter::predict(int taps, const Pel* ref, int refStride, Pel* dst, int dstStride, int width,
+    int height, const int8_t* coeffX, const int8_t* coeffY, int bitDepth, bool intermediate)
 {
-    if (width <= 0 || height <= 0)
-        return;
-    if (!coeffX && !coeffY) {
-        copyBlock(ref, refStride, dst, dstStride, width, height, bitDepth, intermediate);
-    } else if (!coeffY) {
-        if (intermediate)
-            filterPass<N, false, true, false>(
-                ref, refStride, dst, dstStride, width, height, coeffX, bitDepth);
-        else
-            filterPass<N, false, true, true>(ref, refStride, dst, dstStride, width, height, coeffX, bitDepth);
-    } else if (!coeffX) {
-        if (intermediate)
-            filterPass<N, true, true, false>(ref, refStride, dst, dstStride, width, height, coeffY, bitDepth);
-        else
-            filterPass<N, true, true, true>(ref, refStride, dst, dstStride, width, height, coeffY, bitDepth);
-    } else {
-        // Horizontal pass over the rows the vertical taps need, then the vertical pass.
-        const int rows = height + N - 1;
-        const size_t needed = static_cast<size_t>(width) * rows;
-        if (m_filterBuffer.size() < needed)
-            m_filterBuffer.resize(needed);
-        Pel* buffer = m_filterBuffer.data();
-        filterPass<N, false, true, false>(
-            ref - (N / 2 - 1) * refStride, refStride, buffer, width, width, rows, coeffX, bitDepth);
-        const Pel* firstRow = buffer + (N / 2 - 1) * width;
-        if (intermediate)
-            filterPass<N, true, false, false>(
-                firstRow, width, dst, dstStride, width, height, coeffY, bitDepth);
-        else
-            filterPass<N, true, false, true>(
-                firstRow, width, dst, dstStride, width, height, coeffY, bitDepth);
-    }
+    const int kind = (coeffX ? MC_H : 0) | (coeffY ? MC_V : 0);
+    const McPutFn put = m_dsp->mc.put[taps == kLumaTaps ? MC_LUMA : MC_CHROMA][kind][intermediate ? 1 : 0];
+    // The kernels take blocks of at most kMcMaxBlock x kMcMaxBlock samples.
+    for (int y = 0; y < height; y += kMcMaxBlock)
+        for (int x = 0; x < width; x += kMcMaxBlock)
+            put(dst + ptrdiff_t(y) * dstStride + x, dstStride, ref + ptrdiff_t(y) * refStride + x, refStride,
+                std::min(kMcMaxBlock, width - x), std::min(kMcMaxBlock, height - y), coeffX, coeffY,
+                bitDepth);
 }
 
 void TComSubpelFilter::predictLuma(const Pel* ref, int refStride, Pel* dst, int dstStride, int width,
@@ -209,7 +185,7 @@ void TComSubpelFilter::predictLuma(const Pel* ref, int refStride, Pel* dst, int 
 {
     fracX &= 3;
     fracY &= 3;
-    predict<kLumaTaps>(ref, refStride, dst, dstStride, width, height, fracX ? g_lumaFilter[fracX] : nullptr,
+    predict(kLumaTaps, ref, refStride, dst, dstStride, width, height, fracX ? g_lumaFilter[fracX] : nullptr,
         fracY ? g_lumaFilter[fracY] : nullptr, bitDepth, intermediate);
 }
 
@@ -218,7 +194,7 @@ void TComSubpelFilter::predictChroma(const Pel* ref, int refStride, Pel* dst, in
 {
     fracX &= 7;
     fracY &= 7;
-    predict<kChromaTaps>(ref, refStride, dst, dstStride, width, height,
+    predict(kChromaTaps, ref, refStride, dst, dstStride, width, height,
         fracX ? g_chromaFilter[fracX] : nullptr, fracY ? g_chromaFilter[fracY] : nullptr, bitDepth,
         intermediate);
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "common/TypeDef.h"
 
-#include <vector>
+struct DspContext;
 
 // Fractional-sample interpolation of one block from a reference plane.
 //
@@ -23,8 +23,8 @@ public:
     static const int kLumaTaps = 8;
     static const int kChromaTaps = 4;
 
-    // maxWidth/maxHeight size the buffer of the horizontal pass; larger blocks grow it once.
-    explicit TComSubpelFilter(int maxWidth = 64, int maxHeight = 64);
+    // Runs the kernels of dsp (by default the table of the processor's level).
+    explicit TComSubpelFilter(const DspContext* dsp = nullptr);
 
     // fracX, fracY in quarter samples (0..3).
     void predictLuma(const Pel* ref, int refStride, Pel* dst, int dstStride, int width, int height, int fracX,
@@ -57,9 +57,8 @@ public:
         int bitDepth, bool intermediate);
 
 private:
-    template <int N>
-    void predict(const Pel* ref, int refStride, Pel* dst, int dstStride, int width, int height,
+    void predict(int taps, const Pel* ref, int refStride, Pel* dst, int dstStride, int width, int height,
         const int8_t* coeffX, const int8_t* coeffY, int bitDepth, bool intermediate);
 
-    std::vector<Pel> m_filterBuffer;
+    const DspContext* m_dsp;
 };

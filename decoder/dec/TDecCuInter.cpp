@@ -9,28 +9,7 @@
 #include "common/TComPredictionInter.h"
 #include "common/TComWeightPrediction.h"
 #include "dec/TDecParseHelpers.h"
-
-namespace {
-// pred = Clip3(0, maxValue, pred + res), written to the picture row too; in runs of 8 through
-// a local array so that the compiler vectorises them.
-void addResidualRow(Pel* pred, const Pel* res, Pel* picture, int width, int maxValue)
-{
-    int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        Pel sum[8];
-        for (int i = 0; i < 8; i++)
-            sum[i] = Pel(std::min(maxValue, std::max(0, int(pred[x + i]) + int(res[x + i]))));
-        for (int i = 0; i < 8; i++) {
-            pred[x + i] = sum[i];
-            picture[x + i] = sum[i];
-        }
-    }
-    for (; x < width; x++) {
-        pred[x] = Pel(std::min(maxValue, std::max(0, int(pred[x]) + int(res[x]))));
-        picture[x] = pred[x];
-    }
-}
-} // namespace
+#include "dsp/DspContext.h"
 
 void TDecCuReconstructor::xReconstructInter(const CuContext& cu)
 {
@@ -67,14 +46,13 @@ void TDecCuReconstructor::xReconstructInter(const CuContext& cu)
         const int height = cu.size >> xShiftY(comp);
         Pel* picture = xPicture(comp, cu.x >> xShiftX(comp), cu.y >> xShiftY(comp));
         const int stride = xPictureStride(comp);
-        for (int y = 0; y < height; y++) {
-            Pel* pred = recon.at(comp, 0, y);
-            const Pel* res = residual.at(comp, 0, y);
-            if (rootCbf)
-                addResidualRow(pred, res, picture + ptrdiff_t(y) * stride, width, maxValue);
-            else
-                std::copy_n(pred, width, picture + ptrdiff_t(y) * stride);
+        if (rootCbf) {
+            dspDefault().itx.addResidual(recon.at(comp, 0, 0), recon.stride[comp], residual.at(comp, 0, 0),
+                residual.stride[comp], picture, stride, width, height, maxValue);
+            continue;
         }
+        for (int y = 0; y < height; y++)
+            std::copy_n(recon.at(comp, 0, y), width, picture + ptrdiff_t(y) * stride);
     }
 }
 
@@ -157,18 +135,19 @@ void TDecCuReconstructor::xPredictPu(const CuContext& cu, uint32_t puZ, int puX,
         const int s0 = m_listPrediction[0].stride[comp];
         const int s1 = m_listPrediction[1].stride[comp];
         const int used = use[0] ? 0 : 1;
+        const DspContext& dsp = dspDefault();
         if (weightedBi || weightedUni) {
             if (both)
-                TComWeightPrediction::explicitBi(
+                dsp.mc.weightBi(
                     p0, s0, p1, s1, dst, dstStride, width, height, weightOf(0), weightOf(1), bitDepth);
             else
-                TComWeightPrediction::explicitUni(m_listPrediction[used].at(comp, 0, 0),
-                    m_listPrediction[used].stride[comp], dst, dstStride, width, height, weightOf(used), bitDepth);
+                dsp.mc.weightUni(m_listPrediction[used].at(comp, 0, 0), m_listPrediction[used].stride[comp],
+                    dst, dstStride, width, height, weightOf(used), bitDepth);
         } else if (both) {
-            TComWeightPrediction::defaultBi(p0, s0, p1, s1, dst, dstStride, width, height, bitDepth);
+            dsp.mc.avgBi(p0, s0, p1, s1, dst, dstStride, width, height, bitDepth);
         } else {
-            TComWeightPrediction::defaultUni(m_listPrediction[used].at(comp, 0, 0),
-                m_listPrediction[used].stride[comp], dst, dstStride, width, height, bitDepth);
+            dsp.mc.avgUni(m_listPrediction[used].at(comp, 0, 0), m_listPrediction[used].stride[comp], dst,
+                dstStride, width, height, bitDepth);
         }
     }
 }

@@ -30,7 +30,6 @@ void CuSampleBuffer::clear(int comp, int width, int height)
 }
 
 TDecCuReconstructor::TDecCuReconstructor()
-    : m_filter(64, 64)
 {
     m_intra.initIntraPrediction(MAX_INTRA_SIZE);
     for (auto& buffer : m_listPrediction)

@@ -44,13 +44,14 @@ void fillPlane(RefPlane& plane, int bitDepth, std::mt19937& rng)
 struct BlockSize {
     int width, height;
 };
-const BlockSize kSizes[] = { { 8, 4 }, { 5, 3 }, { 16, 16 }, { 2, 6 } };
+// 72 x 66 is larger than the kernels' blocks: the filter splits it.
+const BlockSize kSizes[] = { { 8, 4 }, { 5, 3 }, { 16, 16 }, { 2, 6 }, { 72, 66 } };
 const int kBitDepths[] = { 8, 10, 12 };
 
 template <int N, int Phases> void checkAllPhases(const int (*taps)[N], bool luma)
 {
     std::mt19937 rng(1234);
-    TComSubpelFilter filter(8, 8); // smaller than some blocks: the buffer has to grow
+    TComSubpelFilter filter;
     for (int bitDepth : kBitDepths) {
         for (const BlockSize& size : kSizes) {
             RefPlane ref(size.width, size.height, N);

@@ -1,5 +1,6 @@
-// Inverse DCT/DST against a direct matrix product with the basis copied
-// from the standard's tables.
+// Inverse DCT/DST against a direct matrix product with bases derived from
+// their definitions (ReferenceMatrices.h), and the production tables against
+// the same bases.
 
 #include "common/Dequant.h"
 #include "common/InverseTransform.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -20,7 +23,7 @@ struct RefOptions {
 
 int basis(int size, bool useDst, int k, int n)
 {
-    return useDst ? refmat::kDst4[k][n] : refmat::dct(size, k, n);
+    return useDst ? refmat::dst4(k, n) : refmat::dct(size, k, n);
 }
 
 // coeff[y * N + x] holds d[x][y]; returns r[y * N + x].
@@ -69,6 +72,39 @@ struct Case {
 const Case kCases[] = { { 2, true }, { 2, false }, { 3, false }, { 4, false }, { 5, false } };
 
 } // namespace
+
+TEST(TransformBases, FollowTheCosineAndSineDefinitions)
+{
+    // The standard's integer magnitudes stay near the cosine they approximate, and the derived
+    // 32-point basis is orthogonal up to that rounding (norms 32 * 64^2).
+    for (int m = 1; m <= 32; ++m)
+        EXPECT_NEAR(refmat::kCosMagnitude[m], 64.0 * std::sqrt(2.0) * std::cos(m * std::acos(-1.0) / 64), 1.5)
+            << "m " << m;
+    for (int i = 0; i < 32; ++i)
+        for (int j = 0; j < 32; ++j) {
+            int dot = 0;
+            for (int n = 0; n < 32; ++n)
+                dot += refmat::dct32(i, n) * refmat::dct32(j, n);
+            if (i == j)
+                EXPECT_NEAR(dot, 32 * 64 * 64, 32 * 64 * 64 / 200) << "row " << i;
+            else
+                EXPECT_LE(std::abs(dot), 400) << "rows " << i << ", " << j;
+        }
+
+    // The production tables are these bases.
+    for (int k = 0; k < 32; ++k)
+        for (int n = 0; n < 32; ++n) {
+            ASSERT_EQ(g_dct32[k][n], refmat::dct(32, k, n)) << k << "," << n;
+            if (k < 16 && n < 16)
+                ASSERT_EQ(g_dct16[k][n], refmat::dct(16, k, n)) << k << "," << n;
+            if (k < 8 && n < 8)
+                ASSERT_EQ(g_dct8[k][n], refmat::dct(8, k, n)) << k << "," << n;
+            if (k < 4 && n < 4) {
+                ASSERT_EQ(g_dct4[k][n], refmat::dct(4, k, n)) << k << "," << n;
+                ASSERT_EQ(g_dst4[k][n], refmat::dst4(k, n)) << k << "," << n;
+            }
+        }
+}
 
 TEST(InverseTransform, MatchesMatrixProductOnRandomBlocks)
 {

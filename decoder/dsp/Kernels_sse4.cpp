@@ -1,0 +1,13 @@
+// SSE4.1 entries of the kernel tables (built with -msse4.1).
+
+#include "dsp/DspContext.h"
+
+#include <immintrin.h>
+
+namespace {
+struct V128;
+using VMain = V128;
+#include "dsp/SimdKernels.h"
+} // namespace
+
+void dspInitSse4(DspContext& dsp) { fillTable(dsp); }

@@ -1,0 +1,435 @@
+#pragma once
+// SIMD kernels written once over a vector-traits type, included inside an
+// anonymous namespace by each per-level source file (Kernels_sse4.cpp,
+// Kernels_avx2.cpp) after it defines VMain, its widest traits. Rows are
+// processed in VMain runs, then 8, 4, 2 and 1 samples (V128, V64, V32, V16),
+// so no kernel reads or writes outside the block.
+//
+// Needs the 128-bit traits below; uses nothing of the standard library, so
+// that no inline function is compiled with these flags outside this file.
+
+struct V128 {
+    using R = __m128i;
+    static constexpr int kLanes = 8;
+    static R load(const Pel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store(Pel* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static R set16(int v) { return _mm_set1_epi16(short(v)); }
+    static R set32(int v) { return _mm_set1_epi32(v); }
+    static R pair16(int lo, int hi)
+    {
+        return _mm_set1_epi32(int((uint32_t(uint16_t(lo))) | (uint32_t(uint16_t(hi)) << 16)));
+    }
+    static R add16(R a, R b) { return _mm_add_epi16(a, b); }
+    static R adds16(R a, R b) { return _mm_adds_epi16(a, b); }
+    static R sub16(R a, R b) { return _mm_sub_epi16(a, b); }
+    static R add32(R a, R b) { return _mm_add_epi32(a, b); }
+    static R madd(R a, R b) { return _mm_madd_epi16(a, b); }
+    static R mullo16(R a, R b) { return _mm_mullo_epi16(a, b); }
+    static R lo16(R a, R b) { return _mm_unpacklo_epi16(a, b); }
+    static R hi16(R a, R b) { return _mm_unpackhi_epi16(a, b); }
+    static R packs32(R a, R b) { return _mm_packs_epi32(a, b); }
+    static R min16(R a, R b) { return _mm_min_epi16(a, b); }
+    static R max16(R a, R b) { return _mm_max_epi16(a, b); }
+    static R cmpgt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
+    static R cmpeq16(R a, R b) { return _mm_cmpeq_epi16(a, b); }
+    static R and_(R a, R b) { return _mm_and_si128(a, b); }
+    static R sra32(R a, __m128i n) { return _mm_sra_epi32(a, n); }
+    static R sra16(R a, __m128i n) { return _mm_sra_epi16(a, n); }
+    static R sll16(R a, __m128i n) { return _mm_sll_epi16(a, n); }
+    static R srl16(R a, __m128i n) { return _mm_srl_epi16(a, n); }
+    static R sign16of32(R a) { return _mm_srai_epi32(_mm_slli_epi32(a, 16), 16); }
+    static R shuffle(R table, R index) { return _mm_shuffle_epi8(table, index); }
+    static R table(__m128i t) { return t; }
+};
+struct V64 : V128 {
+    static constexpr int kLanes = 4;
+    static R load(const Pel* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+    static void store(Pel* p, R v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+};
+struct V32 : V128 {
+    static constexpr int kLanes = 2;
+    static R load(const Pel* p)
+    {
+        int v;
+        __builtin_memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(v);
+    }
+    static void store(Pel* p, R v)
+    {
+        const int w = _mm_cvtsi128_si32(v);
+        __builtin_memcpy(p, &w, 4);
+    }
+};
+struct V16 : V128 {
+    static constexpr int kLanes = 1;
+    static R load(const Pel* p) { return _mm_cvtsi32_si128(uint16_t(*p)); }
+    static void store(Pel* p, R v) { *p = Pel(_mm_extract_epi16(v, 0)); }
+};
+
+// Calls f(V{}, x) over a row of width samples, widest runs first.
+template <class F, class VM = VMain> inline void forRow(int width, F&& f)
+{
+    int x = 0;
+    for (; x + VM::kLanes <= width; x += VM::kLanes)
+        f(VM {}, x);
+    if (VM::kLanes > 8)
+        for (; x + 8 <= width; x += 8)
+            f(V128 {}, x);
+    if (x + 4 <= width) {
+        f(V64 {}, x);
+        x += 4;
+    }
+    if (x + 2 <= width) {
+        f(V32 {}, x);
+        x += 2;
+    }
+    if (x < width)
+        f(V16 {}, x);
+}
+
+inline __m128i shiftCount(int n) { return _mm_cvtsi32_si128(n); }
+
+// ---- Interpolation ----
+
+constexpr int kInternalOffset = 1 << 13;
+inline int headRoomOf(int bitDepth) { return bitDepth >= 12 ? 2 : 14 - bitDepth; }
+
+struct Rounding {
+    int shift;
+    int offset;
+};
+inline Rounding roundingOf(bool isFirst, bool isLast, int bitDepth)
+{
+    const int headRoom = headRoomOf(bitDepth);
+    if (isFirst && isLast)
+        return { 6, 1 << 5 };
+    if (isFirst) {
+        const int shift = 6 - headRoom;
+        return { shift, -kInternalOffset * (1 << shift) };
+    }
+    if (isLast) {
+        const int shift = 6 + headRoom;
+        return { shift, (1 << (shift - 1)) + kInternalOffset * 64 };
+    }
+    return { 6, 0 };
+}
+
+// Sums of N taps for the V::kLanes samples at s (32-bit halves), final form
+// clipped to [0, maxValue] or intermediate wrapped to 16 bits as a cast does.
+template <class V, int N, bool Last>
+inline void filterRun(
+    const Pel* s, ptrdiff_t step, Pel* d, const int8_t* c, int offset, __m128i shift, int maxValue)
+{
+    using R = typename V::R;
+    R lo = V::set32(offset), hi = lo;
+    for (int j = 0; j < N / 2; j++) {
+        const R a = V::load(s + 2 * j * step);
+        const R b = V::load(s + (2 * j + 1) * step);
+        const R pair = V::pair16(c[2 * j], c[2 * j + 1]);
+        lo = V::add32(lo, V::madd(V::lo16(a, b), pair));
+        hi = V::add32(hi, V::madd(V::hi16(a, b), pair));
+    }
+    lo = V::sra32(lo, shift);
+    hi = V::sra32(hi, shift);
+    R out;
+    if (Last) {
+        out = V::min16(V::max16(V::packs32(lo, hi), V::set16(0)), V::set16(maxValue));
+    } else {
+        out = V::packs32(V::sign16of32(lo), V::sign16of32(hi));
+    }
+    V::store(d, out);
+}
+
+// The same with 16-bit sums, for a first pass over 8-bit samples: every partial sum stays within
+// 16 bits (and wraps as the C kernel's 16-bit sums do).
+template <class V, int N, bool Last>
+inline void filterRunNarrow(
+    const Pel* s, ptrdiff_t step, Pel* d, const int8_t* c, int offset, __m128i shift, int maxValue)
+{
+    using R = typename V::R;
+    R sum = V::set16(offset);
+    for (int k = 0; k < N; k++)
+        sum = V::add16(sum, V::mullo16(V::load(s + k * step), V::set16(c[k])));
+    sum = V::sra16(sum, shift);
+    if (Last)
+        sum = V::min16(V::max16(sum, V::set16(0)), V::set16(maxValue));
+    V::store(d, sum);
+}
+
+template <int N, bool Vertical, bool First, bool Last>
+void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStride, int width, int height,
+    const int8_t* coeff, int bitDepth)
+{
+    const Rounding rounding = roundingOf(First, Last, bitDepth);
+    const __m128i shift = shiftCount(rounding.shift);
+    const int maxValue = (1 << bitDepth) - 1;
+    const ptrdiff_t step = Vertical ? srcStride : 1;
+    src -= (N / 2 - 1) * step;
+    const bool narrow = First && bitDepth == 8;
+    for (int y = 0; y < height; y++) {
+        if (narrow)
+            forRow(width, [&](auto v, int x) {
+                filterRunNarrow<decltype(v), N, Last>(
+                    src + x, step, dst + x, coeff, rounding.offset, shift, maxValue);
+            });
+        else
+            forRow(width, [&](auto v, int x) {
+                filterRun<decltype(v), N, Last>(
+                    src + x, step, dst + x, coeff, rounding.offset, shift, maxValue);
+            });
+        src += srcStride;
+        dst += dstStride;
+    }
+}
+
+template <bool Intermediate>
+void copyPass(
+    const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStride, int width, int height, int bitDepth)
+{
+    const __m128i headRoom = shiftCount(headRoomOf(bitDepth));
+    for (int y = 0; y < height; y++) {
+        forRow(width, [&](auto v, int x) {
+            using V = decltype(v);
+            typename V::R s = V::load(src + x);
+            if (Intermediate)
+                s = V::sub16(V::sll16(s, headRoom), V::set16(kInternalOffset));
+            V::store(dst + x, s);
+        });
+        src += srcStride;
+        dst += dstStride;
+    }
+}
+
+template <int N, int Kind, bool Intermediate>
+void put(Pel* dst, ptrdiff_t dstStride, const Pel* src, ptrdiff_t srcStride, int width, int height,
+    const int8_t* coeffX, const int8_t* coeffY, int bitDepth)
+{
+    if (Kind == MC_COPY) {
+        copyPass<Intermediate>(src, srcStride, dst, dstStride, width, height, bitDepth);
+    } else if (Kind == MC_H) {
+        filterPass<N, false, true, !Intermediate>(
+            src, srcStride, dst, dstStride, width, height, coeffX, bitDepth);
+    } else if (Kind == MC_V) {
+        filterPass<N, true, true, !Intermediate>(
+            src, srcStride, dst, dstStride, width, height, coeffY, bitDepth);
+    } else {
+        alignas(32) Pel buffer[kMcMaxBlock * (kMcMaxBlock + N - 1)];
+        const int rows = height + N - 1;
+        filterPass<N, false, true, false>(
+            src - (N / 2 - 1) * srcStride, srcStride, buffer, width, width, rows, coeffX, bitDepth);
+        filterPass<N, true, false, !Intermediate>(
+            buffer + (N / 2 - 1) * width, width, dst, dstStride, width, height, coeffY, bitDepth);
+    }
+}
+
+template <int N> void fillPut(McPutFn (&table)[4][2])
+{
+    table[MC_COPY][0] = put<N, MC_COPY, false>;
+    table[MC_COPY][1] = put<N, MC_COPY, true>;
+    table[MC_H][0] = put<N, MC_H, false>;
+    table[MC_H][1] = put<N, MC_H, true>;
+    table[MC_V][0] = put<N, MC_V, false>;
+    table[MC_V][1] = put<N, MC_V, true>;
+    table[MC_HV][0] = put<N, MC_HV, false>;
+    table[MC_HV][1] = put<N, MC_HV, true>;
+}
+
+// ---- Combination of predictions ----
+
+// Clips the 32-bit halves (after the shift) to [0, maxValue] and stores them.
+template <class V>
+inline void storeClipped(Pel* d, typename V::R lo, typename V::R hi, __m128i shift, int maxValue)
+{
+    const typename V::R packed = V::packs32(V::sra32(lo, shift), V::sra32(hi, shift));
+    V::store(d, V::min16(V::max16(packed, V::set16(0)), V::set16(maxValue)));
+}
+
+void avgUni(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height, int bitDepth)
+{
+    const int shift = headRoomOf(bitDepth);
+    const int round = (1 << (shift - 1)) + kInternalOffset;
+    const __m128i count = shiftCount(shift);
+    const int maxValue = (1 << bitDepth) - 1;
+    for (int y = 0; y < height; y++) {
+        forRow(width, [&](auto v, int x) {
+            using V = decltype(v);
+            const typename V::R a = V::load(src + x), one = V::set16(1), k = V::pair16(1, round);
+            storeClipped<V>(
+                dst + x, V::madd(V::lo16(a, one), k), V::madd(V::hi16(a, one), k), count, maxValue);
+        });
+        src += srcStride;
+        dst += dstStride;
+    }
+}
+
+void avgBi(const Pel* src0, int src0Stride, const Pel* src1, int src1Stride, Pel* dst, int dstStride,
+    int width, int height, int bitDepth)
+{
+    const int shift = headRoomOf(bitDepth) + 1;
+    const int round = (1 << (shift - 1)) + 2 * kInternalOffset;
+    const __m128i count = shiftCount(shift);
+    const int maxValue = (1 << bitDepth) - 1;
+    for (int y = 0; y < height; y++) {
+        forRow(width, [&](auto v, int x) {
+            using V = decltype(v);
+            const typename V::R a = V::load(src0 + x), b = V::load(src1 + x), ones = V::set16(1);
+            const typename V::R r = V::set32(round);
+            storeClipped<V>(dst + x, V::add32(V::madd(V::lo16(a, b), ones), r),
+                V::add32(V::madd(V::hi16(a, b), ones), r), count, maxValue);
+        });
+        src0 += src0Stride;
+        src1 += src1Stride;
+        dst += dstStride;
+    }
+}
+
+void weightUni(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
+    const WeightParams& wp, int bitDepth)
+{
+    const int log2Wd = wp.log2Denom + headRoomOf(bitDepth);
+    // ((a + bias) * w + round) >> log2Wd, then + offset: the bias folds into the rounding term.
+    const int round = (log2Wd >= 1 ? 1 << (log2Wd - 1) : 0) + kInternalOffset * wp.weight;
+    const __m128i count = shiftCount(log2Wd);
+    const int maxValue = (1 << bitDepth) - 1;
+    const int weight = wp.weight, offset = wp.offset;
+    for (int y = 0; y < height; y++) {
+        forRow(width, [&](auto v, int x) {
+            using V = decltype(v);
+            using R = typename V::R;
+            const R a = V::load(src + x), zero = V::set16(0), w = V::pair16(weight, 0);
+            const R r = V::set32(round), o = V::set32(offset);
+            const R lo = V::add32(V::sra32(V::add32(V::madd(V::lo16(a, zero), w), r), count), o);
+            const R hi = V::add32(V::sra32(V::add32(V::madd(V::hi16(a, zero), w), r), count), o);
+            storeClipped<V>(dst + x, lo, hi, shiftCount(0), maxValue);
+        });
+        src += srcStride;
+        dst += dstStride;
+    }
+}
+
+void weightBi(const Pel* src0, int src0Stride, const Pel* src1, int src1Stride, Pel* dst, int dstStride,
+    int width, int height, const WeightParams& wp0, const WeightParams& wp1, int bitDepth)
+{
+    const int log2Wd = wp0.log2Denom + headRoomOf(bitDepth);
+    const int offset
+        = (wp0.offset + wp1.offset + 1) * (1 << log2Wd) + kInternalOffset * (wp0.weight + wp1.weight);
+    const __m128i count = shiftCount(log2Wd + 1);
+    const int maxValue = (1 << bitDepth) - 1;
+    const int w0 = wp0.weight, w1 = wp1.weight;
+    for (int y = 0; y < height; y++) {
+        forRow(width, [&](auto v, int x) {
+            using V = decltype(v);
+            using R = typename V::R;
+            const R a = V::load(src0 + x), b = V::load(src1 + x), w = V::pair16(w0, w1), o = V::set32(offset);
+            storeClipped<V>(dst + x, V::add32(V::madd(V::lo16(a, b), w), o),
+                V::add32(V::madd(V::hi16(a, b), w), o), count, maxValue);
+        });
+        src0 += src0Stride;
+        src1 += src1Stride;
+        dst += dstStride;
+    }
+}
+
+// ---- Residual ----
+
+void addResidual(Pel* pred, ptrdiff_t predStride, const Pel* res, ptrdiff_t resStride, Pel* picture,
+    ptrdiff_t pictureStride, int width, int height, int maxValue)
+{
+    for (int y = 0; y < height; y++) {
+        forRow(width, [&](auto v, int x) {
+            using V = decltype(v);
+            // A saturated sum clips to the same value as the exact one.
+            const typename V::R sum = V::adds16(V::load(pred + x), V::load(res + x));
+            const typename V::R out = V::min16(V::max16(sum, V::set16(0)), V::set16(maxValue));
+            V::store(pred + x, out);
+            V::store(picture + x, out);
+        });
+        pred += predStride;
+        res += resStride;
+        picture += pictureStride;
+    }
+}
+
+// ---- SAO ----
+
+inline bool fitsOffset(int v) { return v >= -16384 && v <= 16383; }
+
+void saoEdgeRun(const Pel* s, ptrdiff_t offset0, ptrdiff_t offset1, Pel* d, int count, const int offsetVal[5],
+    int maxValue)
+{
+    // Offsets by raw index 2 + sign(s - a) + sign(s - b), looked up with a byte shuffle.
+    const __m128i table = _mm_setr_epi16(
+        short(offsetVal[1]), short(offsetVal[2]), 0, short(offsetVal[3]), short(offsetVal[4]), 0, 0, 0);
+    forRow(count, [&](auto v, int x) {
+        using V = decltype(v);
+        using R = typename V::R;
+        const R cur = V::load(s + x), a = V::load(s + x + offset0), b = V::load(s + x + offset1);
+        const R signA = V::sub16(V::cmpgt16(a, cur), V::cmpgt16(cur, a));
+        const R signB = V::sub16(V::cmpgt16(b, cur), V::cmpgt16(cur, b));
+        const R raw = V::add16(V::add16(signA, signB), V::set16(2));
+        const R index = V::add16(V::mullo16(raw, V::set16(0x0202)), V::set16(0x0100));
+        const R offset = V::shuffle(V::table(table), index);
+        V::store(d + x, V::min16(V::max16(V::add16(cur, offset), V::set16(0)), V::set16(maxValue)));
+    });
+}
+
+void saoEdge(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height, int edgeClass,
+    const int offsetVal[5], int bitDepth, const SaoNeighbours& neighbours, const uint8_t* keepMask,
+    int maskStride)
+{
+    bool fits = bitDepth <= 14;
+    for (int k = 1; k < 5; k++)
+        fits = fits && fitsOffset(offsetVal[k]);
+    saoEdgeOffsetWithRuns(fits ? saoEdgeRun : saoEdgeRunC, src, srcStride, dst, dstStride, width, height,
+        edgeClass, offsetVal, bitDepth, neighbours, keepMask, maskStride);
+}
+
+void saoBand(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
+    const int bandOffset[kSaoBands], int bitDepth, const uint8_t* keepMask, int maskStride)
+{
+    int bands[kSaoBands], offsets[kSaoBands], used = 0;
+    bool fits = bitDepth <= 14 && bitDepth >= 5;
+    for (int b = 0; b < kSaoBands; b++) {
+        if (bandOffset[b] == 0)
+            continue;
+        fits = fits && fitsOffset(bandOffset[b]);
+        bands[used] = b;
+        offsets[used++] = bandOffset[b];
+    }
+    if (keepMask || !fits) {
+        saoBandOffset(
+            src, srcStride, dst, dstStride, width, height, bandOffset, bitDepth, keepMask, maskStride);
+        return;
+    }
+    const __m128i shift = shiftCount(bitDepth - 5);
+    const int maxValue = (1 << bitDepth) - 1;
+    for (int y = 0; y < height; y++) {
+        forRow(width, [&](auto v, int x) {
+            using V = decltype(v);
+            using R = typename V::R;
+            const R s = V::load(src + x);
+            const R band = V::and_(V::srl16(s, shift), V::set16(kSaoBands - 1));
+            R offset = V::set16(0);
+            for (int k = 0; k < used; k++)
+                offset
+                    = V::add16(offset, V::and_(V::cmpeq16(band, V::set16(bands[k])), V::set16(offsets[k])));
+            V::store(dst + x, V::min16(V::max16(V::add16(s, offset), V::set16(0)), V::set16(maxValue)));
+        });
+        src += srcStride;
+        dst += dstStride;
+    }
+}
+
+// Every entry this file provides.
+void fillTable(DspContext& dsp)
+{
+    fillPut<8>(dsp.mc.put[MC_LUMA]);
+    fillPut<4>(dsp.mc.put[MC_CHROMA]);
+    dsp.mc.avgUni = avgUni;
+    dsp.mc.avgBi = avgBi;
+    dsp.mc.weightUni = weightUni;
+    dsp.mc.weightBi = weightBi;
+    dsp.itx.addResidual = addResidual;
+    dsp.sao.edge = saoEdge;
+    dsp.sao.band = saoBand;
+}
