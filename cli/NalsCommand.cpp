@@ -1,9 +1,12 @@
 // zentrave-cli nals FILE: one line per NAL unit in file order.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "Commands.h"
 #include "InputFile.h"
+#include "MappedFile.h"
 #include "ResultStream.h"
 #include "dec/AnnexBReader.h"
 #include "dec/NALUnit.h"
@@ -14,18 +17,22 @@ int runNals(const Arguments& args)
         fprintf(stderr, "usage: zentrave-cli nals FILE\n");
         return 2;
     }
-    auto stream = openInputFile(args[0]);
-    if (!stream)
+    if (!openInputFile(args[0]))
         return 2;
+    MappedFile file;
+    if (!file.open(args[0])) {
+        fprintf(stderr, "zentrave-cli: cannot open '%s': %s\n", args[0].c_str(), strerror(errno));
+        return 2;
+    }
 
-    AnnexBReader reader(*stream);
+    AnnexBReader reader(file.data(), file.size());
     FILE* out = results();
     fprintf(out, "index\tposition\ttype\tname\tlayer\ttid\tpayload\tepb\n");
     int index = 0;
     bool ended = false;
     while (!ended) {
         // The position the navigation records: the unit's first header byte.
-        const long long position = static_cast<long long>(stream->tellg());
+        const long long position = static_cast<long long>(reader.position());
         InputNALUnit nal;
         ByteStreamStats stats;
         ended = reader.nextNalUnit(nal.bitstream.payload(), stats);
@@ -37,8 +44,8 @@ int runNals(const Arguments& args)
         const size_t size = nal.bitstream.payload().size();
         parseNalUnit(nal);
         fprintf(out, "%d\t%lld\t%u\t%s\t%u\t%d\t%zu\t%zu\n", index++, position, nal.nalUnitType,
-               nalUnitTypeName(nal.nalUnitType), nal.layerId, int(nal.temporalId), size,
-               nal.bitstream.epbPositions().size());
+            nalUnitTypeName(nal.nalUnitType), nal.layerId, int(nal.temporalId), size,
+            nal.bitstream.epbPositions().size());
     }
     return 0;
 }
