@@ -4,11 +4,12 @@
 #include "app/AppIcon.h"
 #include "app/StartDialog.h"
 #include "app/WidgetRefs.h"
-#include "common/TComVPS.h"
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
-#include "tables/ParameterSetTables.h"
+#include "common/TComVPS.h"
+#include "navigation/NavigationProgress.h"
 #include "stats/StatsDialog.h"
+#include "tables/ParameterSetTables.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 
@@ -30,6 +31,7 @@ constexpr int kSelectionTablePool = 11;
 Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     : QMainWindow(parent)
     , m_ui(new Ui::Zentrave)
+    , m_worker(std::make_unique<NavigationWorker>())
 {
     if (notice == StartNotice::Show) {
         StartDialog startDialog;
@@ -43,17 +45,16 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     m_ui->dockWidgetControlPanel->resize(20, 20);
     setWindowIcon(applicationIcon());
 
-    // Pictures belong to the decoder: the view lets go of its picture
-    // whenever they are destroyed.
-    m_navigator.onPicturesDropped = [] {
-        if (paintWidget)
-            paintWidget->setPicture(nullptr);
-    };
+    // Pictures belong to the decoder on the worker thread: the view reads its
+    // picture only between a result and the next request, and lets go of it
+    // when the result says it was destroyed.
+    m_progress = new NavigationProgress(statusBar(), this, m_worker.get());
+    connect(m_worker.get(), &NavigationWorker::finished, this, &Zentrave::navigationFinished);
 }
 
 Zentrave::~Zentrave()
 {
-    m_navigator.close();
+    m_worker->shutdown();
     // The references must not outlive the widgets they point to.
     if (paintWidget == m_ui->mainPaintWidget) {
         paintWidget = nullptr;
@@ -72,14 +73,14 @@ void Zentrave::lookUpWidgets()
         const char* objectName;
         int pool;
     } tables[] = {
-        {&vpsTable, "VPStableWidget", kSyntaxTablePool},
-        {&spsTable, "SPStableWidget", kSyntaxTablePool},
-        {&ppsTable, "PPStableWidget", kSyntaxTablePool},
-        {&sliceTable, "SLICEtableWidget", kSyntaxTablePool},
-        {&cuTable, "CUtableWidget", kSyntaxTablePool},
-        {&puTable, "PUtableWidget", kSyntaxTablePool},
-        {&tuTable, "TUtableWidget", kSyntaxTablePool},
-        {&selectionTable, "selectionInfoTableWidget", kSelectionTablePool},
+        { &vpsTable, "VPStableWidget", kSyntaxTablePool },
+        { &spsTable, "SPStableWidget", kSyntaxTablePool },
+        { &ppsTable, "PPStableWidget", kSyntaxTablePool },
+        { &sliceTable, "SLICEtableWidget", kSyntaxTablePool },
+        { &cuTable, "CUtableWidget", kSyntaxTablePool },
+        { &puTable, "PUtableWidget", kSyntaxTablePool },
+        { &tuTable, "TUtableWidget", kSyntaxTablePool },
+        { &selectionTable, "selectionInfoTableWidget", kSelectionTablePool },
     };
     for (const auto& table : tables) {
         *table.reference = findChild<TableWidget*>(QLatin1String(table.objectName));
@@ -101,11 +102,9 @@ void Zentrave::connectControls()
 {
     connect(m_ui->pushButtonPrevFrame, &QPushButton::clicked, this, &Zentrave::PrevBtnClicked);
     connect(m_ui->pushButtonNextFrame, &QPushButton::clicked, this, &Zentrave::NextBtnClicked);
-    connect(m_ui->radioButtonPrediction, &QRadioButton::clicked, this,
-            &Zentrave::PredictionRadioBtnClicked);
+    connect(m_ui->radioButtonPrediction, &QRadioButton::clicked, this, &Zentrave::PredictionRadioBtnClicked);
     m_ui->radioButtonPrediction->click();
-    connect(m_ui->radioButtonTransform, &QRadioButton::clicked, this,
-            &Zentrave::TransformRadioBtnClicked);
+    connect(m_ui->radioButtonTransform, &QRadioButton::clicked, this, &Zentrave::TransformRadioBtnClicked);
     connect(m_ui->radioButtonStats, &QRadioButton::clicked, this, &Zentrave::StatsRadioBtnClicked);
 }
 
@@ -118,16 +117,76 @@ void Zentrave::openBitstream(const QString& path)
 void Zentrave::loadBitstream(const QString& path)
 {
     // The platform's file-name encoding, whatever its length.
-    const QByteArray localPath = QFile::encodeName(path);
-    if (!m_navigator.open(localPath.toStdString()))
-        return;
-    if (TComPic* picture = m_navigator.current())
-        showFrame(picture);
+    // (the worker encodes the path in the platform's file-name encoding)
+    m_file++;
+    NavigationRequest request;
+    request.kind = NavigationRequest::Open;
+    request.path = path;
+    post(request);
+}
+
+void Zentrave::post(const NavigationRequest& request)
+{
+    if (paintWidget)
+        paintWidget->setPictureReadable(false);
+    m_worker->post(request);
+}
+
+void Zentrave::goToFrame(int32_t n)
+{
+    NavigationRequest request;
+    request.kind = NavigationRequest::GoTo;
+    request.target = n;
+    post(request);
+}
+
+void Zentrave::cancelNavigation()
+{
+    m_worker->cancel();
+    if (!m_worker->busy()) {
+        if (paintWidget)
+            paintWidget->setPictureReadable(true);
+        emit navigationIdle();
+    }
+}
+
+void Zentrave::navigationFinished(const NavigationResult& result)
+{
+    // Results of a file opened before the latest open are dropped unseen.
+    if (result.file == m_file)
+        applyResult(result);
+    m_worker->acknowledge();
+    emit navigationResultTaken(result);
+    if (!m_worker->busy()) {
+        if (paintWidget)
+            paintWidget->setPictureReadable(true);
+        emit navigationIdle();
+    }
+}
+
+void Zentrave::applyResult(const NavigationResult& result)
+{
+    if (result.kind == NavigationRequest::Open) {
+        m_shownIndex = result.picture ? result.frameIndex : -1;
+        if (result.opened)
+            m_progress->watchIndex();
+    } else if (result.picture) {
+        m_shownIndex = result.frameIndex;
+    }
+    if (result.picture) {
+        showFrame(result.picture);
+    } else if (paintWidget && (result.picturesDropped || result.kind == NavigationRequest::Open)) {
+        // A cancelled request leaves the last picture on screen, detached.
+        if (result.cancelled)
+            paintWidget->releasePicture();
+        else
+            paintWidget->setPicture(nullptr);
+    }
 }
 
 void Zentrave::showFrame(TComPic* picture)
 {
-    const int32_t number = m_navigator.frameIndex();
+    const int32_t number = m_shownIndex;
     if (paintWidget) {
         auto* lcd = findChild<QLCDNumber*>(QStringLiteral("lcdNumberFrameNumber"));
         if (lcd) {
@@ -162,22 +221,24 @@ void Zentrave::showFrame(TComPic* picture)
 
 void Zentrave::OpenBitstreamSlot()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open Bitstream"), QString(),
-                                                      tr("Bitstream (*.bin);;All (*.*)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open Bitstream"), QString(), tr("Bitstream (*.bin);;All (*.*)"));
     if (!path.isEmpty())
         openBitstream(path);
 }
 
 void Zentrave::PrevBtnClicked()
 {
-    if (TComPic* picture = m_navigator.previous())
-        showFrame(picture);
+    NavigationRequest request;
+    request.kind = NavigationRequest::Previous;
+    post(request);
 }
 
 void Zentrave::NextBtnClicked()
 {
-    if (TComPic* picture = m_navigator.next())
-        showFrame(picture);
+    NavigationRequest request;
+    request.kind = NavigationRequest::Next;
+    post(request);
 }
 
 void Zentrave::PredictionRadioBtnClicked()

@@ -3,6 +3,7 @@
 // the selection table, plus the state of the opened bitstream.
 
 #include "BitstreamNavigator.h"
+#include "navigation/NavigationWorker.h"
 #include "stats/FrameStatistics.h"
 
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 class QAction;
 class QCloseEvent;
 class QMenu;
+class NavigationProgress;
 class StatsDialog;
 
 namespace Ui {
@@ -35,9 +37,25 @@ public:
     // and the command line both come here.
     void openBitstream(const QString& path);
 
+    // Steps to picture (POC) n through the worker.
+    void goToFrame(int32_t n);
+    // Cancels the running navigation request, as Esc does.
+    void cancelNavigation();
+
     // Number (POC) of the picture on display, -1 when none.
-    int32_t frameIndex() const { return m_navigator.frameIndex(); }
-    const BitstreamNavigator& navigator() const { return m_navigator; }
+    int32_t frameIndex() const { return m_shownIndex; }
+    // Only while not busy().
+    const BitstreamNavigator& navigator() const { return m_worker->navigator(); }
+    // A navigation request waits, runs, or its result is not yet shown.
+    bool isBusy() const { return m_worker->busy(); }
+    NavigationProgress* navigationProgress() const { return m_progress; }
+    NavigationWorker* navigationWorker() const { return m_worker.get(); }
+
+signals:
+    // A navigation result reached the window (stale ones included).
+    void navigationResultTaken(const NavigationResult& result);
+    // A navigation result was shown (or dropped) and nothing else waits.
+    void navigationIdle();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,13 +77,19 @@ private:
     // Frame number, view, statistics chart and parameter-set tables for a
     // picture just reached.
     void showFrame(TComPic* picture);
+    void post(const NavigationRequest& request);
+    void navigationFinished(const NavigationResult& result);
+    void applyResult(const NavigationResult& result);
 
     std::unique_ptr<Ui::Zentrave> m_ui;
-    // The opened bitstream: stream, reader, decoder driver, picture list,
-    // random-access index and the number of the picture on display.
-    BitstreamNavigator m_navigator;
+    // The opened bitstream on its worker thread: mapped file, reader,
+    // decoder driver, picture list and random-access index.
+    std::unique_ptr<NavigationWorker> m_worker;
+    NavigationProgress* m_progress = nullptr;
+    int32_t m_shownIndex = -1;
+    uint64_t m_file = 0; // opens posted, to tell stale results
     QMenu* m_fileMenu = nullptr;
     QAction* m_openAction = nullptr;
-    FrameStatistics m_frameStatistics{};
+    FrameStatistics m_frameStatistics {};
     std::unique_ptr<StatsDialog> m_statsDialog;
 };

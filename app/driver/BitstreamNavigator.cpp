@@ -75,6 +75,12 @@ TComPic* BitstreamNavigator::xStep(int32_t n, bool backward)
     if (picture) {
         m_frameIndex = n;
         m_current = picture;
+    } else {
+        // The decoder may have read to the end: the next step seeks.
+        m_resync = true;
+        // Decoding on may have reused the buffer of the picture shown.
+        if (m_current && m_current->poc() != m_frameIndex)
+            xPicturesDropped();
     }
     return picture;
 }
