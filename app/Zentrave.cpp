@@ -150,8 +150,13 @@ void Zentrave::cancelNavigation()
     }
 }
 
-void Zentrave::navigationFinished(const NavigationResult& result)
+void Zentrave::navigationFinished(const NavigationResult& signalled)
 {
+    // The worker waits for the acknowledgement, so its last result is the
+    // one signalled; taken under its lock, with the picture it wrote.
+    const NavigationResult result = m_worker->lastResult();
+    Q_ASSERT(result.picture == signalled.picture);
+    Q_UNUSED(signalled);
     // Results of a file opened before the latest open are dropped unseen.
     if (result.file == m_file)
         applyResult(result);

@@ -53,6 +53,12 @@ void NavigationWorker::shutdown()
     m_navigator.close();
 }
 
+NavigationResult NavigationWorker::lastResult() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastResult;
+}
+
 bool NavigationWorker::busy() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -85,6 +91,10 @@ void NavigationWorker::run()
         emit requestStarted(int(request.kind), request.target);
         NavigationResult result = execute(request);
         result.file = file;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lastResult = result;
+        }
         emit finished(result);
     }
 }

@@ -53,6 +53,9 @@ public:
     // Cancels, stops the thread and closes the file.
     void shutdown();
 
+    // The result of the request that finished last, taken under the
+    // worker's lock so that everything the worker wrote before is visible.
+    NavigationResult lastResult() const;
     // A request waits, runs, or its result is not yet acknowledged.
     bool busy() const;
     // Only while idle (no request posted and unacknowledged).
@@ -75,6 +78,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     NavigationRequest m_pending;
+    NavigationResult m_lastResult;
     bool m_awaitingAck = false;
     bool m_quit = false;
     uint64_t m_file = 0;

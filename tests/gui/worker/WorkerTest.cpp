@@ -90,8 +90,9 @@ TEST_F(WorkerTest, OpenNextPreviousGoToShowPictureAndTablesOfOnePoc)
             // No such picture: the search read to the end and the number
             // stays; the view shows the picture only if it still exists.
             EXPECT_EQ(window->frameIndex(), 2);
-            if (paintWidget->picture())
+            if (paintWidget->picture()) {
                 EXPECT_EQ(paintWidget->picture()->poc(), 2);
+            }
             continue;
         }
         expectShowing(step.expected);
