@@ -290,6 +290,8 @@ void MainPaintWidget::mouseMoveEvent(QMouseEvent* event)
             selectionTable->setNameText(10, QStringLiteral("Pixel X, Y"));
             selectionTable->setValueText(10, toQString(m_selection.pixelText));
         }
+        // Nothing drawn follows the pointer: hovering repaints nothing.
+        return;
     }
     repaint();
 }
