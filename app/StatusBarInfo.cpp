@@ -182,6 +182,7 @@ void StatusBarInfo::showZoom(double scale) { m_zoom->setText(tr("Zoom %1%").arg(
 
 void StatusBarInfo::showPointer(int x, int y)
 {
-    const TComPic* picture = paintWidget ? paintWidget->picture() : nullptr;
+    // While the worker decodes, its pictures are not to be read.
+    const TComPic* picture = paintWidget && paintWidget->pictureReadable() ? paintWidget->picture() : nullptr;
     m_pointer->setText(picture ? pointerText(*picture, x, y) : QString());
 }

@@ -1,46 +1,29 @@
-// Keyboard navigation of the main window, on the navigator's steps by POC:
-// forward by stepping, backward by reopening the file and stepping forward
-// (one decoding pass instead of a seek per step). The picture table of the
-// stream gives decode indices and IRAP pictures.
+// Keyboard navigation of the main window: targets from the picture table of
+// the stream (POC, decode index, first, last, IRAP pictures), reached by
+// requests to the navigation worker, which seeks and decodes on its thread.
 
 #include "app/Zentrave.h"
 
 #include "app/WidgetRefs.h"
-#include "common/TComPic.h"
 #include "view/MainPaintWidget.h"
 
-#include <QFile>
 #include <QLabel>
+
+#include <algorithm>
 
 bool Zentrave::goToPicture(int32_t poc)
 {
-    if (!m_navigator.isOpen() || poc < 0)
+    if (m_currentFile.isEmpty() || m_openPending || poc < 0)
         return false;
-    const int32_t shown = m_navigator.frameIndex();
-    if (poc == shown)
-        return true;
-    // Only pictures the stream has: stepping would otherwise run to its end.
+    // Only pictures the stream has: a search would otherwise read to its end.
     if (!m_pictureTable.findPoc(poc))
         return false;
-    TComPic* picture = nullptr;
-    if (poc == shown - 1) {
-        picture = m_navigator.previous();
-    } else {
-        if (poc < shown) {
-            if (!m_navigator.open(QFile::encodeName(m_streamPath).toStdString()))
-                return false;
-            picture = m_navigator.current();
-        }
-        while (m_navigator.frameIndex() < poc) {
-            TComPic* next = m_navigator.next();
-            if (!next)
-                break;
-            picture = next;
-        }
-    }
-    if (picture)
-        showFrame(picture);
-    return m_navigator.frameIndex() == poc;
+    if (poc == m_shownIndex && !isBusy())
+        return true;
+    NavigationRequest request;
+    request.kind = NavigationRequest::GoTo;
+    request.target = poc;
+    return post(request);
 }
 
 bool Zentrave::goToDecodeIndex(int32_t index)
@@ -53,24 +36,24 @@ bool Zentrave::goToDecodeIndex(int32_t index)
 
 bool Zentrave::firstPicture()
 {
-    if (!m_navigator.isOpen() || m_pictureTable.pictures().empty())
+    const auto& pictures = m_pictureTable.pictures();
+    if (pictures.empty())
         return false;
-    int32_t first = m_pictureTable.pictures().front().poc;
-    for (const PictureTableEntry& entry : m_pictureTable.pictures())
+    int32_t first = pictures.front().poc;
+    for (const PictureTableEntry& entry : pictures)
         first = std::min(first, entry.poc);
     return goToPicture(first);
 }
 
 bool Zentrave::lastPicture()
 {
-    if (!m_navigator.isOpen())
+    const auto& pictures = m_pictureTable.pictures();
+    if (pictures.empty())
         return false;
-    TComPic* picture = nullptr;
-    while (TComPic* next = m_navigator.next())
-        picture = next;
-    if (picture)
-        showFrame(picture);
-    return picture != nullptr;
+    int32_t last = pictures.front().poc;
+    for (const PictureTableEntry& entry : pictures)
+        last = std::max(last, entry.poc);
+    return goToPicture(last);
 }
 
 namespace {
@@ -93,19 +76,26 @@ const PictureTableEntry* nearestIrap(const PictureTable& table, int32_t shown, b
 
 bool Zentrave::nextIrapPicture()
 {
-    const PictureTableEntry* target = nearestIrap(m_pictureTable, m_navigator.frameIndex(), true);
+    const PictureTableEntry* target = nearestIrap(m_pictureTable, m_shownIndex, true);
     return target && goToPicture(target->poc);
 }
 
 bool Zentrave::previousIrapPicture()
 {
-    const PictureTableEntry* target = nearestIrap(m_pictureTable, m_navigator.frameIndex(), false);
+    const PictureTableEntry* target = nearestIrap(m_pictureTable, m_shownIndex, false);
     return target && goToPicture(target->poc);
 }
 
 void Zentrave::closeBitstream()
 {
-    m_navigator.close();
+    // The worker closes the file on its thread; results still on their way
+    // belong to the closed file and are dropped.
+    m_file++;
+    m_openPending = false;
+    NavigationRequest request;
+    request.kind = NavigationRequest::Close;
+    post(request);
+    m_shownIndex = -1;
     if (paintWidget) {
         paintWidget->setPicture(nullptr);
         paintWidget->repaint();

@@ -6,12 +6,13 @@
 #include "app/StartDialog.h"
 #include "app/WidgetRefs.h"
 #include "app/WindowConventions.h"
-#include "common/TComVPS.h"
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
-#include "tables/ParameterSetTables.h"
+#include "common/TComVPS.h"
+#include "navigation/NavigationProgress.h"
 #include "stats/StatsDialog.h"
 #include "streamview/StreamArea.h"
+#include "tables/ParameterSetTables.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 
@@ -36,6 +37,7 @@ constexpr int kSelectionTablePool = 11;
 Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     : QMainWindow(parent)
     , m_ui(new Ui::Zentrave)
+    , m_worker(std::make_unique<NavigationWorker>())
 {
     if (notice == StartNotice::Show) {
         StartDialog startDialog;
@@ -51,12 +53,11 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     setWindowIcon(applicationIcon());
     createErrorsDock();
 
-    // Pictures belong to the decoder: the view lets go of its picture
-    // whenever they are destroyed.
-    m_navigator.onPicturesDropped = [] {
-        if (paintWidget)
-            paintWidget->setPicture(nullptr);
-    };
+    // Pictures belong to the decoder on the worker thread: the view reads its
+    // picture only between a result and the next request, and lets go of it
+    // when the result says it was destroyed.
+    m_progress = new NavigationProgress(statusBar(), this, m_worker.get());
+    connect(m_worker.get(), &NavigationWorker::finished, this, &Zentrave::navigationFinished);
 
     // The Stream dock: units, syntax and bytes, charts, references, summary.
     m_streamArea = new StreamArea(this);
@@ -66,7 +67,7 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
 
 Zentrave::~Zentrave()
 {
-    m_navigator.close();
+    m_worker->shutdown();
     // The references must not outlive the widgets they point to.
     if (paintWidget == m_ui->mainPaintWidget) {
         paintWidget = nullptr;
@@ -84,14 +85,14 @@ void Zentrave::lookUpWidgets()
         const char* objectName;
         int pool;
     } tables[] = {
-        {&vpsTable, "VPStableWidget", kSyntaxTablePool},
-        {&spsTable, "SPStableWidget", kSyntaxTablePool},
-        {&ppsTable, "PPStableWidget", kSyntaxTablePool},
-        {&sliceTable, "SLICEtableWidget", kSyntaxTablePool},
-        {&cuTable, "CUtableWidget", kSyntaxTablePool},
-        {&puTable, "PUtableWidget", kSyntaxTablePool},
-        {&tuTable, "TUtableWidget", kSyntaxTablePool},
-        {&selectionTable, "selectionInfoTableWidget", kSelectionTablePool},
+        { &vpsTable, "VPStableWidget", kSyntaxTablePool },
+        { &spsTable, "SPStableWidget", kSyntaxTablePool },
+        { &ppsTable, "PPStableWidget", kSyntaxTablePool },
+        { &sliceTable, "SLICEtableWidget", kSyntaxTablePool },
+        { &cuTable, "CUtableWidget", kSyntaxTablePool },
+        { &puTable, "PUtableWidget", kSyntaxTablePool },
+        { &tuTable, "TUtableWidget", kSyntaxTablePool },
+        { &selectionTable, "selectionInfoTableWidget", kSelectionTablePool },
     };
     for (const auto& table : tables) {
         *table.reference = findChild<TableWidget*>(QLatin1String(table.objectName));
@@ -113,11 +114,9 @@ void Zentrave::connectControls()
 {
     connect(m_ui->pushButtonPrevFrame, &QPushButton::clicked, this, &Zentrave::PrevBtnClicked);
     connect(m_ui->pushButtonNextFrame, &QPushButton::clicked, this, &Zentrave::NextBtnClicked);
-    connect(m_ui->radioButtonPrediction, &QRadioButton::clicked, this,
-            &Zentrave::PredictionRadioBtnClicked);
+    connect(m_ui->radioButtonPrediction, &QRadioButton::clicked, this, &Zentrave::PredictionRadioBtnClicked);
     m_ui->radioButtonPrediction->click();
-    connect(m_ui->radioButtonTransform, &QRadioButton::clicked, this,
-            &Zentrave::TransformRadioBtnClicked);
+    connect(m_ui->radioButtonTransform, &QRadioButton::clicked, this, &Zentrave::TransformRadioBtnClicked);
     connect(m_ui->radioButtonStats, &QRadioButton::clicked, this, &Zentrave::StatsRadioBtnClicked);
 }
 
@@ -133,31 +132,124 @@ void Zentrave::loadBitstream(const QString& path)
     const QString streamPath = m_conventions->streamPathFor(path);
     if (streamPath.isEmpty())
         return;
-    // The platform's file-name encoding, whatever its length.
-    const QByteArray localPath = QFile::encodeName(streamPath);
+    // The worker encodes the path in the platform's file-name encoding.
     m_errorsDock->clear();
-    if (!m_navigator.open(localPath.toStdString()))
-        return;
-    m_currentFile = path;
-    m_streamPath = streamPath;
-    std::ifstream headers(localPath.toStdString(), std::ios::binary);
-    m_pictureTable.build(headers);
-    emit fileOpened(path);
-    m_streamArea->openFile(localPath.toStdString());
-    if (TComPic* picture = m_navigator.current()) {
-        showFrame(picture);
+    m_file++;
+    m_openPending = true;
+    m_openingFile = path;
+    m_openingStreamPath = streamPath;
+    NavigationRequest request;
+    request.kind = NavigationRequest::Open;
+    request.path = streamPath;
+    post(request);
+}
+
+bool Zentrave::post(const NavigationRequest& request)
+{
+    // A step posted now would replace the waiting open.
+    if (m_openPending && request.kind != NavigationRequest::Open)
+        return false;
+    if (paintWidget)
+        paintWidget->setPictureReadable(false);
+    m_worker->post(request);
+    return true;
+}
+
+void Zentrave::goToFrame(int32_t n)
+{
+    NavigationRequest request;
+    request.kind = NavigationRequest::GoTo;
+    request.target = n;
+    post(request);
+}
+
+void Zentrave::cancelNavigation()
+{
+    m_worker->cancel();
+    if (!m_worker->busy()) {
+        if (paintWidget)
+            paintWidget->setPictureReadable(true);
+        emit navigationIdle();
+    }
+}
+
+void Zentrave::navigationFinished(const NavigationResult& signalled)
+{
+    // The worker waits for the acknowledgement, so its last result is the
+    // one signalled; taken under its lock, with the picture it wrote.
+    const NavigationResult result = m_worker->lastResult();
+    Q_ASSERT(result.picture == signalled.picture);
+    Q_UNUSED(signalled);
+    // Results of a file opened (or closed) before the latest are dropped unseen.
+    if (result.file == m_file)
+        applyResult(result);
+    m_worker->acknowledge();
+    emit navigationResultTaken(result);
+    if (!m_worker->busy()) {
+        if (paintWidget)
+            paintWidget->setPictureReadable(true);
+        emit navigationIdle();
+    }
+}
+
+void Zentrave::takeOpenResult(const NavigationResult& result)
+{
+    m_openPending = false;
+    if (!result.opened) {
+        // The worker closed the file it had: nothing is open any more.
+        const bool hadFile = !m_currentFile.isEmpty();
+        m_pictureTable.clear();
+        m_currentFile.clear();
+        m_streamPath.clear();
+        if (hadFile)
+            emit fileClosed();
         return;
     }
+    m_currentFile = m_openingFile;
+    m_streamPath = m_openingStreamPath;
+    const std::string localPath = QFile::encodeName(m_streamPath).toStdString();
+    std::ifstream headers(localPath, std::ios::binary);
+    m_pictureTable.build(headers);
+    emit fileOpened(m_currentFile);
+    m_streamArea->openFile(localPath);
+    m_progress->watchIndex();
+}
+
+void Zentrave::applyResult(const NavigationResult& result)
+{
+    if (result.kind == NavigationRequest::Open) {
+        m_shownIndex = result.picture ? result.frameIndex : -1;
+        takeOpenResult(result);
+    } else if (result.kind == NavigationRequest::Close) {
+        m_shownIndex = -1;
+    } else if (result.picture) {
+        m_shownIndex = result.frameIndex;
+    }
+    if (result.picture) {
+        showFrame(result.picture);
+    } else if (paintWidget
+        && (result.picturesDropped || result.kind == NavigationRequest::Open
+            || result.kind == NavigationRequest::Close)) {
+        // A cancelled request leaves the last picture on screen, detached.
+        if (result.cancelled && result.kind != NavigationRequest::Close)
+            paintWidget->releasePicture();
+        else
+            paintWidget->setPicture(nullptr);
+        paintWidget->repaint();
+    }
+    if (result.kind == NavigationRequest::Open && result.opened && !result.picture && !result.cancelled)
+        reportUndecodable();
+}
+
+void Zentrave::reportUndecodable()
+{
     // Nothing at POC 0: the whole file has been read. Say so when nothing of
     // it could be decoded.
-    TDecTop& core = m_navigator.driver()->decoder;
-    if (!m_navigator.stopped() && core.anyPictureDecoded()) {
-        updateErrors(nullptr);
-        return;
-    }
-    core.finishStream();
     updateErrors(nullptr);
-    const auto& records = core.report().records();
+    const TAppDecTop* driver = m_worker->navigator().driver();
+    if (!driver || driver->decoder.anyPictureDecoded())
+        return;
+    const auto& records = driver->decoder.report().records();
     QString text = tr("The file cannot be decoded.");
     if (!records.empty())
         text += "\n" + QString::fromStdString(records.front().message);
@@ -176,7 +268,8 @@ void Zentrave::createErrorsDock()
 
 void Zentrave::updateErrors(const TComPic* picture)
 {
-    if (const TAppDecTop* driver = m_navigator.driver()) {
+    // Read between a result and its acknowledgement, while the worker waits.
+    if (const TAppDecTop* driver = m_worker->navigator().driver()) {
         const DecodeReport& report = driver->decoder.report();
         m_errorsDock->update(report);
         if (!report.records().empty())
@@ -187,7 +280,7 @@ void Zentrave::updateErrors(const TComPic* picture)
 
 void Zentrave::showFrame(TComPic* picture)
 {
-    const int32_t number = m_navigator.frameIndex();
+    const int32_t number = m_shownIndex;
     if (paintWidget) {
         auto* lcd = findChild<QLCDNumber*>(QStringLiteral("lcdNumberFrameNumber"));
         if (lcd) {
@@ -212,7 +305,7 @@ void Zentrave::showFrame(TComPic* picture)
     if (m_statsDialog)
         m_statsDialog->repaintChart();
     m_streamArea->setShownPoc(number);
-    if (const TAppDecTop* driver = m_navigator.driver())
+    if (const TAppDecTop* driver = m_worker->navigator().driver())
         fillVpsTable(driver->decoder.vpsRecord());
     updateErrors(picture);
     if (const TComSlice* slice = picture->slice(0)) {
@@ -226,22 +319,24 @@ void Zentrave::showFrame(TComPic* picture)
 
 void Zentrave::OpenBitstreamSlot()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open Bitstream"), QString(),
-                                                      WindowConventions::openDialogFilters());
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open Bitstream"), QString(), WindowConventions::openDialogFilters());
     if (!path.isEmpty())
         openBitstream(path);
 }
 
 void Zentrave::PrevBtnClicked()
 {
-    if (TComPic* picture = m_navigator.previous())
-        showFrame(picture);
+    NavigationRequest request;
+    request.kind = NavigationRequest::Previous;
+    post(request);
 }
 
 void Zentrave::NextBtnClicked()
 {
-    if (TComPic* picture = m_navigator.next())
-        showFrame(picture);
+    NavigationRequest request;
+    request.kind = NavigationRequest::Next;
+    post(request);
 }
 
 void Zentrave::PredictionRadioBtnClicked()

@@ -4,6 +4,7 @@
 
 #include "BitstreamNavigator.h"
 #include "PictureTable.h"
+#include "navigation/NavigationWorker.h"
 #include "stats/FrameStatistics.h"
 
 #include <QMainWindow>
@@ -15,6 +16,7 @@ class ErrorsDock;
 class QAction;
 class QCloseEvent;
 class QMenu;
+class NavigationProgress;
 class StatsDialog;
 class WindowConventions;
 class StreamArea;
@@ -39,20 +41,33 @@ public:
     // and the command line both come here.
     void openBitstream(const QString& path);
 
+    // Steps to picture (POC) n through the worker.
+    void goToFrame(int32_t n);
+    // Cancels the running navigation request, as Esc does.
+    void cancelNavigation();
+
     // Number (POC) of the picture on display, -1 when none.
-    int32_t frameIndex() const { return m_navigator.frameIndex(); }
-    const BitstreamNavigator& navigator() const { return m_navigator; }
+    int32_t frameIndex() const { return m_shownIndex; }
+    // Only while not busy().
+    const BitstreamNavigator& navigator() const { return m_worker->navigator(); }
+    // A navigation request waits, runs, or its result is not yet shown.
+    bool isBusy() const { return m_worker->busy(); }
+    NavigationProgress* navigationProgress() const { return m_progress; }
+    NavigationWorker* navigationWorker() const { return m_worker.get(); }
     StreamArea* streamArea() const { return m_streamArea; }
 
-    // Keyboard navigation over today's navigator (app/WindowNavigation.cpp).
-    // Each returns false, leaving the picture shown, when there is no such picture.
+    // Keyboard navigation (app/WindowNavigation.cpp): targets from the
+    // picture table, requests to the worker. Each returns false at once,
+    // leaving the picture shown, when there is no such picture; true when
+    // the picture is shown or requested.
     bool goToPicture(int32_t poc);
     bool goToDecodeIndex(int32_t index);
     bool firstPicture();
     bool lastPicture();
     bool nextIrapPicture();
     bool previousIrapPicture();
-    // Closes the file: no picture, empty path, plain title.
+    // Closes the file: no picture, empty path, plain title; the worker
+    // closes it on its thread.
     void closeBitstream();
 
     // The file the user opened and the pictures of its stream in decoding order.
@@ -62,9 +77,14 @@ public:
     WindowConventions* conventions() const { return m_conventions; }
 
 signals:
+    // Emitted when the result of the open reaches the window.
     void fileOpened(const QString& path);
     void fileClosed();
     void pictureShown();
+    // A navigation result reached the window (stale ones included).
+    void navigationResultTaken(const NavigationResult& result);
+    // A navigation result was shown (or dropped) and nothing else waits.
+    void navigationIdle();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,14 +109,28 @@ private:
     // Errors dock: created hidden, shown once the stream has records.
     void createErrorsDock();
     void updateErrors(const TComPic* picture);
+    // A message box when an opened file gave no picture at all.
+    void reportUndecodable();
+    // False, posting nothing, for a step while an open is under way.
+    bool post(const NavigationRequest& request);
+    void navigationFinished(const NavigationResult& result);
+    void applyResult(const NavigationResult& result);
+    // The open's result: the file's state, its picture table, fileOpened.
+    void takeOpenResult(const NavigationResult& result);
 
     std::unique_ptr<Ui::Zentrave> m_ui;
-    // The opened bitstream: stream, reader, decoder driver, picture list,
-    // random-access index and the number of the picture on display.
-    BitstreamNavigator m_navigator;
+    // The opened bitstream on its worker thread: mapped file, reader,
+    // decoder driver, picture list and random-access index.
+    std::unique_ptr<NavigationWorker> m_worker;
+    NavigationProgress* m_progress = nullptr;
+    int32_t m_shownIndex = -1;
+    uint64_t m_file = 0; // opens and closes posted, to tell stale results
+    bool m_openPending = false; // an open is posted and its result not yet taken
+    QString m_openingFile; // the file of that open, as the user named it
+    QString m_openingStreamPath; // and what the worker reads of it
     QMenu* m_fileMenu = nullptr;
     QAction* m_openAction = nullptr;
-    FrameStatistics m_frameStatistics{};
+    FrameStatistics m_frameStatistics {};
     std::unique_ptr<StatsDialog> m_statsDialog;
     WindowConventions* m_conventions = nullptr; // child of the window
     PictureTable m_pictureTable;

@@ -1,6 +1,10 @@
 // zentrave-view-bench [FILE...]: time of showing a picture in the view
 // (RGB conversion and the overlay collection pass) and of one full repaint
-// with every layer drawn, on the corpus's 1080p and 2160p streams.
+// with every layer drawn, on the corpus's 1080p and 2160p streams; latency
+// of Next (decode and show) and of Previous in the middle of the stream (a
+// seek back to its random-access point); and the time from open to the first
+// picture on a file of about 1 GB made by repeating the first stream
+// (ZENTRAVE_BENCH_BIG_MB sets the size, 0 skips it).
 
 #include <QApplication>
 #include <QImage>
@@ -8,6 +12,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,8 +69,82 @@ void benchFile(const std::string& path)
             paintMs[mode] += msSince(start);
         }
     }
-    std::printf("%s %ux%u: setPicture %.1f ms (collection pass %.1f ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
-        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, passMs / kRuns, paintMs[0] / kRuns, paintMs[1] / kRuns);
+    std::printf("%s %ux%u: setPicture %.1f ms (collection pass %.1f ms), repaint prediction %.1f ms, repaint "
+                "transform %.1f ms\n",
+        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, passMs / kRuns, paintMs[0] / kRuns,
+        paintMs[1] / kRuns);
+}
+
+// Next: decode of the following picture plus setPicture, averaged over up
+// to ten steps. Previous: from the middle picture back one, which seeks to
+// the random-access point before it and decodes up to the picture.
+void benchSteps(const std::string& path)
+{
+    BitstreamNavigator nav;
+    if (!nav.open(path) || !nav.current())
+        return;
+    MainPaintWidget view;
+    int steps = 0;
+    double nextMs = 0;
+    for (; steps < 10; ++steps) {
+        const auto start = std::chrono::steady_clock::now();
+        TComPic* pic = nav.next();
+        if (!pic)
+            break;
+        view.setPicture(pic);
+        nextMs += msSince(start);
+    }
+    int last = nav.frameIndex();
+    while (nav.next())
+        last = nav.frameIndex();
+    const int middle = (last + 1) / 2;
+    double previousMs = -1;
+    if (middle > 0 && nav.goTo(middle)) {
+        view.setPicture(nav.current());
+        const auto start = std::chrono::steady_clock::now();
+        if (TComPic* pic = nav.previous()) {
+            view.setPicture(pic);
+            previousMs = msSince(start);
+        }
+    }
+    std::printf("%s: Next %.1f ms (mean of %d, decode and setPicture, no decode-ahead), Previous from "
+                "picture %d of %d %.1f ms\n",
+        path.c_str(), steps ? nextMs / steps : 0.0, steps, middle, last + 1, previousMs);
+}
+
+// Open of a large file: until the first picture is decoded, with the index
+// built in the background, and with the whole index built first.
+void benchBigOpen(const std::string& source, size_t megabytes)
+{
+    std::ifstream in(source, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/zentrave-view-bench-big.bin";
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (size_t written = 0; written < megabytes << 20; written += bytes.size())
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    // Read once so both runs find the file in the page cache.
+    {
+        BitstreamNavigator warm;
+        warm.open(path, false);
+    }
+    for (bool background : { true, false }) {
+        BitstreamNavigator nav;
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = nav.open(path, background) && nav.current();
+        const double firstMs = msSince(start);
+        const size_t entries = nav.nalIndex().size();
+        const double indexedMs = msSince(start);
+        std::printf(
+            "%zu MB of %s: first picture %.1f ms after open (%s), whole index %.1f ms (%zu entries)%s\n",
+            megabytes, source.c_str(), firstMs, background ? "index in the background" : "index first",
+            indexedMs, entries, ok ? "" : " FAILED");
+    }
+    std::remove(path.c_str());
 }
 
 } // namespace
@@ -77,8 +158,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         files.emplace_back(argv[i]);
     if (files.empty())
-        files = { std::string(ZENTRAVE_STREAMS) + "/hd1080.bin", std::string(ZENTRAVE_STREAMS) + "/uhd2160.bin" };
+        files = { std::string(ZENTRAVE_STREAMS) + "/hd1080.bin",
+            std::string(ZENTRAVE_STREAMS) + "/uhd2160.bin" };
     for (const std::string& f : files)
         benchFile(f);
+    for (const std::string& f : files)
+        benchSteps(f);
+    const char* big = std::getenv("ZENTRAVE_BENCH_BIG_MB");
+    const long megabytes = big ? std::atol(big) : 1024;
+    if (megabytes > 0)
+        benchBigOpen(files.front(), size_t(megabytes));
     return 0;
 }

@@ -229,6 +229,9 @@ QDockWidget* addStreamDock(QMainWindow* window, StreamArea* area)
 {
     auto* dock = new QDockWidget(QObject::tr("Stream"), window);
     dock->setObjectName(QStringLiteral("dockWidgetStream"));
+    // The tabs' own minimum would make the window taller than a 1080-line
+    // screen; the dock may be made as small as a tab bar and a few rows.
+    area->setMinimumSize(240, 120);
     dock->setWidget(area);
     window->addDockWidget(Qt::BottomDockWidgetArea, dock);
     return dock;

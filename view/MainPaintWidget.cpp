@@ -304,6 +304,8 @@ void MainPaintWidget::mouseMoveEvent(QMouseEvent* event)
         }
         if (onPointerMoved)
             onPointerMoved(m_mouseX, m_mouseY);
+        // Nothing drawn follows the pointer: hovering repaints nothing.
+        return;
     }
     repaint();
 }
@@ -314,9 +316,12 @@ void MainPaintWidget::mousePressEvent(QMouseEvent* event)
         return;
     m_leftDown = true;
     m_lastPos = event->localPos();
-    m_collector.collect(m_picture, SelectionProbe { true, m_mouseX, m_mouseY }, m_layers, m_selection,
-        m_statistics);
-    fillSelectionTables();
+    // A released picture keeps its drawing but answers no clicks.
+    if (m_pictureReadable && (m_picture || m_image.isNull())) {
+        m_collector.collect(m_picture, SelectionProbe { true, m_mouseX, m_mouseY }, m_layers, m_selection,
+            m_statistics);
+        fillSelectionTables();
+    }
     repaint();
 }
 

@@ -32,6 +32,12 @@ public:
     // null shows no picture. The caller repaints.
     void setPicture(const TComPic* picture);
     const TComPic* picture() const { return m_picture; }
+    // While false (the decoder works on another thread) a click reads no
+    // picture: it pans only.
+    void setPictureReadable(bool readable) { m_pictureReadable = readable; }
+    bool pictureReadable() const { return m_pictureReadable; }
+    // Forgets the picture but keeps what is drawn of it.
+    void releasePicture() { m_picture = nullptr; }
 
     // Stores the mode; the caller repaints.
     void setDisplayMode(int mode) { m_displayMode = mode; }
@@ -89,6 +95,7 @@ private:
     uint32_t m_picHeight = 0;
     QPixmap m_image;
     const TComPic* m_picture = nullptr;
+    bool m_pictureReadable = true;
     OverlayCollector m_collector;
     OverlayLayers m_layers;
     SelectionInfo m_selection;

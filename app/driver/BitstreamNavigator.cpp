@@ -4,13 +4,11 @@
 
 #include "NalUnitReading.h"
 
-BitstreamNavigator::~BitstreamNavigator()
-{
-    close();
-}
+BitstreamNavigator::~BitstreamNavigator() { close(); }
 
 void BitstreamNavigator::close()
 {
+    m_index.stop();
     if (m_decoder) {
         m_decoder->teardown(m_pictureList);
         m_decoder.reset();
@@ -19,31 +17,26 @@ void BitstreamNavigator::close()
     }
     m_pictureList = nullptr;
     m_byteReader.reset();
-    m_bitstream.reset();
+    m_file.close();
     m_frameIndex = -1;
     m_current = nullptr;
+    m_resync = false;
+    m_cancelled = false;
 }
 
-bool BitstreamNavigator::open(const std::string& path)
+bool BitstreamNavigator::open(const std::string& path, bool backgroundIndex)
 {
     close();
-    m_decoder = std::make_unique<TAppDecTop>();
-
-    auto stream = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
-    if (!stream->is_open()) {
+    if (!m_file.open(path)) {
         fprintf(stderr, "\nfailed to open bitstream file `%s' for reading\n", path.c_str());
-        m_decoder.reset();
         return false;
     }
-    m_bitstream = std::move(stream);
-    m_byteReader = std::make_unique<AnnexBReader>(*m_bitstream);
+    m_decoder = std::make_unique<TAppDecTop>();
+    m_byteReader = std::make_unique<AnnexBReader>(m_file.data(), m_file.size());
     m_decoder->createDecoder();
     m_decoder->initDecoder();
     m_decoder->decoder.setSyntaxCapture(true); // the window shows the captures
-
-    const std::streamoff start = m_bitstream->tellg();
-    m_nalIndex = buildNalIndex(*m_bitstream, *m_byteReader);
-    xSeek(start);
+    m_index.start(m_file.data(), m_file.size(), backgroundIndex);
 
     if (TComPic* picture = xDecodeFrame(0)) {
         m_frameIndex = 0;
@@ -56,34 +49,53 @@ TComPic* BitstreamNavigator::next()
 {
     if (!isOpen())
         return nullptr;
-    TComPic* picture = xDecodeFrame(m_frameIndex + 1);
-    if (picture) {
-        m_frameIndex++;
-        m_current = picture;
-    }
-    return picture;
+    return xStep(m_frameIndex + 1, false);
 }
 
 TComPic* BitstreamNavigator::previous()
 {
     if (!isOpen() || m_frameIndex <= 0)
         return nullptr;
-    m_seekBackward = true;
-    TComPic* picture = xDecodeFrame(m_frameIndex - 1);
+    return xStep(m_frameIndex - 1, true);
+}
+
+TComPic* BitstreamNavigator::goTo(int32_t n)
+{
+    if (!isOpen() || n < 0)
+        return nullptr;
+    if (n == m_frameIndex && m_current)
+        return m_current;
+    return xStep(n, n < m_frameIndex);
+}
+
+TComPic* BitstreamNavigator::xStep(int32_t n, bool backward)
+{
+    m_seekBackward = backward || m_resync;
+    TComPic* picture = xDecodeFrame(n);
     m_seekBackward = false;
     if (picture) {
-        m_frameIndex--;
+        m_frameIndex = n;
         m_current = picture;
+    } else {
+        // The decoder may have read to the end: the next step seeks.
+        m_resync = true;
+        // Decoding on may have reused the buffer of the picture shown.
+        if (m_current && m_current->poc() != m_frameIndex)
+            xPicturesDropped();
     }
     return picture;
 }
 
-void BitstreamNavigator::xSeek(std::streamoff position)
+bool BitstreamNavigator::xStopRequested()
 {
-    m_bitstream->clear();
-    m_bitstream->seekg(position);
-    m_byteReader->clearLookAhead();
+    if (!shouldStop || !shouldStop())
+        return false;
+    m_cancelled = true;
+    m_resync = true;
+    return true;
 }
+
+void BitstreamNavigator::xSeek(int64_t position) { m_byteReader->seek(size_t(position < 0 ? 0 : position)); }
 
 void BitstreamNavigator::xDropAllPictures()
 {
@@ -113,14 +125,20 @@ TComPic* BitstreamNavigator::xFindFinishedPicture(int32_t n) const
 TComPic* BitstreamNavigator::xDecodeFrame(int32_t n)
 {
     TDecTop& core = m_decoder->decoder;
+    m_cancelled = false;
 
-    if (TComPic* found = xFindFinishedPicture(n))
+    if (TComPic* found = xFindFinishedPicture(n)) {
+        m_resync = false;
         return found;
+    }
+    int32_t total = n > m_frameIndex ? n - m_frameIndex : 1;
     if (m_seekBackward && !TAppDecTop::findPicture(m_pictureList, n)) {
-        const NalIndexEntry* entry = findSeekEntry(m_nalIndex, n);
-        std::streamoff target = entry ? entry->streamPosition - 3 : 0;
-        if (target < 0)
-            target = 0;
+        NalIndexEntry entry;
+        bool hasEntry = false;
+        if (!m_index.seekEntry(n, entry, hasEntry, [this] { return xStopRequested(); }))
+            return nullptr;
+        const int64_t target = hasEntry ? entry.streamPosition - 3 : 0;
+        total = n - (hasEntry ? entry.unitCount : 0) + 1;
         xDropAllPictures();
         xSeek(target);
         core.firstSliceInPicture = true;
@@ -129,14 +147,23 @@ TComPic* BitstreamNavigator::xDecodeFrame(int32_t n)
     if (core.fatalError())
         return nullptr;
 
+    int32_t done = 0;
     TAppDecTop::TurnState turn;
     turn.pictureList = m_pictureList;
     TAppDecTop::TurnEvents events;
     events.beforeDrop = [this] { xPicturesDropped(); };
+    if (onProgress) {
+        events.finished = [&](TComPic&) {
+            done++;
+            onProgress(done, total > done ? total : done + 1);
+        };
+    }
     for (;;) {
-        if (!m_bitstream->good())
+        if (m_byteReader->ended())
             return nullptr;
-        const std::streamoff location = m_bitstream->tellg();
+        if (xStopRequested())
+            return nullptr;
+        const int64_t location = m_byteReader->position();
         InputNALUnit nal;
         if (!readNalUnit(*m_byteReader, nal))
             continue;
@@ -147,9 +174,11 @@ TComPic* BitstreamNavigator::xDecodeFrame(int32_t n)
         if (newPicture)
             xSeek(location - 3);
 
-        m_decoder->completeTurn(nal.nalUnitType, newPicture, m_bitstream->fail(), turn, events);
+        m_decoder->completeTurn(nal.nalUnitType, newPicture, m_byteReader->ended(), turn, events);
         m_pictureList = turn.pictureList;
-        if (TComPic* found = xFindFinishedPicture(n))
+        if (TComPic* found = xFindFinishedPicture(n)) {
+            m_resync = false;
             return found;
+        }
     }
 }

@@ -2,14 +2,16 @@
 // What happens between a user action and a picture: opening a bitstream,
 // indexing its random-access points, decoding until a picture with a wanted
 // POC is finished, stepping forward and backward with seeks to IDR/BLA
-// entries. No toolkit dependency: the window and the tests drive it.
+// entries. No toolkit dependency: the window's worker and the tests drive it.
+// One thread at a time; only the index may be built on a thread of its own.
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "BackgroundNalIndex.h"
+#include "MappedFile.h"
 #include "NalIndex.h"
 #include "TAppDecTop.h"
 #include "dec/AnnexBReader.h"
@@ -21,44 +23,63 @@ public:
     BitstreamNavigator(const BitstreamNavigator&) = delete;
     BitstreamNavigator& operator=(const BitstreamNavigator&) = delete;
 
-    // Tears down any open file, opens path, builds the index and decodes to
-    // POC 0. False when the file cannot be opened (the message is printed and
+    // Tears down any open file, maps path, indexes it and decodes to POC 0.
+    // False when the file cannot be opened (the message is printed and
     // nothing is open afterwards). The picture shown, if any, is current().
-    bool open(const std::string& path);
+    // With backgroundIndex the index is built on its own thread while POC 0
+    // decodes; seeks that need an unscanned part wait for it.
+    bool open(const std::string& path, bool backgroundIndex = false);
     // Closes the file and destroys every picture.
     void close();
 
-    // Steps to POC frameIndex() + 1 / - 1. Null (and nothing changed) when
-    // there is no such picture.
+    // Steps to POC frameIndex() + 1 / - 1, or to POC n. Null (and nothing
+    // changed) when there is no such picture or the step was cancelled.
     TComPic* next();
     TComPic* previous();
+    TComPic* goTo(int32_t n);
 
     bool isOpen() const { return m_decoder != nullptr; }
     int32_t frameIndex() const { return m_frameIndex; }
     TComPic* current() const { return m_current; }
-    const NalIndex& nalIndex() const { return m_nalIndex; }
+    // Waits for the whole index.
+    const NalIndex& nalIndex() { return m_index.entries(); }
+    BackgroundNalIndex& index() { return m_index; }
+    size_t fileSize() const { return m_file.size(); }
     // The core met a stream it cannot decode; its message was printed and no
     // more of the file is read.
     bool stopped() const { return m_decoder && m_decoder->decoder.fatalError(); }
     TAppDecTop* driver() const { return m_decoder.get(); }
+    // The last step returned because shouldStop said so.
+    bool cancelled() const { return m_cancelled; }
 
     // Called whenever the decoder's pictures are destroyed (seek, IDR/BLA
     // step, new file): nothing may read a picture it was given before.
     std::function<void()> onPicturesDropped;
+    // Asked between NAL units during a step; true ends the step at once,
+    // leaving the navigation where it was (the next step re-seeks if needed).
+    std::function<bool()> shouldStop;
+    // Pictures finished so far in the current step, of about how many.
+    std::function<void(int32_t done, int32_t total)> onProgress;
 
 private:
+    TComPic* xStep(int32_t n, bool backward);
     TComPic* xDecodeFrame(int32_t n);
     TComPic* xFindFinishedPicture(int32_t n) const;
     void xDropAllPictures();
     void xPicturesDropped();
-    void xSeek(std::streamoff position);
+    void xSeek(int64_t position);
+    bool xStopRequested();
 
-    std::unique_ptr<std::ifstream> m_bitstream;
+    MappedFile m_file;
     std::unique_ptr<AnnexBReader> m_byteReader;
     std::unique_ptr<TAppDecTop> m_decoder;
+    BackgroundNalIndex m_index;
     PictureList* m_pictureList = nullptr;
-    NalIndex m_nalIndex;
     int32_t m_frameIndex = -1;
     bool m_seekBackward = false;
+    // After a cancelled step the decoder may stand anywhere: the next step
+    // seeks as a backward one does.
+    bool m_resync = false;
+    bool m_cancelled = false;
     TComPic* m_current = nullptr;
 };

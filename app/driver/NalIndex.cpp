@@ -1,28 +1,38 @@
 #include "NalIndex.h"
 
-#include "NalUnitReading.h"
+#include "dec/NALUnit.h"
 
-NalIndex buildNalIndex(std::istream& stream, AnnexBReader& reader)
+bool NalIndexScanner::scan(size_t budget, NalIndex& index)
 {
-    NalIndex index;
-    int32_t scanCount = 0;
-    bool entryPending = true;
-    while (stream.good()) {
-        const std::streamoff position = stream.tellg();
-        InputNALUnit nal;
-        if (!readNalUnit(reader, nal))
+    const size_t stop = scannedBytes() + budget;
+    while (!m_done && scannedBytes() < stop) {
+        const int64_t position = m_reader.position();
+        const uint8_t* unit = nullptr;
+        size_t size = 0;
+        ByteStreamStats stats;
+        m_done = m_reader.nextNalUnitSpan(unit, size, stats);
+        if (size == 0)
             continue;
-        const uint32_t type = nal.nalUnitType;
+        // The header's first byte holds the type, emulation prevention or not.
+        const uint32_t type = (unit[0] >> 1) & 0x3F;
         if (!isCountedVclType(type))
             continue;
-        const int32_t unitCount = scanCount++;
-        if (isIdrOrBla(type) && entryPending) {
-            index.push_back({position, unitCount});
-            entryPending = false;
+        const int32_t unitCount = m_scanCount++;
+        if (isIdrOrBla(type) && m_entryPending) {
+            index.push_back({ position, unitCount });
+            m_entryPending = false;
         }
         if (type <= 9 || type == NAL_CRA)
-            entryPending = true;
+            m_entryPending = true;
     }
+    return m_done;
+}
+
+NalIndex buildNalIndex(const uint8_t* data, size_t size)
+{
+    NalIndex index;
+    NalIndexScanner scanner(data, size);
+    scanner.scan(size + 1, index);
     return index;
 }
 

@@ -1,26 +1,50 @@
 #pragma once
 // Random-access entry points of an opened bitstream: the first IDR or BLA
 // slice segment of the file and of every IDR/BLA run that follows other slices.
+// Built from NAL unit headers alone over a byte range in memory, all at once
+// or in steps (so that a background thread can report progress).
 
+#include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <vector>
 
+#include "dec/AnnexBReader.h"
+
 struct NalIndexEntry {
-    std::streamoff streamPosition = 0; // the unit's first header byte
-    int32_t unitCount = 0;             // counted slice segments before it
+    int64_t streamPosition = 0; // the unit's first header byte
+    int32_t unitCount = 0; // counted slice segments before it
 };
 
 using NalIndex = std::vector<NalIndexEntry>;
 
-class AnnexBReader;
-
 // Slice segment types that the index counts: 0..9 and 16..21.
 inline bool isCountedVclType(uint32_t type) { return type <= 9 || (type >= 16 && type <= 21); }
 
-// Scans the whole stream from its current position, reading NAL unit headers
-// only, and returns the entries. Leaves the stream at its end.
-NalIndex buildNalIndex(std::istream& stream, AnnexBReader& reader);
+// Scans a byte range from its start, a step at a time.
+class NalIndexScanner {
+public:
+    NalIndexScanner(const uint8_t* data, size_t size)
+        : m_reader(data, size)
+    {
+    }
+
+    // Reads units until at least budget more bytes are passed or the range
+    // ends, appending the entries found to index. True once the range ended.
+    bool scan(size_t budget, NalIndex& index);
+    bool done() const { return m_reader.ended(); }
+    // Bytes passed so far, and the counted slice segments among them.
+    size_t scannedBytes() const { return m_done ? m_reader.size() : size_t(m_reader.position()); }
+    int32_t scannedUnits() const { return m_scanCount; }
+
+private:
+    AnnexBReader m_reader;
+    int32_t m_scanCount = 0;
+    bool m_entryPending = true;
+    bool m_done = false;
+};
+
+// The whole range at once.
+NalIndex buildNalIndex(const uint8_t* data, size_t size);
 
 // The entry a backward seek to picture number n starts from: the last entry
 // whose unitCount is at most n, or none.

@@ -1,12 +1,16 @@
 #include "dec/AnnexBReader.h"
 
+#include <algorithm>
+#include <cstring>
+
 bool AnnexBReader::streamByte(uint8_t& byte)
 {
     // Straight from the stream buffer: one call per byte, no system call.
-    std::streambuf* buffer = m_stream.rdbuf();
-    const int c = (m_stream.good() && buffer) ? buffer->sbumpc() : std::char_traits<char>::eof();
+    std::streambuf* buffer = m_stream ? m_stream->rdbuf() : nullptr;
+    const int c = (buffer && m_stream->good()) ? buffer->sbumpc() : std::char_traits<char>::eof();
     if (c == std::char_traits<char>::eof()) {
-        m_stream.setstate(std::ios::eofbit | std::ios::failbit);
+        if (m_stream)
+            m_stream->setstate(std::ios::eofbit | std::ios::failbit);
         return false;
     }
     byte = uint8_t(c);
@@ -61,29 +65,139 @@ bool AnnexBReader::startCodeAhead()
 
 bool AnnexBReader::nextNalUnit(std::vector<uint8_t>& payload, ByteStreamStats& stats)
 {
+    if (!m_stream) {
+        const uint8_t* begin = nullptr;
+        size_t size = 0;
+        const bool ended = nextNalUnitSpan(begin, size, stats);
+        payload.insert(payload.end(), begin, begin + size);
+        stats.payloadBytes = uint32_t(payload.size());
+        return ended;
+    }
     uint8_t byte;
     bool ended = false;
     [&] {
         while (!startCodeAhead()) {
-            if (!takeByte(byte)) { ended = true; return; }
+            if (!takeByte(byte)) {
+                ended = true;
+                return;
+            }
             stats.leadingZeroBytes++;
         }
         if (peek(3) != 0x000001) {
-            if (!takeByte(byte)) { ended = true; return; }
+            if (!takeByte(byte)) {
+                ended = true;
+                return;
+            }
             stats.zeroBytes++;
         }
-        if (!takeBytes(3)) { ended = true; return; }
+        if (!takeBytes(3)) {
+            ended = true;
+            return;
+        }
         stats.startCodeBytes += 3;
 
         while (endsWithin(3) || peek(3) > 2) {
-            if (!takeByte(byte)) { ended = true; return; }
+            if (!takeByte(byte)) {
+                ended = true;
+                return;
+            }
             payload.push_back(byte);
         }
         while (!startCodeAhead()) {
-            if (!takeByte(byte)) { ended = true; return; }
+            if (!takeByte(byte)) {
+                ended = true;
+                return;
+            }
             stats.trailingZeroBytes++;
         }
     }();
     stats.payloadBytes = uint32_t(payload.size());
     return ended;
+}
+
+// Memory source: the same splitting as the byte loop above, with the bytes
+// between start codes skipped by memchr.
+
+size_t AnnexBReader::findStartCode(size_t from, bool& fourByte) const
+{
+    fourByte = false;
+    size_t i = from + 2;
+    while (i < m_size) {
+        const void* hit = memchr(m_data + i, 0x01, m_size - i);
+        if (!hit)
+            break;
+        i = size_t(static_cast<const uint8_t*>(hit) - m_data);
+        if (m_data[i - 1] == 0 && m_data[i - 2] == 0) {
+            const size_t three = i - 2;
+            fourByte = three > from && m_data[three - 1] == 0;
+            return fourByte ? three - 1 : three;
+        }
+        i++;
+    }
+    return m_size;
+}
+
+namespace {
+
+// First offset at or after from where 00 00 0x (x <= 2) begins, size when none.
+size_t findPayloadEnd(const uint8_t* data, size_t size, size_t from)
+{
+    size_t i = from;
+    while (i + 2 < size) {
+        const void* hit = memchr(data + i, 0x00, size - 2 - i);
+        if (!hit)
+            break;
+        i = size_t(static_cast<const uint8_t*>(hit) - data);
+        if (data[i + 1] == 0 && data[i + 2] <= 2)
+            return i;
+        i += data[i + 1] == 0 ? 1 : 2;
+    }
+    return size;
+}
+
+} // namespace
+
+bool AnnexBReader::nextNalUnitSpan(const uint8_t*& begin, size_t& size, ByteStreamStats& stats)
+{
+    begin = m_data + m_cursor;
+    size = 0;
+    if (m_ended)
+        return true;
+    auto finish = [&](size_t consumedTo) {
+        stats.payloadBytes = uint32_t(size);
+        m_cursor = consumedTo;
+        m_ended = true;
+        return true;
+    };
+
+    bool fourByte = false;
+    const size_t start = findStartCode(m_cursor, fourByte);
+    stats.leadingZeroBytes += uint32_t(start - m_cursor);
+    if (start == m_size)
+        return finish(m_size);
+    stats.zeroBytes += fourByte ? 1 : 0;
+    stats.startCodeBytes += 3;
+
+    const size_t first = start + (fourByte ? 4 : 3);
+    const size_t end = findPayloadEnd(m_data, m_size, first);
+    begin = m_data + first;
+    size = end - first;
+    if (end == m_size)
+        return finish(m_size);
+
+    const size_t next = findStartCode(end, fourByte);
+    stats.trailingZeroBytes += uint32_t(next - end);
+    if (next == m_size)
+        return finish(m_size);
+    stats.payloadBytes = uint32_t(size);
+    m_cursor = next;
+    m_reported = next + (fourByte ? 4 : 3);
+    return false;
+}
+
+void AnnexBReader::seek(size_t offset)
+{
+    m_cursor = std::min(offset, m_size);
+    m_reported = m_cursor;
+    m_ended = false;
 }

@@ -1,16 +1,15 @@
 #include "view/collect/PictureToRgb.h"
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "common/TComPicYuv.h"
 
 namespace {
 
-inline uint8_t clip255(int v)
-{
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
+inline uint8_t clip255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 inline uint32_t toPixel(int y, int cb, int cr, int shift)
 {
@@ -28,30 +27,87 @@ struct ChromaTerms {
     std::vector<int32_t> r, g, b;
 };
 
+template <int kShift> inline int shifted(Pel sample, int shift)
+{
+    return kShift >= 0 ? sample >> kShift : sample >> shift;
+}
+
+// kShift is the shift when known at compile time (8-bit: 0), -1 otherwise.
+template <int kShift>
 void fillChromaTerms(const Pel* cb, const Pel* cr, int width, int sx, int shift, ChromaTerms& t)
 {
+    int32_t* tr = t.r.data();
+    int32_t* tg = t.g.data();
+    int32_t* tb = t.b.data();
+    if (sx == 1) {
+        for (int x = 0; x < width; ++x) {
+            const int u = static_cast<int16_t>(shifted<kShift>(cb[x >> 1], shift) - 128);
+            const int v = static_cast<int16_t>(shifted<kShift>(cr[x >> 1], shift) - 128);
+            tr[x] = 409 * v;
+            tg[x] = -100 * u - 208 * v;
+            tb[x] = 516 * u;
+        }
+        return;
+    }
     for (int x = 0; x < width; ++x) {
-        const int u = static_cast<int16_t>((cb[x >> sx] >> shift) - 128);
-        const int v = static_cast<int16_t>((cr[x >> sx] >> shift) - 128);
-        t.r[x] = 409 * v;
-        t.g[x] = -100 * u - 208 * v;
-        t.b[x] = 516 * u;
+        const int u = static_cast<int16_t>(shifted<kShift>(cb[x], shift) - 128);
+        const int v = static_cast<int16_t>(shifted<kShift>(cr[x], shift) - 128);
+        tr[x] = 409 * v;
+        tg[x] = -100 * u - 208 * v;
+        tb[x] = 516 * u;
     }
 }
 
-// Same arithmetic as toPixel, split so the loop has no indexing but x.
+inline uint32_t clamp255(int v) { return uint32_t(std::min(std::max(v, 0), 255)); }
+
+// Same arithmetic as toPixel, in a branch-free run the compiler vectorises.
+template <int kShift>
 void convertRow(const Pel* luma, const ChromaTerms& t, int width, int shift, uint32_t* dst)
 {
     const int32_t* tr = t.r.data();
     const int32_t* tg = t.g.data();
     const int32_t* tb = t.b.data();
     for (int x = 0; x < width; ++x) {
-        const int l = 298 * static_cast<int16_t>((luma[x] >> shift) - 16) + 128;
-        const int r = (l + tr[x]) >> 8;
-        const int g = (l + tg[x]) >> 8;
-        const int b = (l + tb[x]) >> 8;
-        dst[x] = 0xff000000u | (uint32_t(clip255(r)) << 16) | (uint32_t(clip255(g)) << 8) | clip255(b);
+        const int l = 298 * static_cast<int16_t>(shifted<kShift>(luma[x], shift) - 16) + 128;
+        const uint32_t r = clamp255((l + tr[x]) >> 8);
+        const uint32_t g = clamp255((l + tg[x]) >> 8);
+        const uint32_t b = clamp255((l + tb[x]) >> 8);
+        dst[x] = 0xff000000u | (r << 16) | (g << 8) | b;
     }
+}
+
+struct Layout {
+    int shift, width, height, sx, sy;
+    bool grey;
+};
+
+// Rows [y0, y1) of the picture.
+template <int kShift>
+void convertRows(const TComPicYuv& yuv, const Layout& l, uint32_t* out, int lineWords, int y0, int y1)
+{
+    const size_t count = size_t(std::max(l.width, 0));
+    // Grey: chroma at its mid value, so every chroma term is 0.
+    ChromaTerms terms { std::vector<int32_t>(count), std::vector<int32_t>(count),
+        std::vector<int32_t>(count) };
+    const Pel* lumaRow = yuv.origin(COMPONENT_Y) + ptrdiff_t(y0) * yuv.stride(COMPONENT_Y);
+    for (int y = y0; y < y1; ++y, lumaRow += yuv.stride(COMPONENT_Y)) {
+        if (!l.grey && (y == y0 || (y >> l.sy) != ((y - 1) >> l.sy))) {
+            fillChromaTerms<kShift>(yuv.origin(COMPONENT_Cb) + (y >> l.sy) * yuv.stride(COMPONENT_Cb),
+                yuv.origin(COMPONENT_Cr) + (y >> l.sy) * yuv.stride(COMPONENT_Cr), l.width, l.sx, l.shift,
+                terms);
+        }
+        convertRow<kShift>(lumaRow, terms, l.width, l.shift, out + static_cast<size_t>(y) * lineWords);
+    }
+}
+
+void convertBand(const TComPicYuv& yuv, const Layout& l, uint32_t* out, int lineWords, int y0, int y1)
+{
+    if (l.shift == 0)
+        convertRows<0>(yuv, l, out, lineWords, y0, y1);
+    else if (l.shift == 2)
+        convertRows<2>(yuv, l, out, lineWords, y0, y1);
+    else
+        convertRows<-1>(yuv, l, out, lineWords, y0, y1);
 }
 
 } // namespace
@@ -62,23 +118,28 @@ Rgb8 convertSampleToRgb(int y, int cb, int cr, int shift)
     return Rgb8 { uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel) };
 }
 
-void convertPictureToRgb(const TComPicYuv& yuv, int bitDepth, uint32_t* out, int lineWords)
+void convertPictureToRgb(const TComPicYuv& yuv, int bitDepth, uint32_t* out, int lineWords, int threads)
 {
-    const int shift = std::clamp(bitDepth, 8, 16) - 8;
-    const int width = yuv.width(COMPONENT_Y);
-    const int height = yuv.height(COMPONENT_Y);
-    const Pel* lumaRow = yuv.origin(COMPONENT_Y);
-    const bool grey = yuv.chromaFormat() == CHROMA_400 || !yuv.origin(COMPONENT_Cb) || !yuv.origin(COMPONENT_Cr);
-    const int sx = grey ? 0 : yuv.shiftX(COMPONENT_Cb);
-    const int sy = grey ? 0 : yuv.shiftY(COMPONENT_Cb);
-    const size_t count = size_t(std::max(width, 0));
-    ChromaTerms terms { std::vector<int32_t>(count), std::vector<int32_t>(count), std::vector<int32_t>(count) };
-    // Grey: chroma at its mid value, so every chroma term is 0.
-    for (int y = 0; y < height; ++y, lumaRow += yuv.stride(COMPONENT_Y)) {
-        if (!grey && (y == 0 || (y >> sy) != ((y - 1) >> sy))) {
-            fillChromaTerms(yuv.origin(COMPONENT_Cb) + (y >> sy) * yuv.stride(COMPONENT_Cb),
-                yuv.origin(COMPONENT_Cr) + (y >> sy) * yuv.stride(COMPONENT_Cr), width, sx, shift, terms);
-        }
-        convertRow(lumaRow, terms, width, shift, out + static_cast<size_t>(y) * lineWords);
-    }
+    Layout l;
+    l.shift = std::clamp(bitDepth, 8, 16) - 8;
+    l.width = yuv.width(COMPONENT_Y);
+    l.height = yuv.height(COMPONENT_Y);
+    l.grey = yuv.chromaFormat() == CHROMA_400 || !yuv.origin(COMPONENT_Cb) || !yuv.origin(COMPONENT_Cr);
+    l.sx = l.grey ? 0 : yuv.shiftX(COMPONENT_Cb);
+    l.sy = l.grey ? 0 : yuv.shiftY(COMPONENT_Cb);
+    if (l.height <= 0)
+        return;
+
+    // Bands of at least 64 rows; each starts on a chroma row.
+    if (threads <= 0)
+        threads = int(std::min(std::thread::hardware_concurrency(), 8u));
+    threads = std::max(1, std::min(threads, l.height / 64));
+    std::vector<std::thread> helpers;
+    const int band = ((l.height + threads - 1) / threads + 1) & ~1;
+    for (int y0 = band; y0 < l.height; y0 += band)
+        helpers.emplace_back(
+            convertBand, std::cref(yuv), std::cref(l), out, lineWords, y0, std::min(y0 + band, l.height));
+    convertBand(yuv, l, out, lineWords, 0, std::min(band, l.height));
+    for (std::thread& helper : helpers)
+        helper.join();
 }

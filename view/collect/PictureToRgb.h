@@ -15,5 +15,6 @@ struct Rgb8 {
 Rgb8 convertSampleToRgb(int y, int cb, int cr, int shift);
 
 // Writes width x height pixels as 0xffRRGGBB rows of lineWords words each.
-// Bit depths outside 8..16 are clamped to that range.
-void convertPictureToRgb(const TComPicYuv& yuv, int bitDepth, uint32_t* out, int lineWords);
+// Bit depths outside 8..16 are clamped to that range. Bands of rows are
+// converted on up to threads threads (0: one per processor, at most 8).
+void convertPictureToRgb(const TComPicYuv& yuv, int bitDepth, uint32_t* out, int lineWords, int threads = 0);

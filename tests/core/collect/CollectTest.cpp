@@ -10,8 +10,8 @@
 #include "common/TComPic.h"
 #include "common/TComPicYuv.h"
 #include "common/TComSlice.h"
-#include "view/collect/OverlayCollector.h"
 #include "stats/gather/FrameStatistics.h"
+#include "view/collect/OverlayCollector.h"
 #include "view/collect/PictureToRgb.h"
 
 namespace {
@@ -72,8 +72,7 @@ TEST(PictureToRgb, SampleConversionTable)
         { 2048, 2048, 2048, 4, { 130, 130, 130 } }, // 12-bit mid grey
         { 0, 128, 128, 0, { 0, 0, 0 } }, // below black clips to 0
         { 255, 128, 128, 0, { 255, 255, 255 } }, // above white clips to 255
-        { 16, 128, 128, 0, { 0, 0, 0 } },
-        { 235, 128, 128, 0, { 255, 255, 255 } },
+        { 16, 128, 128, 0, { 0, 0, 0 } }, { 235, 128, 128, 0, { 255, 255, 255 } },
         { 81, 90, 240, 0, { 255, 0, 0 } }, // limited-range red
     };
     for (const Case& c : cases) {
@@ -168,9 +167,10 @@ TEST(OverlayCollector, IntraCodingUnitsDrawTheirOwnLinesOnly)
             && std::min(l.y1, l.y2) > plain.y && std::max(l.y1, l.y2) < plain.y + plain.size;
     };
     auto crosses = [&](const OverlayLine& l) {
-        const bool horizontal = l.y1 == l.y2 && l.y1 > plain.y && l.y1 < plain.y + plain.size
-            && l.x1 == plain.x;
-        const bool vertical = l.x1 == l.x2 && l.x1 > plain.x && l.x1 < plain.x + plain.size && l.y1 == plain.y;
+        const bool horizontal
+            = l.y1 == l.y2 && l.y1 > plain.y && l.y1 < plain.y + plain.size && l.x1 == plain.x;
+        const bool vertical
+            = l.x1 == l.x2 && l.x1 > plain.x && l.x1 < plain.x + plain.size && l.y1 == plain.y;
         return horizontal || vertical || strictlyInside(l);
     };
     for (const auto* layer : { &c.layers.puLines, &c.layers.intraTuLines, &c.layers.cuSplitLines })
@@ -323,33 +323,38 @@ TEST(OverlayCollector, SubSampleVectorsGiveZeroLengthLinesAndKeepTheirText)
 }
 
 // The row converter against the per-sample one on random pictures of every
-// chroma format and bit depth.
+// chroma format and bit depth, in one band and in three (rows split across
+// threads).
 TEST(PictureToRgb, WholePictureMatchesPerSampleConversion)
 {
     std::mt19937 random(7);
     for (ChromaFormat format : { CHROMA_400, CHROMA_420, CHROMA_422, CHROMA_444 }) {
-        for (int bitDepth : { 8, 10, 12 }) {
-            TComPicYuv yuv;
-            ASSERT_TRUE(yuv.create(40, 24, format, 8, 8, 1, false));
-            std::uniform_int_distribution<int> sample(0, (1 << bitDepth) - 1);
-            for (int comp = 0; comp < yuv.validComponents(); ++comp)
-                for (int y = 0; y < yuv.height(comp); ++y)
-                    for (int x = 0; x < yuv.width(comp); ++x)
-                        yuv.origin(comp)[y * yuv.stride(comp) + x] = Pel(sample(random));
-            std::vector<uint32_t> out(size_t(yuv.width(0)) * yuv.height(0));
-            convertPictureToRgb(yuv, bitDepth, out.data(), yuv.width(0));
-            const int shift = bitDepth - 8;
-            const int mid = 128 << shift;
-            for (int y = 0; y < yuv.height(0); ++y) {
-                for (int x = 0; x < yuv.width(0); ++x) {
-                    const bool grey = format == CHROMA_400;
-                    const int cx = grey ? 0 : x >> yuv.shiftX(1), cy = grey ? 0 : y >> yuv.shiftY(1);
-                    const Rgb8 c = convertSampleToRgb(yuv.origin(0)[y * yuv.stride(0) + x],
-                        grey ? mid : yuv.origin(1)[cy * yuv.stride(1) + cx],
-                        grey ? mid : yuv.origin(2)[cy * yuv.stride(2) + cx], shift);
-                    const uint32_t expected = 0xff000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-                    ASSERT_EQ(out[size_t(y) * yuv.width(0) + x], expected)
-                        << "format " << format << " depth " << bitDepth << " at " << x << "," << y;
+        for (int bitDepth : { 8, 9, 10, 12 }) {
+            for (int threads : { 1, 3 }) {
+                TComPicYuv yuv;
+                ASSERT_TRUE(yuv.create(40, 200, format, 8, 8, 1, false));
+                std::uniform_int_distribution<int> sample(0, (1 << bitDepth) - 1);
+                for (int comp = 0; comp < yuv.validComponents(); ++comp)
+                    for (int y = 0; y < yuv.height(comp); ++y)
+                        for (int x = 0; x < yuv.width(comp); ++x)
+                            yuv.origin(comp)[y * yuv.stride(comp) + x] = Pel(sample(random));
+                std::vector<uint32_t> out(size_t(yuv.width(0)) * yuv.height(0));
+                convertPictureToRgb(yuv, bitDepth, out.data(), yuv.width(0), threads);
+                const int shift = bitDepth - 8;
+                const int mid = 128 << shift;
+                for (int y = 0; y < yuv.height(0); ++y) {
+                    for (int x = 0; x < yuv.width(0); ++x) {
+                        const bool grey = format == CHROMA_400;
+                        const int cx = grey ? 0 : x >> yuv.shiftX(1), cy = grey ? 0 : y >> yuv.shiftY(1);
+                        const Rgb8 c = convertSampleToRgb(yuv.origin(0)[y * yuv.stride(0) + x],
+                            grey ? mid : yuv.origin(1)[cy * yuv.stride(1) + cx],
+                            grey ? mid : yuv.origin(2)[cy * yuv.stride(2) + cx], shift);
+                        const uint32_t expected
+                            = 0xff000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+                        ASSERT_EQ(out[size_t(y) * yuv.width(0) + x], expected)
+                            << "format " << format << " depth " << bitDepth << " threads " << threads
+                            << " at " << x << "," << y;
+                    }
                 }
             }
         }

@@ -3,7 +3,7 @@
 // restoration of PCM and bypass samples, and the finishing order.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <vector>
 
 #include <algorithm>
 #include <functional>
@@ -359,32 +359,44 @@ TEST(Sao, FinishingDeblocksThenRestoresOnlyWithSaoEnabled)
     }
 }
 
-TEST(SaoDeathTest, ValuesParsingNeverProducesEndTheProcess)
+TEST(Sao, ValuesTheParserNeverWritesLeaveTheCtuUnfiltered)
 {
+    // CTU 0 carries a band offset that changes every sample it covers; CTU 1
+    // carries a value no parse produces and must come out as it went in.
     struct Case {
         const char* name;
         int mode;
         int type;
-        const char* message;
     };
     const Case cases[] = {
-        { "mode", 3, 0, "Not a supported mode" },
-        { "merge direction", 2, 2, "not a supported merge type" },
-        { "type", 1, 7, "Not a supported SAO types" },
+        { "mode", 3, 1 },
+        { "merge direction", 2, 2 },
+        { "type", 1, 7 },
     };
     for (const Case& c : cases) {
         FilterPicture picture(FilterGeometry(), TComPPS(), true);
         picture.startAllIntra(8, 30);
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++)
+                picture.at(COMPONENT_Y, x, y) = Pel(64 + ((x * 7 + y * 3) & 63));
+        setNew(saoOf(picture, 0, COMPONENT_Y), 4, 8, { { 8, 5 }, { 9, 5 }, { 10, 5 }, { 11, 5 } });
         SaoComponentParams& p = saoOf(picture, 1, COMPONENT_Y);
         p.mode = c.mode;
         p.type = c.type;
+        p.auxiliary = 8;
+        for (int i = 0; i < 32; i++)
+            p.offsets[i] = 5;
+        std::vector<Pel> before;
+        for (int y = 0; y < 16; y++)
+            for (int x = 16; x < 32; x++)
+                before.push_back(picture.at(COMPONENT_Y, x, y));
         TComSampleAdaptiveOffset sao;
-        EXPECT_EXIT(
-            {
-                dup2(2, 1); // the message goes to the standard output stream
-                runSao(picture, sao);
-            },
-            ::testing::ExitedWithCode(255), c.message)
-            << c.name;
+        runSao(picture, sao);
+        size_t i = 0, changed = 0;
+        for (int y = 0; y < 16; y++)
+            for (int x = 16; x < 32; x++)
+                changed += picture.at(COMPONENT_Y, x, y) != before[i++];
+        EXPECT_EQ(changed, 0u) << c.name;
+        EXPECT_NE(picture.at(COMPONENT_Y, 0, 0), Pel(64)) << "CTU 0 filtered, " << c.name;
     }
 }

@@ -12,10 +12,7 @@
 
 namespace {
 
-std::string corpusPath(const char* name)
-{
-    return std::string(ZENTRAVE_STREAMS) + "/" + name;
-}
+std::string corpusPath(const char* name) { return std::string(ZENTRAVE_STREAMS) + "/" + name; }
 
 std::string readFile(const std::string& path)
 {
@@ -31,7 +28,8 @@ void expectShown(const BitstreamNavigator& navigator, const TComPic* picture, in
     EXPECT_EQ(navigator.frameIndex(), poc);
     EXPECT_EQ(navigator.current(), picture);
     const TDecTop& core = navigator.driver()->decoder;
-    EXPECT_FALSE(picture == core.currentPicture() && !core.firstSliceInPicture) << "POC " << poc << " unfinished";
+    EXPECT_FALSE(picture == core.currentPicture() && !core.firstSliceInPicture)
+        << "POC " << poc << " unfinished";
 }
 
 TEST(BitstreamNavigator, StepsThroughReorderedStreamAndBack)
@@ -123,9 +121,7 @@ TEST(BitstreamNavigator, StreamWithoutIdrHasEmptyIndex)
         ASSERT_FALSE(ended);
     }
     const std::string cut = bytes.substr(0, parameterSetsEnd) + bytes.substr(craStart);
-    std::istringstream input(cut);
-    AnnexBReader cutReader(input);
-    const NalIndex index = buildNalIndex(input, cutReader);
+    const NalIndex index = buildNalIndex(reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
     EXPECT_TRUE(index.empty());
     EXPECT_EQ(findSeekEntry(index, 5), nullptr); // seeks start from the beginning of the file
 }
@@ -148,7 +144,7 @@ TEST(BitstreamNavigator, UnopenableFileLeavesNothingOpen)
     BitstreamNavigator navigator;
     EXPECT_FALSE(navigator.open("/nonexistent/stream.bin"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "\nfailed to open bitstream file `/nonexistent/stream.bin' for reading\n");
+        "\nfailed to open bitstream file `/nonexistent/stream.bin' for reading\n");
     EXPECT_FALSE(navigator.isOpen());
     EXPECT_EQ(navigator.next(), nullptr);
     EXPECT_EQ(navigator.previous(), nullptr);

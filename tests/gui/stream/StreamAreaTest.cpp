@@ -24,6 +24,7 @@
 #include "streamview/StreamScanJob.h"
 #include "streamview/SyntaxTree.h"
 #include "support/Corpus.h"
+#include "support/WindowWait.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ TEST_F(StreamWindow, DoubleClickedSliceAndClickedNodesShowTheirPicture)
     window->resize(1400, 1000);
     window->show();
     window->openBitstream(QString::fromStdString(corpus("ra_main.bin")));
+    ASSERT_TRUE(waitForNavigation(*window));
     StreamArea& area = *window->streamArea();
     area.finishScan();
     ASSERT_EQ(window->frameIndex(), 0);
@@ -155,9 +157,11 @@ TEST_F(StreamWindow, DoubleClickedSliceAndClickedNodesShowTheirPicture)
             row++;
         ASSERT_LT(row, model.rowCount());
         area.activateUnit(row);
+        ASSERT_TRUE(waitForNavigation(*window));
         EXPECT_EQ(window->frameIndex(), poc);
     }
     area.activateUnit(0); // the VPS
+    ASSERT_TRUE(waitForNavigation(*window));
     EXPECT_EQ(window->frameIndex(), 13);
 
     // The reference graph: a click on a node shows that picture and highlights it.
@@ -171,6 +175,7 @@ TEST_F(StreamWindow, DoubleClickedSliceAndClickedNodesShowTheirPicture)
     EXPECT_EQ(graph.pictureAt(centre.toPoint()), int(target));
     QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&graph, &press);
+    ASSERT_TRUE(waitForNavigation(*window));
     EXPECT_EQ(window->frameIndex(), pictures[target].poc);
 
     // The size chart: a click on the bar of decoding-order picture 6 shows it.
@@ -185,6 +190,7 @@ TEST_F(StreamWindow, DoubleClickedSliceAndClickedNodesShowTheirPicture)
     QMouseEvent up(QEvent::MouseButtonRelease, bar, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(canvas, &down);
     QCoreApplication::sendEvent(canvas, &up);
+    ASSERT_TRUE(waitForNavigation(*window));
     EXPECT_EQ(window->frameIndex(), pictures[6].poc);
 }
 

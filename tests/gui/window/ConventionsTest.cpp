@@ -39,6 +39,7 @@
 #include <sys/wait.h>
 
 #include "support/Corpus.h"
+#include "support/WindowWait.h"
 
 // Delivers a key press to the shortcut map as the platform would.
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* object, ulong timestamp, int key,
@@ -78,7 +79,15 @@ protected:
     {
         const bool taken = qt_sendShortcutOverrideEvent(window.get(), 0, key, modifiers, QString(), false, 1);
         QApplication::processEvents();
+        settle();
         return taken;
+    }
+    // Opens and steps run on the worker: wait until the window shows the result.
+    void settle() { EXPECT_TRUE(waitForNavigation(*window)) << "no navigation result within 30 s"; }
+    void open(const QString& path)
+    {
+        window->openBitstream(path);
+        settle();
     }
 
     int poc() const { return paintWidget && paintWidget->picture() ? paintWidget->picture()->poc() : -1; }
@@ -94,7 +103,7 @@ protected:
 
 TEST_F(ConventionsTest, ShortcutsStepThroughThePictures)
 {
-    window->openBitstream(corpusPath("ra_main.bin"));
+    open(corpusPath("ra_main.bin"));
     ASSERT_EQ(poc(), 0);
     // ra_main: 17 pictures, POC 0 an IDR, POC 16 a CRA (key interval 16).
     const struct {
@@ -118,7 +127,7 @@ TEST_F(ConventionsTest, ShortcutsStepThroughThePictures)
 
 TEST_F(ConventionsTest, ShortcutsZoomCloseAndGoFullScreen)
 {
-    window->openBitstream(corpusPath("ra_main.bin"));
+    open(corpusPath("ra_main.bin"));
     QApplication::processEvents();
     ViewZoom* zoom = window->conventions()->zoom();
     // The fitted scale for the view as it is now (the docks settle their widths after the tables fill).
@@ -198,7 +207,7 @@ TEST_F(ConventionsTest, EveryActionShowsItsShortcutInAMenu)
 
 TEST_F(ConventionsTest, GoToPictureTakesAPocOrADecodeIndex)
 {
-    window->openBitstream(corpusPath("ra_main.bin"));
+    open(corpusPath("ra_main.bin"));
     WindowConventions* conventions = window->conventions();
     // Decoding order of ra_main (its encoder's mini-GOP): 0 5 3 1 2 4 8 7 6 13 ...
     const struct {
@@ -218,6 +227,7 @@ TEST_F(ConventionsTest, GoToPictureTakesAPocOrADecodeIndex)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(conventions->goToPictureText(QLatin1String(c.text)), c.found) << c.text;
+        settle();
         EXPECT_EQ(poc(), c.poc) << c.text;
     }
 }
@@ -234,6 +244,7 @@ TEST_F(ConventionsTest, DroppedFileOpensAndOthersAreRefused)
             return false;
         QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &drop);
+        settle();
         return drop.isAccepted();
     };
     EXPECT_FALSE(drag({ QUrl(QStringLiteral("https://example.org/a.bin")) }));
@@ -262,7 +273,7 @@ TEST_F(ConventionsTest, RecentFilesNewestFirstWithoutRepeatsAtMostTen)
     EXPECT_EQ(conventions->recentFiles(), expected);
 
     // Opening a file puts it first; the menu lists the same files.
-    window->openBitstream(corpusPath("ra_main.bin"));
+    open(corpusPath("ra_main.bin"));
     const QStringList files = conventions->recentFiles();
     ASSERT_EQ(files.size(), 10);
     EXPECT_EQ(files.first(), corpusPath("ra_main.bin"));
@@ -321,7 +332,7 @@ TEST_F(ConventionsTest, ContainerOpensThroughItsExtractedStream)
                   + shellQuote(mp4.toStdString()) + " -c copy " + shellQuote(mkv.toStdString()))
                          .c_str()),
         0);
-    window->openBitstream(mkv);
+    open(mkv);
     EXPECT_EQ(poc(), 0);
     EXPECT_EQ(window->currentFile(), mkv);
     EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("labelFilePath"))
@@ -329,13 +340,14 @@ TEST_F(ConventionsTest, ContainerOpensThroughItsExtractedStream)
                     .contains("offsets are of the extracted stream"));
     EXPECT_EQ(window->pictureTable().pictures().size(), 17u);
     EXPECT_TRUE(window->lastPicture());
+    settle();
     EXPECT_EQ(poc(), 16);
 
     ASSERT_EQ(system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x64:rate=5 -t 1 -c:v mpeg4 "
                   + shellQuote(other.toStdString()))
                          .c_str()),
         0);
-    window->openBitstream(other);
+    open(other);
     EXPECT_EQ(window->currentFile(), mkv) << "the open file stays";
     EXPECT_TRUE(window->statusBar()->currentMessage().contains("no HEVC track"))
         << window->statusBar()->currentMessage().toStdString();
@@ -390,7 +402,7 @@ TEST_F(ConventionsTest, StatusBarDescribesPictureAndSampleAt8And10Bits)
     };
     for (const auto& c : cases) {
         const QString path = corpusPath(c.name);
-        window->openBitstream(path);
+        open(path);
         ASSERT_NE(paintWidget->picture(), nullptr);
         const TComPic& picture = *paintWidget->picture();
         const Samples expected = referenceSamples(path.toStdString(), 416, 240, c.wide, c.x, c.y);

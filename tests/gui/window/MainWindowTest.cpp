@@ -32,6 +32,8 @@
 #include <functional>
 #include <memory>
 
+#include "support/WindowWait.h"
+
 namespace {
 
 class MainWindowTest : public ::testing::Test {
@@ -319,6 +321,7 @@ TEST_F(MainWindowTest, StepButtonsDoNothingBeforeAFileIsOpen)
 {
     child<QPushButton>("pushButtonNextFrame")->click();
     child<QPushButton>("pushButtonPrevFrame")->click();
+    ASSERT_TRUE(waitForNavigation(*window));
     EXPECT_EQ(child<QLCDNumber>("lcdNumberFrameNumber")->intValue(), 0);
     EXPECT_EQ(child<QLCDNumber>("lcdNumberFrameNumber")->digitCount(), 1);
     EXPECT_EQ(vpsTable->rowCount(), 0);

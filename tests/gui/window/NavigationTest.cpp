@@ -7,6 +7,7 @@
 #include <QLCDNumber>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,29 @@ protected:
     void TearDown() override { window.reset(); }
 
     QLCDNumber* lcd() const { return window->findChild<QLCDNumber*>(QStringLiteral("lcdNumberFrameNumber")); }
-    void clickNext() { window->findChild<QPushButton*>(QStringLiteral("pushButtonNextFrame"))->click(); }
-    void clickPrev() { window->findChild<QPushButton*>(QStringLiteral("pushButtonPrevFrame"))->click(); }
+    // Steps and opens run on the worker: each waits for the window to show
+    // the result.
+    void clickNext()
+    {
+        window->findChild<QPushButton*>(QStringLiteral("pushButtonNextFrame"))->click();
+        settle();
+    }
+    void clickPrev()
+    {
+        window->findChild<QPushButton*>(QStringLiteral("pushButtonPrevFrame"))->click();
+        settle();
+    }
+    void open(const QString& path)
+    {
+        window->openBitstream(path);
+        settle();
+    }
+    void settle()
+    {
+        QSignalSpy idle(window.get(), &Zentrave::navigationIdle);
+        while (window->isBusy())
+            ASSERT_TRUE(idle.wait(20000)) << "no result within 20 s";
+    }
 
     // The LCD, the view and the navigation agree on the picture shown.
     void expectShowing(int poc)
@@ -43,7 +65,7 @@ protected:
 
 TEST_F(NavigationTest, OpenShowsPictureZeroAndParameterSetTables)
 {
-    window->openBitstream(corpusPath("ra_main.bin"));
+    open(corpusPath("ra_main.bin"));
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("labelFilePath"))->text(), corpusPath("ra_main.bin"));
     expectShowing(0);
     EXPECT_EQ(lcd()->digitCount(), 1);
@@ -59,7 +81,7 @@ TEST_F(NavigationTest, OpenShowsPictureZeroAndParameterSetTables)
 
 TEST_F(NavigationTest, NextToTheEndAndBackWithTwoDigitNumbers)
 {
-    window->openBitstream(corpusPath("open_gop.bin"));
+    open(corpusPath("open_gop.bin"));
     for (int poc = 1; poc <= 23; poc++) {
         clickNext();
         expectShowing(poc);
@@ -78,7 +100,7 @@ TEST_F(NavigationTest, NextToTheEndAndBackWithTwoDigitNumbers)
 
 TEST_F(NavigationTest, ViewLetsGoOfDestroyedPictures)
 {
-    window->openBitstream(corpusPath("idr_periodic.bin"));
+    open(corpusPath("idr_periodic.bin"));
     for (int i = 0; i < 4; i++)
         clickNext();
     expectShowing(4);
@@ -93,16 +115,16 @@ TEST_F(NavigationTest, ViewLetsGoOfDestroyedPictures)
 
 TEST_F(NavigationTest, SecondFileAndUnreadableFile)
 {
-    window->openBitstream(corpusPath("idr_periodic.bin"));
+    open(corpusPath("idr_periodic.bin"));
     clickNext();
     clickNext();
-    window->openBitstream(corpusPath("ra_main.bin"));
+    open(corpusPath("ra_main.bin"));
     expectShowing(0);
     clickNext();
     expectShowing(1);
 
     // The window stays usable: nothing is open afterwards and steps do nothing.
-    window->openBitstream(QStringLiteral("/nonexistent/stream.bin"));
+    open(QStringLiteral("/nonexistent/stream.bin"));
     EXPECT_FALSE(window->navigator().isOpen());
     EXPECT_EQ(paintWidget->picture(), nullptr);
     clickNext();
