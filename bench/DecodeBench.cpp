@@ -169,7 +169,9 @@ int main(int argc, char** argv)
     }
 
     const bool haveFfmpeg = onPath("ffmpeg");
-    const bool haveDec265 = onPath("dec265");
+    // Debian installs libde265's decoder as libde265-dec265.
+    const std::string dec265Program = onPath("dec265") ? "dec265" : "libde265-dec265";
+    const bool haveDec265 = onPath(dec265Program);
     const std::string n = std::to_string(threads);
     // Our decoder has no threads yet: it runs on one whatever is asked.
     printf("threads: ours 1 (asked %d), ffmpeg %s, dec265 %s; wall time best of %d run(s)\n", threads,
@@ -186,7 +188,7 @@ int main(int argc, char** argv)
                 return runProgram({ "ffmpeg", "-nostdin", "-threads", n, "-i", file, "-f", "null", "-" });
             });
         if (haveDec265)
-            dec265 = best(runs, [&] { return runProgram({ "dec265", "-q", "-t", n, file }); });
+            dec265 = best(runs, [&] { return runProgram({ dec265Program, "-q", "-t", n, file }); });
         if (!ours.ok)
             status = 1;
         const std::string name = file.substr(file.find_last_of('/') + 1);

@@ -29,6 +29,9 @@ struct CommandResult {
     std::string output;    // standard output
 };
 
+// The lines of a command's output, without their line ends.
+std::vector<std::string> lines(const std::string& text);
+
 // Quotes text for a POSIX shell command line.
 std::string shellQuote(const std::string& text);
 

@@ -68,16 +68,6 @@ CliRun runCommand(const std::vector<std::string>& args, const std::string& input
     return runShell(line);
 }
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line))
-        result.push_back(line);
-    return result;
-}
-
 enum class Form { Empty, Csv, Json, Md5Lines, Help, Version, Tsv };
 
 bool hasForm(const std::string& output, Form form)

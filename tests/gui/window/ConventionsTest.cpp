@@ -300,7 +300,8 @@ TEST_F(ConventionsTest, FirstRunFitsTheScreenLaterRunsRestoreTheLayout)
         = QSize(screen.width() * 4 / 5, screen.height() * 4 / 5).expandedTo(window->minimumSizeHint());
     EXPECT_EQ(window->size(), expected);
 
-    window->resize(900, 700);
+    const QSize chosen = QSize(900, 700).expandedTo(window->minimumSizeHint());
+    window->resize(chosen);
     auto* dock = window->findChild<QDockWidget*>(QStringLiteral("dockWidgetSelectionInfo"));
     ASSERT_NE(dock, nullptr);
     window->addDockWidget(Qt::RightDockWidgetArea, dock);
@@ -311,7 +312,7 @@ TEST_F(ConventionsTest, FirstRunFitsTheScreenLaterRunsRestoreTheLayout)
         window->dockWidgetArea(window->findChild<QDockWidget*>(QStringLiteral("dockWidgetSelectionInfo"))),
         Qt::LeftDockWidgetArea);
     window->conventions()->restoreLayout();
-    EXPECT_EQ(window->size(), QSize(900, 700));
+    EXPECT_EQ(window->size(), chosen);
     EXPECT_EQ(
         window->dockWidgetArea(window->findChild<QDockWidget*>(QStringLiteral("dockWidgetSelectionInfo"))),
         Qt::RightDockWidgetArea);

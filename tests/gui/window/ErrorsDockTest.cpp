@@ -3,6 +3,7 @@
 // concealed, and a double-click on a record steps to its picture.
 
 #include "app/Zentrave.h"
+#include "support/WindowWait.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -40,6 +41,7 @@ Opened openBytes(const QByteArray& bytes, const QTemporaryDir& dir)
     Opened opened;
     opened.window = std::make_unique<Zentrave>(nullptr, Zentrave::StartNotice::Skip);
     opened.window->openBitstream(path);
+    EXPECT_TRUE(waitForNavigation(*opened.window));
     opened.dock = opened.window->findChild<QDockWidget*>("dockWidgetErrors");
     opened.table = opened.window->findChild<QTableWidget*>("tableErrors");
     opened.status = opened.window->findChild<QLabel*>("labelPictureStatus");
@@ -76,6 +78,7 @@ TEST(ErrorsDock, ListsRecordsShowsConcealmentAndStepsToTheRecordsPicture)
     EXPECT_EQ(opened.status->text(), "Picture 0: decoded");
 
     QMetaObject::invokeMethod(opened.window.get(), "NextBtnClicked");
+    ASSERT_TRUE(waitForNavigation(*opened.window));
     ASSERT_EQ(opened.window->frameIndex(), 1);
     EXPECT_FALSE(opened.dock->isHidden());
     ASSERT_GT(opened.table->rowCount(), 0);
@@ -86,11 +89,13 @@ TEST(ErrorsDock, ListsRecordsShowsConcealmentAndStepsToTheRecordsPicture)
     // Stepping back and forth decodes picture 1 again: its records are listed once.
     const int rows = opened.table->rowCount();
     QMetaObject::invokeMethod(opened.window.get(), "PrevBtnClicked");
+    ASSERT_TRUE(waitForNavigation(*opened.window));
     ASSERT_EQ(opened.window->frameIndex(), 0);
     EXPECT_EQ(opened.status->text(), "Picture 0: decoded");
 
     // Double-clicking the record of picture 1 steps to it.
     emit opened.table->cellDoubleClicked(0, 0);
+    ASSERT_TRUE(waitForNavigation(*opened.window));
     EXPECT_EQ(opened.window->frameIndex(), 1);
     EXPECT_EQ(opened.table->rowCount(), rows);
 }
