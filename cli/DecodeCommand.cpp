@@ -20,8 +20,8 @@
 #include "ResultStream.h"
 #include "StreamDecoder.h"
 #include "common/MD5.h"
-#include "common/PictureHash.h"
 #include "common/SEIMessages.h"
+#include "dsp/DspContext.h"
 
 namespace {
 
@@ -67,17 +67,41 @@ PictureLayout layoutOf(const TComPic& picture)
     return layout;
 }
 
-void pictureBytes(const TComPic& picture, const PictureLayout& layout, std::vector<uint8_t>& out)
-{
-    out.clear();
-    const TComPicYuv& planes = *picture.reconstruction();
-    for (int comp = 0; comp < layout.components; comp++) {
-        const Pel* origin
-            = planes.origin(comp) + ptrdiff_t(layout.top[comp]) * planes.stride(comp) + layout.left[comp];
-        appendPlaneBytes(
-            out, origin, planes.stride(comp), layout.width[comp], layout.height[comp], layout.wide);
+// Writes a picture's output bytes row by row to the file and the digest
+// (either may be absent) through one reused row buffer.
+class PictureRows {
+public:
+    void write(const TComPic& picture, const PictureLayout& layout, FILE* file, MD5* md5)
+    {
+        const TComPicYuv& planes = *picture.reconstruction();
+        const DspContext& dsp = dspDefault();
+        for (int comp = 0; comp < layout.components; comp++) {
+            const int width = layout.width[comp];
+            const size_t rowBytes = size_t(width) * (layout.wide ? 2 : 1);
+            if (m_row.size() < rowBytes)
+                m_row.resize(rowBytes);
+            const Pel* row
+                = planes.origin(comp) + ptrdiff_t(layout.top[comp]) * planes.stride(comp) + layout.left[comp];
+            for (int y = 0; y < layout.height[comp]; y++, row += planes.stride(comp)) {
+                if (layout.wide) {
+                    for (int x = 0; x < width; x++) {
+                        m_row[2 * x] = uint8_t(row[x] & 0xff);
+                        m_row[2 * x + 1] = uint8_t(uint16_t(row[x]) >> 8);
+                    }
+                } else {
+                    dsp.pixel.narrow(m_row.data(), row, width);
+                }
+                if (file)
+                    fwrite(m_row.data(), 1, rowBytes, file);
+                if (md5)
+                    md5->update(m_row.data(), rowBytes);
+            }
+        }
     }
-}
+
+private:
+    std::vector<uint8_t> m_row;
+};
 
 std::string y4mColourSpace(const PictureLayout& layout)
 {
@@ -145,7 +169,8 @@ int runDecode(const DecodeOptions& options)
     PictureSelection selection(options.range);
 
     FILE* out = results();
-    std::vector<uint8_t> bytes;
+    PictureRows rows;
+    MD5 md5;
     int outputCount = 0;
     int verified = 0;
     int mismatched = 0;
@@ -157,8 +182,6 @@ int runDecode(const DecodeOptions& options)
         if (!picture.reconstruction() || !selection.take(picture.poc()))
             return;
         const PictureLayout layout = layoutOf(picture);
-        if (file || options.md5)
-            pictureBytes(picture, layout, bytes);
         if (file) {
             if (y4m && !headerWritten) {
                 fprintf(file, "YUV4MPEG2 W%d H%d F25:1 Ip A0:0 C%s\n", layout.width[0], layout.height[0],
@@ -167,10 +190,14 @@ int runDecode(const DecodeOptions& options)
             }
             if (y4m)
                 fputs("FRAME\n", file);
-            fwrite(bytes.data(), 1, bytes.size(), file);
         }
-        if (options.md5)
-            fprintf(out, "%s\n", MD5::hexDigest(bytes.data(), bytes.size()).c_str());
+        if (file || options.md5)
+            rows.write(picture, layout, file, options.md5 ? &md5 : nullptr);
+        if (options.md5) {
+            uint8_t digest[16];
+            md5.finish(digest);
+            fprintf(out, "%s\n", MD5::toHex(digest, sizeof digest).c_str());
+        }
         if (options.verify) {
             const SEIDecodedPictureHash* hash = pictureHashOf(picture);
             if (!hash || hash->method == HASHTYPE_NONE) {

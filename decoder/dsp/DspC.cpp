@@ -72,6 +72,12 @@ void addResidualC(Pel* pred, ptrdiff_t predStride, const Pel* res, ptrdiff_t res
     }
 }
 
+void narrowRowC(uint8_t* dst, const Pel* src, int count)
+{
+    for (int i = 0; i < count; i++)
+        dst[i] = uint8_t(src[i]);
+}
+
 template <int Log2Size, bool Dst>
 void inverseC(TCoeff* block, int bitDepth, bool extendedPrecision, int width, int height)
 {
@@ -105,4 +111,6 @@ void dspInitC(DspContext& dsp)
 
     dsp.deblock.luma = deblockLumaSegment;
     dsp.deblock.chroma = deblockChromaSegment;
+
+    dsp.pixel.narrow = narrowRowC;
 }

@@ -64,6 +64,9 @@ using SaoEdgeFn = void (*)(const Pel* src, int srcStride, Pel* dst, int dstStrid
     int edgeClass, const int offsetVal[5], int bitDepth, const SaoNeighbours& neighbours,
     const uint8_t* keepMask, int maskStride);
 
+// Low bytes of count samples (8-bit output of a picture row).
+using NarrowRowFn = void (*)(uint8_t* dst, const Pel* src, int count);
+
 // Deblocking of one edge segment (see DeblockingKernels.h).
 using DeblockLumaFn = FilteredWidth (*)(const EdgeGeometry& edge, const LumaSegmentParams& params);
 using DeblockChromaFn = void (*)(const EdgeGeometry& edge, int lines, const ChromaSegmentParams& params);
@@ -95,6 +98,9 @@ struct DspContext {
         DeblockLumaFn luma;
         DeblockChromaFn chroma;
     } deblock;
+    struct {
+        NarrowRowFn narrow;
+    } pixel;
 };
 
 // Fills the table up to level (never above what the machine supports).

@@ -420,6 +420,22 @@ void saoBand(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, 
     }
 }
 
+// ---- Output ----
+
+// Low bytes, 16 samples per step (masked first: packing saturates, the cast truncates).
+void narrowRow(uint8_t* dst, const Pel* src, int count)
+{
+    const __m128i low = _mm_set1_epi16(0xff);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), low);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8)), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
+    }
+    for (; i < count; i++)
+        dst[i] = uint8_t(src[i]);
+}
+
 // Every entry this file provides.
 void fillTable(DspContext& dsp)
 {
@@ -432,4 +448,5 @@ void fillTable(DspContext& dsp)
     dsp.itx.addResidual = addResidual;
     dsp.sao.edge = saoEdge;
     dsp.sao.band = saoBand;
+    dsp.pixel.narrow = narrowRow;
 }

@@ -301,12 +301,32 @@ void addResidualAndSaoCases(std::vector<KernelCase>& cases)
             } });
 }
 
+void addOutputCases(std::vector<KernelCase>& cases)
+{
+    cases.push_back({ "pixel_narrow",
+        [](const DspContext& c, const DspContext& o) { return c.pixel.narrow != o.pixel.narrow; },
+        [](const DspContext& c, const DspContext& opt, Rng& rng) {
+            // Any 16-bit value: the low byte is kept, nothing saturates.
+            for (int count : { 1, 7, 15, 16, 17, 33, 64, 1920, 1923 })
+                for (Fill fill : kFills) {
+                    std::vector<Pel> src(count);
+                    for (Pel& s : src)
+                        s = Pel(sampleOf(rng, fill, -32768, 32767));
+                    std::vector<uint8_t> ref(count + kGuard, 0xa5), out(count + kGuard, 0xa5);
+                    c.pixel.narrow(ref.data(), src.data(), count);
+                    opt.pixel.narrow(out.data(), src.data(), count);
+                    ASSERT_EQ(ref, out) << "pixel_narrow count " << count;
+                }
+        } });
+}
+
 std::vector<KernelCase> kernelCases()
 {
     std::vector<KernelCase> cases;
     addPutCases(cases);
     addCombineCases(cases);
     addResidualAndSaoCases(cases);
+    addOutputCases(cases);
     return cases;
 }
 
