@@ -70,7 +70,7 @@ TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint3
 
     chosen->seiMessages().clear();
     chosen->setUsedByCurrent(false);
-    if (!chosen->create(sps, pps, m_sliceAccess, m_captureSyntax))
+    if (!chosen->create(sps, pps, m_sliceAccess, m_captureSyntax, &m_unitStorage))
         return nullptr;
     return chosen;
 }
@@ -95,6 +95,7 @@ void PictureList::release()
 {
     m_pictures.clear();
     m_spare.clear();
+    m_unitStorage.clear();
     m_extraBuffers = 0;
     m_bufferLimit = 0;
 }

@@ -39,6 +39,8 @@ public:
     void release();
     // Buffers kept aside by clear and not yet reused.
     size_t spareCount() const { return m_spare.size(); }
+    // Blocks of per-unit CTU arrays finished pictures gave back, not yet reused.
+    size_t spareUnitStorage() const { return m_unitStorage.keptCount(); }
 
     size_t size() const { return m_pictures.size(); }
     bool empty() const { return m_pictures.empty(); }
@@ -58,6 +60,8 @@ private:
     // appended to the list. Kept buffers of another geometry are freed.
     TComPic* appendNew(const TComSPS& sps);
 
+    // Declared first: outlives the pictures that hand blocks back to it.
+    UnitStoragePool m_unitStorage;
     std::vector<std::unique_ptr<TComPic>> m_pictures;
     std::vector<std::unique_ptr<TComPic>> m_spare;
     const SliceAccess* m_sliceAccess = nullptr;

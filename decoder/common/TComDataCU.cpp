@@ -109,19 +109,68 @@ template <typename F> void TComDataCU::forEachUnitArray(TComDataCU& a, TComDataC
 
 TComDataCU::~TComDataCU() { destroy(); }
 
-void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height,
-    bool isView, uint32_t unitSize, bool captureSyntax)
+size_t TComDataCU::layoutArrays(uint8_t* base, uint32_t unitCount, bool captureSyntax)
 {
-    const bool keepStorage = !isView && !m_subCuView && m_unitBlock && m_unitsPerCtu == unitCount
-        && m_ctuWidth == width && m_ctuHeight == height && m_chromaFormat == chromaFormat
-        && m_minUnitSize == unitSize && m_captureSyntax == captureSyntax;
-    if (!keepStorage)
+    // Every per-unit array and the motion fields in one block, everything
+    // that resets to zero first. Without capture the display arrays (syntax
+    // captures, the display motion fields, the motion differences) are left
+    // out. A null base only measures.
+    TComMvStore* stores[2 * kNumRefLists]
+        = { &m_motion[0], &m_motion[1], &m_displayMotion[0], &m_displayMotion[1] };
+    MotionVector* mv[2 * kNumRefLists] = {};
+    MotionVector* mvd[2 * kNumRefLists] = {};
+    int8_t* refIdx[2 * kNumRefLists] = {};
+    ArrayArena arena(base);
+    auto place = [&](ArrayGroup wanted) {
+        forEachUnitArray(*this, *this, [&](auto*& mine, auto*, ArrayGroup group) {
+            using T = std::remove_reference_t<decltype(*mine)>;
+            if (group == wanted)
+                mine = captureSyntax || !isCaptured(group) ? arena.template take<T>(unitCount) : nullptr;
+        });
+    };
+    place(ArrayGroup::ZeroedPerCtu);
+    place(ArrayGroup::CapturedZeroed);
+    for (int i = 0; i < 2 * kNumRefLists; ++i) {
+        const bool display = i >= kNumRefLists;
+        mv[i] = !display || captureSyntax ? arena.take<MotionVector>(unitCount) : nullptr;
+        mvd[i] = captureSyntax ? arena.take<MotionVector>(unitCount) : nullptr;
+    }
+    m_zeroedBytes = arena.used();
+    place(ArrayGroup::SetPerCtu);
+    place(ArrayGroup::CapturedSet);
+    for (int i = 0; i < 2 * kNumRefLists; ++i) {
+        const bool display = i >= kNumRefLists;
+        refIdx[i] = !display || captureSyntax ? arena.take<int8_t>(unitCount) : nullptr;
+    }
+    for (int i = 0; i < 2 * kNumRefLists; ++i)
+        stores[i]->placeOn(mv[i], mvd[i], refIdx[i], unitCount);
+    return arena.used();
+}
+
+size_t TComDataCU::storageBytes(uint32_t unitCount, bool captureSyntax)
+{
+    TComDataCU measure;
+    return measure.layoutArrays(nullptr, unitCount, captureSyntax);
+}
+
+void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height,
+    bool isView, uint32_t unitSize, bool captureSyntax, uint8_t* storage)
+{
+    const bool sameShape = !isView && !m_subCuView && m_unitsPerCtu == unitCount && m_ctuWidth == width
+        && m_ctuHeight == height && m_chromaFormat == chromaFormat && m_minUnitSize == unitSize
+        && m_captureSyntax == captureSyntax;
+    const bool keepStorage
+        = sameShape && m_unitBase && (storage ? storage == m_unitBase : bool(m_ownedBlock));
+    // Same shape on other storage: only the arrays move.
+    const bool moveOnly = sameShape && !keepStorage && storage && (m_unitBase || m_colocatedMotion);
+    if (!keepStorage && !moveOnly)
         destroy();
 
     m_chromaFormat = chromaFormat;
     m_partCount = unitCount;
     m_minUnitSize = unitSize;
     m_subCuView = isView;
+    m_colocatedMotion = nullptr;
     clearReferences();
 
     if (isView) {
@@ -144,47 +193,15 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t 
     if (keepStorage)
         return;
 
-    // Measure, then place every per-unit array and the motion fields in one
-    // block, everything that resets to zero first. Without capture the
-    // display arrays (syntax captures, the display motion fields, the motion
-    // differences) are left out.
-    TComMvStore* stores[2 * kNumRefLists]
-        = { &m_motion[0], &m_motion[1], &m_displayMotion[0], &m_displayMotion[1] };
-    MotionVector* mv[2 * kNumRefLists] = {};
-    MotionVector* mvd[2 * kNumRefLists] = {};
-    int8_t* refIdx[2 * kNumRefLists] = {};
-    auto layout = [&](ArrayArena& arena) {
-        auto place = [&](ArrayGroup wanted) {
-            forEachUnitArray(*this, *this, [&](auto*& mine, auto*, ArrayGroup group) {
-                using T = std::remove_reference_t<decltype(*mine)>;
-                if (group == wanted)
-                    mine = captureSyntax || !isCaptured(group) ? arena.template take<T>(unitCount) : nullptr;
-            });
-        };
-        place(ArrayGroup::ZeroedPerCtu);
-        place(ArrayGroup::CapturedZeroed);
-        for (int i = 0; i < 2 * kNumRefLists; ++i) {
-            const bool display = i >= kNumRefLists;
-            mv[i] = !display || captureSyntax ? arena.take<MotionVector>(unitCount) : nullptr;
-            mvd[i] = captureSyntax ? arena.take<MotionVector>(unitCount) : nullptr;
-        }
-        m_zeroedBytes = arena.used();
-        place(ArrayGroup::SetPerCtu);
-        place(ArrayGroup::CapturedSet);
-        for (int i = 0; i < 2 * kNumRefLists; ++i) {
-            const bool display = i >= kNumRefLists;
-            refIdx[i] = !display || captureSyntax ? arena.take<int8_t>(unitCount) : nullptr;
-        }
-    };
-    ArrayArena measure(nullptr);
-    layout(measure);
-    m_unitBlockBytes = measure.used();
-    // Not zeroed here: resetArrays writes every array.
-    m_unitBlock.reset(new uint8_t[m_unitBlockBytes]);
-    ArrayArena place(m_unitBlock.get());
-    layout(place);
-    for (int i = 0; i < 2 * kNumRefLists; ++i)
-        stores[i]->placeOn(mv[i], mvd[i], refIdx[i], unitCount);
+    if (storage) {
+        m_ownedBlock.reset();
+        m_unitBase = storage;
+    } else {
+        // Not zeroed here: resetArrays writes every array.
+        m_ownedBlock.reset(new uint8_t[storageBytes(unitCount, captureSyntax)]);
+        m_unitBase = m_ownedBlock.get();
+    }
+    m_unitBlockBytes = layoutArrays(m_unitBase, unitCount, captureSyntax);
 
     for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
         const bool present = c == COMPONENT_Y || chromaFormat != CHROMA_400;
@@ -193,6 +210,53 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t 
     }
     resetArrays(0);
     m_pristine = true;
+}
+
+uint32_t TComDataCU::colocatedRun() const
+{
+    const uint32_t scale = m_minUnitSize && m_minUnitSize < 16 ? 16 / m_minUnitSize : 1;
+    return scale * scale;
+}
+
+void TComDataCU::keepColocatedOnly(ColocatedMotion* out)
+{
+    if (m_subCuView || !m_unitBase || !out)
+        return;
+    const uint32_t run = colocatedRun();
+    for (uint32_t block = 0; block * run < m_unitsPerCtu; ++block) {
+        const uint32_t unit = block * run;
+        ColocatedMotion& entry = out[block];
+        entry = ColocatedMotion();
+        entry.inter = m_partSize[unit] != PART_NOT_SET && m_predMode[unit] == MODE_INTER;
+        for (int l = 0; l < kNumRefLists; ++l) {
+            entry.mv[l] = m_motion[l].mv(unit);
+            entry.refIdx[l] = int8_t(m_motion[l].refIdx(unit));
+        }
+    }
+    layoutArrays(nullptr, m_unitsPerCtu, m_captureSyntax);
+    m_ownedBlock.reset();
+    m_unitBase = nullptr;
+    m_pristine = false;
+    m_colocatedMotion = out;
+}
+
+bool TComDataCU::colocated(uint32_t unit, ColocatedMotion& out) const
+{
+    if (m_colocatedMotion) {
+        if (unit >= m_unitsPerCtu)
+            return false;
+        out = m_colocatedMotion[unit / colocatedRun()];
+        return out.inter;
+    }
+    if (!m_partSize || !m_predMode || unit >= m_partCount || m_partSize[unit] == PART_NOT_SET
+        || m_predMode[unit] != MODE_INTER)
+        return false;
+    out.inter = true;
+    for (int l = 0; l < kNumRefLists; ++l) {
+        out.mv[l] = m_motion[l].mv(unit);
+        out.refIdx[l] = int8_t(m_motion[l].refIdx(unit));
+    }
+    return true;
 }
 
 void TComDataCU::destroy()
@@ -207,7 +271,9 @@ void TComDataCU::destroy()
         m_motion[l].destroy();
         m_displayMotion[l].destroy();
     }
-    m_unitBlock.reset();
+    m_ownedBlock.reset();
+    m_unitBase = nullptr;
+    m_colocatedMotion = nullptr;
     m_unitBlockBytes = 0;
     m_zeroedBytes = 0;
     m_pristine = false;
@@ -225,7 +291,7 @@ void TComDataCU::destroy()
 
 void TComDataCU::shareCoefficientBuffer(TCoeff* buffer)
 {
-    if (m_subCuView || !m_unitBlock)
+    if (m_subCuView || !m_unitBase)
         return;
     uint32_t offset = 0;
     for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
@@ -236,7 +302,7 @@ void TComDataCU::shareCoefficientBuffer(TCoeff* buffer)
 
 void TComDataCU::setPcmBuffersNeeded(bool needed)
 {
-    if (m_subCuView || !m_unitBlock)
+    if (m_subCuView || !m_unitBase)
         return;
     if (!needed) {
         m_pcmBlock.reset();
@@ -261,7 +327,7 @@ uint32_t TComDataCU::coeffCountPerCtu(int comp) const { return m_ctu ? m_ctu->m_
 void TComDataCU::resetArrays(int qp)
 {
     const uint32_t n = m_unitsPerCtu;
-    std::memset(m_unitBlock.get(), 0, m_zeroedBytes);
+    std::memset(m_unitBase, 0, m_zeroedBytes);
     std::fill_n(m_cuWidth, n, static_cast<uint8_t>(m_ctuWidth));
     std::fill_n(m_cuHeight, n, static_cast<uint8_t>(m_ctuHeight));
     std::fill_n(m_partSize, n, static_cast<int8_t>(PART_NOT_SET));
@@ -283,7 +349,7 @@ void TComDataCU::resetArrays(int qp)
 
 void TComDataCU::bindPicture(TComPic* pic, uint32_t ctuAddr)
 {
-    if (m_subCuView || !m_unitBlock)
+    if (m_subCuView || !m_unitBase)
         return;
     m_pic = pic;
     m_ctuAddr = ctuAddr;
@@ -307,7 +373,7 @@ void TComDataCU::bindPicture(TComPic* pic, uint32_t ctuAddr)
 
 void TComDataCU::initForCtu(TComPic* pic, uint32_t ctuAddr)
 {
-    if (m_subCuView || !m_unitBlock || !pic)
+    if (m_subCuView || !m_unitBase || !pic)
         return;
     TComPicSym& sym = pic->picSym();
     m_pic = pic;

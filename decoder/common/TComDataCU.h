@@ -55,6 +55,13 @@ struct NeighbourUnit {
     explicit operator bool() const { return cu != nullptr; }
 };
 
+// Motion of a 16x16 block as a later picture reads it (temporal candidates).
+struct ColocatedMotion {
+    MotionVector mv[kNumRefLists];
+    int8_t refIdx[kNumRefLists] = { -1, -1 };
+    bool inter = false;
+};
+
 // Which boundaries a neighbour lookup may not cross.
 struct NeighbourRestriction {
     bool slice = false;
@@ -75,8 +82,20 @@ public:
     // captureSyntax: also the arrays only the window reads (the syntax
     // captures, parsedPredMode, the display motion fields and the motion
     // differences); without it they are null and writes to them are skipped.
+    // storage: storageBytes() the non-view places its arrays on (the caller
+    // keeps it alive); without it the object allocates its own.
     void create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height, bool isView,
-        uint32_t unitSize, bool captureSyntax = true);
+        uint32_t unitSize, bool captureSyntax = true, uint8_t* storage = nullptr);
+    // Bytes of the per-unit arrays and motion fields of a CTU object.
+    static size_t storageBytes(uint32_t unitCount, bool captureSyntax);
+    // Keeps only what later pictures read (the compressed motion, one entry
+    // per 16x16 block, written to out, which the caller keeps alive) and
+    // drops the per-unit arrays: the storage may be reused from then on.
+    // Called on a finished, motion-compressed picture.
+    void keepColocatedOnly(ColocatedMotion* out);
+    // Units per entry keepColocatedOnly writes (a 16x16 block, or one unit
+    // when units are that large).
+    uint32_t colocatedRun() const;
     // Whether the CTU this object belongs to records the display arrays.
     bool capturesSyntax() const { return m_ctu && m_ctu->m_captureSyntax; }
     void destroy();
@@ -326,11 +345,17 @@ public:
 
     // ---- motion compression ---------------------------------------------
     void compressMotionField();
+    // The motion of a unit (CTU z-scan index) of an inter coding unit, from
+    // the arrays or what keepColocatedOnly kept; false for any other unit.
+    bool colocated(uint32_t unit, ColocatedMotion& out) const;
 
 private:
     // Calls f(memberOfA, memberOfB) for every per-unit array pointer.
     template <typename F> static void forEachUnitArray(TComDataCU& a, TComDataCU& b, F&& f);
     void clearReferences();
+    // Points every per-unit array and motion field into base (null: measures
+    // only); returns the bytes they take.
+    size_t layoutArrays(uint8_t* base, uint32_t unitCount, bool captureSyntax);
     // Every per-unit array and motion field to its initial value, QP qp.
     void resetArrays(int qp);
     void copyPlacement(const TComDataCU& ctu, uint32_t firstUnit);
@@ -399,8 +424,11 @@ private:
 
     // Owned storage of a CTU object: every per-unit array and the four motion
     // fields in one block, the arrays that reset to zero in one leading run.
-    std::unique_ptr<uint8_t[]> m_unitBlock;
+    uint8_t* m_unitBase = nullptr;
+    std::unique_ptr<uint8_t[]> m_ownedBlock;
     size_t m_unitBlockBytes = 0;
+    // After keepColocatedOnly: one entry per 16x16 block, owned by the caller.
+    const ColocatedMotion* m_colocatedMotion = nullptr;
     size_t m_zeroedBytes = 0;
     // The arrays hold the values bindPicture gives them: nothing has been
     // written since.

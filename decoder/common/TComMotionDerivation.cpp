@@ -264,17 +264,15 @@ bool getColMVP(
     if (!colPic)
         return false;
     const TComDataCU* colCtu = colPic->getCtu(ctuAddr);
-    if (!colCtu || !colCtu->pic() || !colCtu->slice() || !colCtu->partSize() || !colCtu->predMode()
-        || unit >= colCtu->partCount())
-        return false;
-    if (colCtu->partSize(unit) == PART_NOT_SET || colCtu->predMode(unit) != MODE_INTER)
+    ColocatedMotion col;
+    if (!colCtu || !colCtu->pic() || !colCtu->slice() || !colCtu->colocated(unit, col))
         return false;
 
     int colList = slice->checkLDC ? int(list) : (slice->colFromL0Flag ? 1 : 0);
-    int colRefIdx = colCtu->motion(colList).refIdx(unit);
+    int colRefIdx = col.refIdx[colList];
     if (colRefIdx < 0) {
         colList = 1 - colList;
-        colRefIdx = colCtu->motion(colList).refIdx(unit);
+        colRefIdx = col.refIdx[colList];
         if (colRefIdx < 0)
             return false;
     }
@@ -283,7 +281,7 @@ bool getColMVP(
     if (targetLongTerm != isLongTerm(colSlice, colList, colRefIdx))
         return false;
 
-    const MotionVector mvCol = colCtu->motion(colList).mv(unit);
+    const MotionVector mvCol = col.mv[colList];
     if (targetLongTerm) {
         result = mvCol;
         return true;

@@ -10,12 +10,12 @@ void TComPic::destroy()
     m_reconstruction.reset();
 }
 
-bool TComPic::create(
-    const TComSPS& sps, const TComPPS& pps, const SliceAccess* sliceAccess, bool captureSyntax)
+bool TComPic::create(const TComSPS& sps, const TComPPS& pps, const SliceAccess* sliceAccess,
+    bool captureSyntax, UnitStoragePool* pool)
 {
     m_currentSliceIdx = 0;
     const uint32_t depth = sps.maxTotalCUDepth;
-    if (!m_picSym.create(sps, pps, depth, this, sliceAccess, captureSyntax)) {
+    if (!m_picSym.create(sps, pps, depth, this, sliceAccess, captureSyntax, pool)) {
         destroy();
         return false;
     }
@@ -35,6 +35,7 @@ void TComPic::compressMotion()
 {
     for (uint32_t addr = 0; addr < m_picSym.ctuCount(); ++addr)
         m_picSym.ctu(addr)->compressMotionField();
+    m_picSym.releaseUnitArrays();
 }
 
 int TComPic::poc() const

@@ -29,13 +29,16 @@ public:
     // Creates (or re-creates, reusing memory of an unchanged geometry) the
     // symbol part and the reconstruction for the SPS and PPS. Returns false
     // for a geometry that cannot be held. captureSyntax: the CTU stores keep
-    // the arrays only the window reads (see TComDataCU::create).
-    bool create(
-        const TComSPS& sps, const TComPPS& pps, const SliceAccess* sliceAccess, bool captureSyntax = true);
+    // the arrays only the window reads (see TComDataCU::create). pool: see
+    // TComPicSym::create.
+    bool create(const TComSPS& sps, const TComPPS& pps, const SliceAccess* sliceAccess,
+        bool captureSyntax = true, UnitStoragePool* pool = nullptr);
     // Whether create accepts the geometry of the SPS.
     static bool canHold(const TComSPS& sps) { return TComPicSym::canHold(sps, sps.maxTotalCUDepth); }
 
-    // Motion compression of every CTU.
+    // Motion compression of every CTU. A picture from a pool that records no
+    // syntax then keeps only its compressed motion: its per-unit arrays go
+    // back to the pool (TComPicSym::releaseUnitArrays).
     void compressMotion();
 
     TComDataCU* getCtu(uint32_t addr) { return m_picSym.ctu(addr); }

@@ -18,7 +18,7 @@ bool TComPicSym::canHold(const TComSPS& sps, uint32_t totalDepth)
 }
 
 bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
-    const SliceAccess* sliceAccess, bool captureSyntax)
+    const SliceAccess* sliceAccess, bool captureSyntax, UnitStoragePool* pool)
 {
     clearSlices();
     if (!canHold(sps, totalDepth)) {
@@ -56,12 +56,30 @@ bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDe
         m_coeffBuffer.assign(coeffPerCtu, 0);
     const bool pcmNeeded = sps.pcmEnabledFlag || pps.transquantBypassEnabledFlag;
 
+    // All CTUs' arrays in one block, cache-line aligned per CTU.
+    m_bytesPerCtu = (TComDataCU::storageBytes(m_unitsPerCtu, captureSyntax) + 63) / 64 * 64;
+    const size_t storageBytes = m_bytesPerCtu * m_ctuCount + 64;
+    if (m_unitStorage && (m_unitStorageBytes != storageBytes || m_pool != pool)) {
+        if (m_pool)
+            m_pool->give(std::move(m_unitStorage), m_unitStorageBytes);
+        m_unitStorage.reset();
+    }
+    m_pool = pool;
+    m_captureSyntax = captureSyntax;
+    if (!m_unitStorage) {
+        m_unitStorage = pool ? pool->take(storageBytes) : UnitStoragePool::Block(new uint8_t[storageBytes]);
+        m_unitStorageBytes = storageBytes;
+    }
+    uint8_t* base = m_unitStorage.get();
+    base += (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64;
+
     m_ctus.resize(m_ctuCount);
     for (uint32_t addr = 0; addr < m_ctuCount; ++addr) {
         if (!m_ctus[addr])
             m_ctus[addr].reset(new TComDataCU());
         TComDataCU& ctu = *m_ctus[addr];
-        ctu.create(m_chromaFormat, m_unitsPerCtu, ctuWidth, ctuHeight, false, m_minUnitWidth, captureSyntax);
+        ctu.create(m_chromaFormat, m_unitsPerCtu, ctuWidth, ctuHeight, false, m_minUnitWidth, captureSyntax,
+            base + addr * m_bytesPerCtu);
         ctu.shareCoefficientBuffer(m_coeffBuffer.data());
         ctu.setPcmBuffersNeeded(pcmNeeded);
     }
@@ -74,10 +92,27 @@ bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDe
     return true;
 }
 
+void TComPicSym::releaseUnitArrays()
+{
+    if (!m_pool || m_captureSyntax || !m_unitStorage || m_ctus.empty())
+        return;
+    const uint32_t run = m_ctus[0]->colocatedRun();
+    m_colocatedPerCtu = (m_unitsPerCtu + run - 1) / run;
+    m_colocated.resize(size_t(m_colocatedPerCtu) * m_ctuCount);
+    for (uint32_t addr = 0; addr < m_ctuCount; ++addr)
+        m_ctus[addr]->keepColocatedOnly(m_colocated.data() + size_t(addr) * m_colocatedPerCtu);
+    m_pool->give(std::move(m_unitStorage), m_unitStorageBytes);
+    m_unitStorage.reset();
+}
+
 void TComPicSym::destroy()
 {
     clearSlices();
     m_ctus.clear();
+    m_unitStorage.reset();
+    m_unitStorageBytes = 0;
+    m_colocated.clear();
+    m_colocated.shrink_to_fit();
     m_coeffBuffer.clear();
     m_coeffBuffer.shrink_to_fit();
     m_sao.clear();

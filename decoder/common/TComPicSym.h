@@ -11,6 +11,7 @@
 #include "common/TComPPS.h"
 #include "common/TComSPS.h"
 #include "common/TComTile.h"
+#include "common/UnitStoragePool.h"
 
 class SliceAccess;
 class TComPic;
@@ -40,8 +41,15 @@ public:
     // and maps, clears SAO parameters and allocates the first slice. Returns
     // false for a geometry the store cannot hold.
     // captureSyntax: the CTU stores keep the arrays only the window reads.
+    // pool: where the per-unit arrays of all CTUs (one block) come from and
+    // go back to once releaseUnitArrays runs; without one the block is owned.
     bool create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
-        const SliceAccess* sliceAccess, bool captureSyntax = true);
+        const SliceAccess* sliceAccess, bool captureSyntax = true, UnitStoragePool* pool = nullptr);
+    // For a finished, motion-compressed picture taken from a pool and not
+    // recording syntax: every CTU keeps only its compressed motion and the
+    // per-unit arrays go back to the pool. Does nothing otherwise.
+    void releaseUnitArrays();
+    bool unitArraysReleased() const { return !m_unitStorage && !m_colocated.empty(); }
     // Whether create accepts the geometry of the SPS with this total depth.
     static bool canHold(const TComSPS& sps, uint32_t totalDepth);
     void destroy();
@@ -109,6 +117,15 @@ private:
     uint32_t m_ctuCount = 0;
     std::vector<TComSlice*> m_slices;
     std::vector<std::unique_ptr<TComDataCU>> m_ctus;
+    // Per-unit arrays of every CTU, one stretch of m_bytesPerCtu each.
+    UnitStoragePool::Block m_unitStorage;
+    size_t m_unitStorageBytes = 0;
+    size_t m_bytesPerCtu = 0;
+    UnitStoragePool* m_pool = nullptr;
+    bool m_captureSyntax = true;
+    // Compressed motion kept by releaseUnitArrays, m_colocatedPerCtu per CTU.
+    std::vector<ColocatedMotion> m_colocated;
+    uint32_t m_colocatedPerCtu = 0;
     // Coefficients of the CTU being decoded, shared by all CTUs.
     std::vector<TCoeff> m_coeffBuffer;
     TileLayout m_tileLayout;
