@@ -17,42 +17,30 @@ void TDecCuReconstructor::xReconstructInter(const CuContext& cu)
     const int partMode = ctu.partSize(cu.z);
     const uint32_t cuUnits = ctu.cuUnitsAtDepth(cu.depth);
     for (int pu = 0; pu < puCountOf(partMode); pu++) {
-        const PuGeometry geometry = puGeometryOf(partMode, uint32_t(pu), uint32_t(cu.size), uint32_t(cu.size), cuUnits);
+        const PuGeometry geometry
+            = puGeometryOf(partMode, uint32_t(pu), uint32_t(cu.size), uint32_t(cu.size), cuUnits);
         const uint32_t puZ = cu.z + geometry.offset;
         xPredictPu(cu, puZ, int(ctu.pelX() + unitPelX(ctu, puZ)), int(ctu.pelY() + unitPelY(ctu, puZ)),
             int(geometry.width), int(geometry.height));
     }
 
+    // The prediction is in the picture: only blocks with a residual change it.
     bool rootCbf = false;
     for (int comp = 0; comp < m_ctx.components; comp++)
         rootCbf = rootCbf || ctu.cbfAtDepth(comp, cu.z, 0);
-    CuSampleBuffer& recon = m_reconstruction[cu.depth];
-    if (rootCbf) {
-        for (int channel = 0; channel < (m_ctx.components > 1 ? 2 : 1); channel++) {
-            xCollectBlocks(cu, channel == 1);
-            for (const BlockRef& block : m_blocks) {
-                if (ctu.cbfAtDepth(block.comp, block.z, block.cbfDepth))
-                    xResidualBlock(cu, block, 0);
-                if (block.comp != 0)
-                    xCrossComponent(cu, block);
-            }
+    if (!rootCbf)
+        return;
+    for (int channel = 0; channel < (m_ctx.components > 1 ? 2 : 1); channel++) {
+        xCollectBlocks(cu, channel == 1);
+        for (const BlockRef& block : m_blocks) {
+            bool coded = ctu.cbfAtDepth(block.comp, block.z, block.cbfDepth);
+            if (coded)
+                xResidualBlock(cu, block, 0);
+            if (block.comp != 0)
+                coded = xCrossComponent(cu, block) || coded;
+            if (coded)
+                xAddResidual(cu, block);
         }
-    }
-
-    CuSampleBuffer& residual = m_residual[cu.depth];
-    for (int comp = 0; comp < m_ctx.components; comp++) {
-        const int maxValue = (1 << m_ctx.sps->bitDepths[comp == 0 ? 0 : 1]) - 1;
-        const int width = cu.size >> xShiftX(comp);
-        const int height = cu.size >> xShiftY(comp);
-        Pel* picture = xPicture(comp, cu.x >> xShiftX(comp), cu.y >> xShiftY(comp));
-        const int stride = xPictureStride(comp);
-        if (rootCbf) {
-            dspDefault().itx.addResidual(recon.at(comp, 0, 0), recon.stride[comp], residual.at(comp, 0, 0),
-                residual.stride[comp], picture, stride, width, height, maxValue);
-            continue;
-        }
-        for (int y = 0; y < height; y++)
-            std::copy_n(recon.at(comp, 0, y), width, picture + ptrdiff_t(y) * stride);
     }
 }
 
@@ -79,7 +67,8 @@ void TDecCuReconstructor::xPredictPu(const CuContext& cu, uint32_t puZ, int puX,
     const bool weightedBi = slice.isInterB() && pps.useWPBiPred;
     const bool weightedUni = slice.isInterP() && pps.useWP;
     const bool identical = slice.isInterB() && !pps.useWPBiPred && ref[0] && ref[1]
-        && slice.refPOC(REF_PIC_LIST_0, refIdx[0]) == slice.refPOC(REF_PIC_LIST_1, refIdx[1]) && mv[0] == mv[1];
+        && slice.refPOC(REF_PIC_LIST_0, refIdx[0]) == slice.refPOC(REF_PIC_LIST_1, refIdx[1])
+        && mv[0] == mv[1];
     bool use[2] = { ref[0] != nullptr, ref[1] != nullptr && !identical };
     const bool both = use[0] && use[1];
     const bool intermediate = both || weightedBi || weightedUni;
@@ -90,11 +79,10 @@ void TDecCuReconstructor::xPredictPu(const CuContext& cu, uint32_t puZ, int puX,
             continue;
         clipped[list][0] = mv[list].hor;
         clipped[list][1] = mv[list].ver;
-        clipMotionVector(clipped[list][0], clipped[list][1], cu.x, cu.y, int(ctu.ctuWidth()), int(ctu.ctuHeight()),
-            int(m_ctx.picWidth), int(m_ctx.picHeight));
+        clipMotionVector(clipped[list][0], clipped[list][1], cu.x, cu.y, int(ctu.ctuWidth()),
+            int(ctu.ctuHeight()), int(m_ctx.picWidth), int(m_ctx.picHeight));
     }
 
-    CuSampleBuffer& recon = m_reconstruction[cu.depth];
     for (int comp = 0; comp < m_ctx.components; comp++) {
         const int sx = xShiftX(comp);
         const int sy = xShiftY(comp);
@@ -103,8 +91,8 @@ void TDecCuReconstructor::xPredictPu(const CuContext& cu, uint32_t puZ, int puX,
         const int y = puY >> sy;
         const int width = puW >> sx;
         const int height = puH >> sy;
-        Pel* dst = recon.at(comp, (puX - cu.x) >> sx, (puY - cu.y) >> sy);
-        const int dstStride = recon.stride[comp];
+        Pel* dst = xPicture(comp, x, y);
+        const int dstStride = xPictureStride(comp);
 
         if (!use[0] && !use[1]) {
             for (int row = 0; row < height; row++)
@@ -117,7 +105,8 @@ void TDecCuReconstructor::xPredictPu(const CuContext& cu, uint32_t puZ, int puX,
             Pel* target = intermediate ? m_listPrediction[list].at(comp, 0, 0) : dst;
             const int targetStride = intermediate ? m_listPrediction[list].stride[comp] : dstStride;
             predictInterBlock(m_filter, ref[list]->origin(comp), ref[list]->stride(comp), x, y, width, height,
-                clipped[list][0], clipped[list][1], comp == 0, sx, sy, bitDepth, target, targetStride, intermediate);
+                clipped[list][0], clipped[list][1], comp == 0, sx, sy, bitDepth, target, targetStride,
+                intermediate);
         }
         if (!intermediate)
             continue;

@@ -54,7 +54,8 @@ bool TDecCuReconstructor::xUnitAvailable(int lumaX, int lumaY, uint32_t currentZ
     } else {
         holder = m_ctx.pic->getCtu(addr);
         if (!holder || !holder->slice() || sym.ctuRsToTs(addr) >= m_ctx.ctuTs
-            || holder->sliceStartCtuTs() != ctu.sliceStartCtuTs() || sym.tileIdx(addr) != sym.tileIdx(ctu.ctuAddr()))
+            || holder->sliceStartCtuTs() != ctu.sliceStartCtuTs()
+            || sym.tileIdx(addr) != sym.tileIdx(ctu.ctuAddr()))
             return false;
     }
     return !m_ctx.pps->constrainedIntraPred || holder->predMode(z) == MODE_INTRA;
@@ -107,29 +108,16 @@ void TDecCuReconstructor::xIntraBlock(const CuContext& cu, const BlockRef& block
     params.implicitRdpcm = range.rdpcmEnabledFlag[RDPCM_SIGNAL_IMPLICIT];
     params.transquantBypass = cu.bypass;
 
-    const int offX = (lumaX - cu.x) >> sx;
-    const int offY = (lumaY - cu.y) >> sy;
-    CuSampleBuffer& recon = m_reconstruction[cu.depth];
-    CuSampleBuffer& residual = m_residual[cu.depth];
     Pel* picture = xPicture(comp, bx, by);
     const int pictureStride = xPictureStride(comp);
-    m_intra.predIntraBlock(picture, pictureStride, availability, size, params, recon.at(comp, offX, offY),
-        recon.stride[comp]);
+    // The reference samples are taken before the prediction overwrites the block.
+    m_intra.predIntraBlock(picture, pictureStride, availability, size, params, picture, pictureStride);
 
-    if (ctu.cbfAtDepth(comp, block.z, block.cbfDepth))
+    bool coded = ctu.cbfAtDepth(comp, block.z, block.cbfDepth);
+    if (coded)
         xResidualBlock(cu, block, mode);
     if (comp != 0)
-        xCrossComponent(cu, block);
-
-    const int maxValue = (1 << bitDepth) - 1;
-    for (int y = 0; y < size; y++) {
-        Pel* pred = recon.at(comp, offX, offY + y);
-        const Pel* res = residual.at(comp, offX, offY + y);
-        Pel* out = picture + ptrdiff_t(y) * pictureStride;
-        for (int x = 0; x < size; x++) {
-            const int v = std::min(maxValue, std::max(0, int(pred[x]) + int(res[x])));
-            pred[x] = Pel(v);
-            out[x] = Pel(v);
-        }
-    }
+        coded = xCrossComponent(cu, block) || coded;
+    if (coded)
+        xAddResidual(cu, block);
 }

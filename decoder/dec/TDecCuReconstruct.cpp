@@ -10,6 +10,7 @@
 #include "common/TComPic.h"
 #include "dec/TDecCu.h"
 #include "dec/TDecParseHelpers.h"
+#include "dsp/DspContext.h"
 
 void TDecCu::reconstructCtu(TComDataCU& ctu) { m_reconstructor.reconstructCtu(ctu); }
 
@@ -47,12 +48,9 @@ void TDecCuReconstructor::xPrepare(const TComSPS& sps)
     m_ctuHeight = sps.maxCUHeight;
     m_depthCount = depthCount;
     m_format = format;
-    m_reconstruction.assign(depthCount, CuSampleBuffer());
     m_residual.assign(depthCount, CuSampleBuffer());
-    for (uint32_t d = 0; d < depthCount; d++) {
-        m_reconstruction[d].create(int(m_ctuWidth >> d), int(m_ctuHeight >> d), format);
+    for (uint32_t d = 0; d < depthCount; d++)
         m_residual[d].create(int(m_ctuWidth >> d), int(m_ctuHeight >> d), format);
-    }
 }
 
 void TDecCuReconstructor::reconstructCtu(TComDataCU& ctu)
@@ -117,8 +115,10 @@ void TDecCuReconstructor::xReconstructCu(uint32_t z, uint32_t depth)
     if (ctu.predMode(z) != MODE_INTRA && ctu.predMode(z) != MODE_INTER)
         return;
 
-    for (int comp = 0; comp < m_ctx.components; comp++)
-        m_residual[depth].clear(comp, cu.size >> xShiftX(comp), cu.size >> xShiftY(comp));
+    // Cross-component prediction reads the luma residual of blocks without one.
+    if (m_ctx.pps->rangeExtension.crossComponentPredictionEnabledFlag)
+        for (int comp = 0; comp < m_ctx.components; comp++)
+            m_residual[depth].clear(comp, cu.size >> xShiftX(comp), cu.size >> xShiftY(comp));
 
     if (cu.intra && ctu.pcmFlag(z)) {
         xReconstructPcm(cu);
@@ -143,7 +143,6 @@ int TDecCuReconstructor::xPictureStride(int comp) const { return m_ctx.pic->reco
 void TDecCuReconstructor::xReconstructPcm(const CuContext& cu)
 {
     TComDataCU& ctu = *m_ctx.ctu;
-    CuSampleBuffer& recon = m_reconstruction[cu.depth];
     for (int comp = 0; comp < m_ctx.components; comp++) {
         const int channel = comp == 0 ? 0 : 1;
         const int shift = m_ctx.sps->bitDepths[channel] - int(m_ctx.sps->pcmBitDepths[channel]);
@@ -153,12 +152,9 @@ void TDecCuReconstructor::xReconstructPcm(const CuContext& cu)
         Pel* dst = xPicture(comp, cu.x >> xShiftX(comp), cu.y >> xShiftY(comp));
         const int stride = xPictureStride(comp);
         for (int y = 0; y < height; y++) {
-            Pel* row = recon.at(comp, 0, y);
             for (int x = 0; x < width; x++) {
                 const int sample = uint16_t(samples[y * width + x]);
-                const int value = shift >= 0 ? sample << shift : sample >> -shift;
-                row[x] = Pel(value);
-                dst[ptrdiff_t(y) * stride + x] = Pel(value);
+                dst[ptrdiff_t(y) * stride + x] = Pel(shift >= 0 ? sample << shift : sample >> -shift);
             }
         }
     }
@@ -167,13 +163,14 @@ void TDecCuReconstructor::xReconstructPcm(const CuContext& cu)
 void TDecCuReconstructor::xStoreBypassSamples(const CuContext& cu)
 {
     TComDataCU& ctu = *m_ctx.ctu;
-    CuSampleBuffer& recon = m_reconstruction[cu.depth];
     for (int comp = 0; comp < m_ctx.components; comp++) {
         const int width = cu.size >> xShiftX(comp);
         const int height = cu.size >> xShiftY(comp);
+        const Pel* picture = xPicture(comp, cu.x >> xShiftX(comp), cu.y >> xShiftY(comp));
+        const int stride = xPictureStride(comp);
         Pel* samples = ctu.pcmSample(comp) + componentOffset(ctu, comp, cu.z);
         for (int y = 0; y < height; y++)
-            std::copy_n(recon.at(comp, 0, y), width, samples + y * width);
+            std::copy_n(picture + ptrdiff_t(y) * stride, width, samples + y * width);
     }
 }
 
@@ -226,22 +223,38 @@ void TDecCuReconstructor::xResidualBlock(const CuContext& cu, const BlockRef& bl
     const int x = int(unitPelX(ctu, block.z) - unitPelX(ctu, cu.z)) >> xShiftX(comp);
     const int y = int(unitPelY(ctu, block.z) - unitPelY(ctu, cu.z)) >> xShiftY(comp);
     CuSampleBuffer& residual = m_residual[cu.depth];
-    m_transform.invTransformBlock(ctu.coeff(comp) + componentOffset(ctu, comp, block.z), residual.at(comp, x, y),
-        residual.stride[comp], params);
+    m_transform.invTransformBlock(ctu.coeff(comp) + componentOffset(ctu, comp, block.z),
+        residual.at(comp, x, y), residual.stride[comp], params);
 }
 
-void TDecCuReconstructor::xCrossComponent(const CuContext& cu, const BlockRef& block)
+void TDecCuReconstructor::xAddResidual(const CuContext& cu, const BlockRef& block)
+{
+    TComDataCU& ctu = *m_ctx.ctu;
+    const int comp = block.comp;
+    const int x = int(unitPelX(ctu, block.z) - unitPelX(ctu, cu.z)) >> xShiftX(comp);
+    const int y = int(unitPelY(ctu, block.z) - unitPelY(ctu, cu.z)) >> xShiftY(comp);
+    const int size = 1 << block.log2Size;
+    const int maxValue = (1 << m_ctx.sps->bitDepths[comp == 0 ? 0 : 1]) - 1;
+    CuSampleBuffer& residual = m_residual[cu.depth];
+    Pel* picture = xPicture(comp, (cu.x >> xShiftX(comp)) + x, (cu.y >> xShiftY(comp)) + y);
+    const int stride = xPictureStride(comp);
+    dspDefault().itx.addResidual(picture, stride, residual.at(comp, x, y), residual.stride[comp], picture,
+        stride, size, size, maxValue);
+}
+
+bool TDecCuReconstructor::xCrossComponent(const CuContext& cu, const BlockRef& block)
 {
     TComDataCU& ctu = *m_ctx.ctu;
     const int alpha = ctu.ccpAlpha(block.comp, block.z);
     if (alpha == 0 || m_ctx.format != CHROMA_444)
-        return;
+        return false;
     const int x = int(unitPelX(ctu, block.z) - unitPelX(ctu, cu.z));
     const int y = int(unitPelY(ctu, block.z) - unitPelY(ctu, cu.z));
     const int size = 1 << block.log2Size;
     CuSampleBuffer& residual = m_residual[cu.depth];
     crossComponentPrediction(residual.at(block.comp, x, y), residual.stride[block.comp], residual.at(0, x, y),
         residual.stride[0], size, size, alpha, m_ctx.sps->bitDepths[0], m_ctx.sps->bitDepths[1]);
+    return true;
 }
 
 // ---- transform blocks of a coding unit ------------------------------------

@@ -52,11 +52,11 @@ private:
     };
     // The coding unit being reconstructed.
     struct CuContext {
-        uint32_t z = 0;       // first unit in the CTU
+        uint32_t z = 0; // first unit in the CTU
         uint32_t depth = 0;
-        int x = 0;            // luma position in the picture
+        int x = 0; // luma position in the picture
         int y = 0;
-        int size = 0;         // luma size
+        int size = 0; // luma size
         bool intra = false;
         bool bypass = false;
     };
@@ -92,13 +92,18 @@ private:
     // chroma of four 4x4 luma blocks with the last of them, 4:2:2 chroma as
     // two square halves.
     void xCollectBlocks(const CuContext& cu, bool chroma);
-    void xCollectTree(const CuContext& cu, uint32_t z, int log2Size, uint32_t trDepth, uint32_t blkIdx, bool chroma);
-    void xCollectChroma(const CuContext& cu, uint32_t z, int log2SizeLuma, uint32_t trDepth, uint32_t halfCbfDepth);
+    void xCollectTree(
+        const CuContext& cu, uint32_t z, int log2Size, uint32_t trDepth, uint32_t blkIdx, bool chroma);
+    void xCollectChroma(
+        const CuContext& cu, uint32_t z, int log2SizeLuma, uint32_t trDepth, uint32_t halfCbfDepth);
 
     // Residual of one transform block into the depth's residual buffer; the
     // chroma blocks of 4:2:2 are handled as their two square halves by the caller.
     void xResidualBlock(const CuContext& cu, const BlockRef& block, int intraMode);
-    void xCrossComponent(const CuContext& cu, const BlockRef& block);
+    // Adds the chroma block's share of the luma residual; false when it has none.
+    bool xCrossComponent(const CuContext& cu, const BlockRef& block);
+    // Adds the block's residual to the prediction in the picture.
+    void xAddResidual(const CuContext& cu, const BlockRef& block);
     int xQp(const CuContext& cu, int comp) const;
     const int32_t* xScalingFactors(int comp, int log2Size, bool intra) const;
 
@@ -113,8 +118,7 @@ private:
     uint32_t m_ctuHeight = 0;
     uint32_t m_depthCount = 0;
     ChromaFormat m_format = CHROMA_420;
-    std::vector<CuSampleBuffer> m_reconstruction; // per depth
-    std::vector<CuSampleBuffer> m_residual;       // per depth
+    std::vector<CuSampleBuffer> m_residual; // per depth
 
     TComPrediction m_intra;
     TComDequantTransform m_transform;
