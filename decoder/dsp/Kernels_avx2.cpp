@@ -2,6 +2,8 @@
 
 #include "dsp/DspContext.h"
 
+#include "common/InverseTransform.h"
+
 #include <immintrin.h>
 
 namespace {

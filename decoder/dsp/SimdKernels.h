@@ -420,6 +420,105 @@ void saoBand(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, 
     }
 }
 
+// ---- Inverse transforms ----
+//
+// Both stages as column passes over 16-bit rows: out[r][c] = sum over k of
+// M[k][r] * in[k][c], two k at a time through 16-bit pair multiplies. The
+// vertical stage runs on the coefficient rows, the horizontal one on the
+// transposed intermediate. Exact integer sums as in the C entry; the
+// intermediate clip to 16 bits is the saturation of the pack. Coefficients
+// must fit 16 bits, which they do without extended precision.
+
+constexpr int kTxStride = 40; // 16-bit scratch rows: 32 samples and one 8-lane overrun
+
+// A 32-bit lane holding (M[k][col], M[k + 1][col]) as 16-bit values.
+inline __m128i basisPair(const int8_t* m, int n, int k, int col)
+{
+    return _mm_set1_epi32(int(uint32_t(uint16_t(int16_t(m[k * n + col])))
+        | (uint32_t(uint16_t(int16_t(m[(k + 1) * n + col]))) << 16)));
+}
+
+// Rows r < n of out from rows k < rows (even) of in, columns c < cols in
+// runs of 8; (sum + 2^(shift-1)) >> shift, stored as saturated 16-bit
+// (Narrow) or 32-bit values.
+template <bool Narrow>
+void transformColumns(
+    const int16_t* in, int n, const int8_t* m, int rows, int cols, int shift, void* out, int outStride)
+{
+    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    __m128i lo[16], hi[16];
+    for (int c = 0; c < cols; c += 8) {
+        for (int k = 0; k < rows; k += 2) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k * kTxStride + c));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (k + 1) * kTxStride + c));
+            lo[k / 2] = _mm_unpacklo_epi16(a, b);
+            hi[k / 2] = _mm_unpackhi_epi16(a, b);
+        }
+        for (int r = 0; r < n; r++) {
+            __m128i acc0 = round, acc1 = round;
+            for (int k = 0; k < rows; k += 2) {
+                const __m128i w = basisPair(m, n, k, r);
+                acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(lo[k / 2], w));
+                acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(hi[k / 2], w));
+            }
+            acc0 = _mm_sra_epi32(acc0, count);
+            acc1 = _mm_sra_epi32(acc1, count);
+            if (Narrow) {
+                int16_t* o = static_cast<int16_t*>(out) + r * outStride + c;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packs_epi32(acc0, acc1));
+            } else {
+                int32_t* o = static_cast<int32_t*>(out) + r * outStride + c;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), acc0);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), acc1);
+            }
+        }
+    }
+}
+
+template <int N, bool Dst>
+void inverseTransform(TCoeff* block, int bitDepth, bool extendedPrecision, int width, int height)
+{
+    if (extendedPrecision) {
+        inverseTransform2DSparse(block,
+            N == 4        ? 2
+                : N == 8  ? 3
+                : N == 16 ? 4
+                          : 5,
+            Dst, bitDepth, true, width, height);
+        return;
+    }
+    width = width < 1 ? 1 : width > N ? N : width;
+    height = height < 1 ? 1 : height > N ? N : height;
+    bitDepth = bitDepth < 8 ? 8 : bitDepth > 16 ? 16 : bitDepth;
+    const int8_t* m = Dst ? &g_dst4[0][0]
+        : N == 4          ? &g_dct4[0][0]
+        : N == 8          ? &g_dct8[0][0]
+        : N == 16         ? &g_dct16[0][0]
+                          : &g_dct32[0][0];
+    const int rows = (height + 1) & ~1;
+    const int cols = (width + 7) & ~7;
+    const int evenWidth = (width + 1) & ~1;
+    const int outCols = (N + 7) & ~7;
+    alignas(16) int16_t a[32 * kTxStride];
+    alignas(16) int16_t t[32 * kTxStride];
+    alignas(16) int32_t v[32 * kTxStride];
+
+    // The non-zero corner as 16-bit rows, zero up to the runs the passes read.
+    for (int k = 0; k < rows; k++)
+        for (int c = 0; c < cols; c++)
+            a[k * kTxStride + c] = k < height && c < width ? int16_t(block[k * N + c]) : int16_t(0);
+    transformColumns<true>(a, N, m, rows, cols, 7, t, kTxStride);
+    // Transposed: row k holds column k of the intermediate.
+    for (int k = 0; k < evenWidth; k++)
+        for (int r = 0; r < outCols; r++)
+            a[k * kTxStride + r] = r < N ? t[r * kTxStride + k] : int16_t(0);
+    transformColumns<false>(a, N, m, evenWidth, outCols, 20 - bitDepth, v, kTxStride);
+    for (int y = 0; y < N; y++)
+        for (int x = 0; x < N; x++)
+            block[y * N + x] = v[x * kTxStride + y];
+}
+
 // ---- Output ----
 
 // Low bytes, 16 samples per step (masked first: packing saturates, the cast truncates).
@@ -449,4 +548,9 @@ void fillTable(DspContext& dsp)
     dsp.sao.edge = saoEdge;
     dsp.sao.band = saoBand;
     dsp.pixel.narrow = narrowRow;
+    dsp.itx.inverse[TX_DST4] = inverseTransform<4, true>;
+    dsp.itx.inverse[TX_DCT4] = inverseTransform<4, false>;
+    dsp.itx.inverse[TX_DCT8] = inverseTransform<8, false>;
+    dsp.itx.inverse[TX_DCT16] = inverseTransform<16, false>;
+    dsp.itx.inverse[TX_DCT32] = inverseTransform<32, false>;
 }

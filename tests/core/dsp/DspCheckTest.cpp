@@ -301,6 +301,43 @@ void addResidualAndSaoCases(std::vector<KernelCase>& cases)
             } });
 }
 
+void addTransformCases(std::vector<KernelCase>& cases)
+{
+    const char* names[] = { "itx_dst4", "itx_dct4", "itx_dct8", "itx_dct16", "itx_dct32" };
+    for (int kind = TX_DST4; kind <= TX_DCT32; kind++) {
+        const std::string name = names[kind];
+        cases.push_back({ name,
+            [=](const DspContext& c, const DspContext& o) {
+                return c.itx.inverse[kind] != o.itx.inverse[kind];
+            },
+            [=](const DspContext& c, const DspContext& opt, Rng& rng) {
+                const int n = kind == TX_DST4 ? 4 : 4 << (kind - TX_DCT4);
+                for (int bitDepth : { 8, 10, 12, 16 })
+                    for (bool extended : { false, true })
+                        for (Fill fill : kFills)
+                            for (int round = 0; round < 12; round++) {
+                                // Corners from a DC-only block to the whole block; outside the
+                                // corner the buffer holds junk no entry may read.
+                                const int w = round == 0 ? 1 : round == 1 ? n : randomIn(rng, 1, n);
+                                const int h = round == 0 ? 1 : round == 1 ? n : randomIn(rng, 1, n);
+                                const int range = round % 3 == 2 ? 32767 : 600;
+                                std::vector<TCoeff> block(size_t(n) * n);
+                                for (int y = 0; y < n; y++)
+                                    for (int x = 0; x < n; x++)
+                                        block[size_t(y) * n + x] = x < w && y < h
+                                            ? TCoeff(sampleOf(rng, fill, -range - 1, range))
+                                            : TCoeff(randomIn(rng, -99999, 99999));
+                                std::vector<TCoeff> ref = block, out = block;
+                                c.itx.inverse[kind](ref.data(), bitDepth, extended, w, h);
+                                opt.itx.inverse[kind](out.data(), bitDepth, extended, w, h);
+                                ASSERT_EQ(ref, out) << name << " corner " << w << "x" << h << " bit depth "
+                                                    << bitDepth << (extended ? " extended" : "")
+                                                    << (fill == Fill::Random ? " random" : " extremes");
+                            }
+            } });
+    }
+}
+
 void addOutputCases(std::vector<KernelCase>& cases)
 {
     cases.push_back({ "pixel_narrow",
@@ -326,6 +363,7 @@ std::vector<KernelCase> kernelCases()
     addPutCases(cases);
     addCombineCases(cases);
     addResidualAndSaoCases(cases);
+    addTransformCases(cases);
     addOutputCases(cases);
     return cases;
 }
