@@ -61,16 +61,16 @@ bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDe
     const size_t storageBytes = m_bytesPerCtu * m_ctuCount + 64;
     if (m_unitStorage && (m_unitStorageBytes != storageBytes || m_pool != pool)) {
         if (m_pool)
-            m_pool->give(std::move(m_unitStorage), m_unitStorageBytes);
+            m_pool->give(std::move(m_unitStorage));
         m_unitStorage.reset();
     }
     m_pool = pool;
     m_captureSyntax = captureSyntax;
     if (!m_unitStorage) {
-        m_unitStorage = pool ? pool->take(storageBytes) : UnitStoragePool::Block(new uint8_t[storageBytes]);
+        m_unitStorage = pool ? pool->take(storageBytes) : UnitStoragePool::Block(storageBytes, true);
         m_unitStorageBytes = storageBytes;
     }
-    uint8_t* base = m_unitStorage.get();
+    uint8_t* base = m_unitStorage.data();
     base += (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64;
 
     m_ctus.resize(m_ctuCount);
@@ -101,7 +101,7 @@ void TComPicSym::releaseUnitArrays()
     m_colocated.resize(size_t(m_colocatedPerCtu) * m_ctuCount);
     for (uint32_t addr = 0; addr < m_ctuCount; ++addr)
         m_ctus[addr]->keepColocatedOnly(m_colocated.data() + size_t(addr) * m_colocatedPerCtu);
-    m_pool->give(std::move(m_unitStorage), m_unitStorageBytes);
+    m_pool->give(std::move(m_unitStorage));
     m_unitStorage.reset();
 }
 

@@ -11,17 +11,7 @@ constexpr int kMaxPlaneSide = 1 << 16;
 
 int channelOf(int comp) { return comp == COMPONENT_Y ? 0 : 1; }
 
-Pel* allocateZeroedSamples(size_t count)
-{
-    void* samples = std::calloc(count, sizeof(Pel));
-    if (!samples)
-        throw std::bad_alloc();
-    return static_cast<Pel*>(samples);
-}
-
 } // namespace
-
-void TComPicYuv::FreeDeleter::operator()(Pel* samples) const { std::free(samples); }
 
 bool TComPicYuv::sameGeometry(int width, int height, ChromaFormat format, uint32_t ctuWidth,
     uint32_t ctuHeight, uint32_t totalDepth, int marginX, int marginY) const
@@ -57,6 +47,7 @@ bool TComPicYuv::create(int width, int height, ChromaFormat chromaFormat, uint32
     m_totalDepth = totalDepth;
     m_tables = tables;
 
+    size_t total = 0;
     for (int comp = 0; comp < MAX_NUM_COMPONENT; ++comp) {
         // The Cb shifts are also used for the chroma offset tables of 4:0:0.
         const int sx = shiftX(comp);
@@ -66,8 +57,16 @@ bool TComPicYuv::create(int width, int height, ChromaFormat chromaFormat, uint32
             continue;
         const int totalHeight = (height + 2 * marginY) >> sy;
         m_bufferSize[comp] = static_cast<size_t>(m_stride[comp]) * totalHeight;
-        m_buffer[comp].reset(allocateZeroedSamples(m_bufferSize[comp]));
-        m_origin[comp] = m_buffer[comp].get() + (marginY >> sy) * m_stride[comp] + (marginX >> sx);
+        // Planes start on 64-byte boundaries.
+        total += (m_bufferSize[comp] + 31) / 32 * 32;
+    }
+    m_block.allocate(total * sizeof(Pel));
+    Pel* next = reinterpret_cast<Pel*>(m_block.data());
+    for (int comp = 0; comp < validComponents(); ++comp) {
+        m_buffer[comp] = next;
+        next += (m_bufferSize[comp] + 31) / 32 * 32;
+        m_origin[comp]
+            = m_buffer[comp] + (marginY >> shiftY(comp)) * m_stride[comp] + (marginX >> shiftX(comp));
     }
 
     const uint32_t widthInCtus = (width + ctuWidth - 1) / ctuWidth;
@@ -96,8 +95,9 @@ bool TComPicYuv::create(int width, int height, ChromaFormat chromaFormat, uint32
 
 void TComPicYuv::destroy()
 {
+    m_block.reset();
     for (int comp = 0; comp < MAX_NUM_COMPONENT; ++comp) {
-        m_buffer[comp].reset();
+        m_buffer[comp] = nullptr;
         m_origin[comp] = nullptr;
         m_bufferSize[comp] = 0;
         m_stride[comp] = 0;
@@ -144,7 +144,7 @@ bool TComPicYuv::copyTo(TComPicYuv& dest) const
             m_width, m_height, m_chromaFormat, m_ctuWidth, m_ctuHeight, m_totalDepth, m_marginX, m_marginY))
         return false;
     for (int comp = 0; comp < validComponents(); ++comp)
-        std::memcpy(dest.m_buffer[comp].get(), m_buffer[comp].get(), m_bufferSize[comp] * sizeof(Pel));
+        std::memcpy(dest.m_buffer[comp], m_buffer[comp], m_bufferSize[comp] * sizeof(Pel));
     dest.m_borderExtended = m_borderExtended;
     return true;
 }

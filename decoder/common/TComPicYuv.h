@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/CodingTables.h"
+#include "common/LargeBlock.h"
 #include "common/TComChromaFormat.h"
 #include "common/TypeDef.h"
 
@@ -37,7 +38,7 @@ public:
     Pel* origin(int comp) { return m_origin[comp]; }
     const Pel* origin(int comp) const { return m_origin[comp]; }
     // The whole allocation of a component, margins included.
-    const Pel* buffer(int comp) const { return m_buffer[comp].get(); }
+    const Pel* buffer(int comp) const { return m_buffer[comp]; }
     size_t bufferSize(int comp) const { return m_bufferSize[comp]; }
 
     // First sample of a CTU (raster address), or of unit z (z-scan) of it.
@@ -57,12 +58,9 @@ private:
     bool sameGeometry(int width, int height, ChromaFormat format, uint32_t ctuWidth, uint32_t ctuHeight,
         uint32_t totalDepth, int marginX, int marginY) const;
 
-    // Planes come zeroed from calloc, which skips the clearing for memory
-    // fresh from the system.
-    struct FreeDeleter {
-        void operator()(Pel* samples) const;
-    };
-    std::unique_ptr<Pel[], FreeDeleter> m_buffer[MAX_NUM_COMPONENT];
+    // All planes in one zeroed block (see LargeBlock).
+    LargeBlock m_block;
+    Pel* m_buffer[MAX_NUM_COMPONENT] = {};
     Pel* m_origin[MAX_NUM_COMPONENT] = {};
     int m_width = 0;
     int m_height = 0;

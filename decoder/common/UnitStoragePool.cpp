@@ -3,16 +3,16 @@
 UnitStoragePool::Block UnitStoragePool::take(size_t bytes)
 {
     while (!m_blocks.empty()) {
-        Kept kept = std::move(m_blocks.back());
+        Block kept = std::move(m_blocks.back());
         m_blocks.pop_back();
-        if (kept.bytes == bytes)
-            return std::move(kept.block);
+        if (kept.size() >= bytes && kept.size() - bytes < (size_t(2) << 20))
+            return kept;
     }
-    return Block(new uint8_t[bytes]);
+    return Block(bytes, true);
 }
 
-void UnitStoragePool::give(Block block, size_t bytes)
+void UnitStoragePool::give(Block block)
 {
     if (block)
-        m_blocks.push_back({ std::move(block), bytes });
+        m_blocks.push_back(std::move(block));
 }

@@ -5,24 +5,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
+
+#include "common/LargeBlock.h"
 
 class UnitStoragePool {
 public:
-    using Block = std::unique_ptr<uint8_t[]>;
+    using Block = LargeBlock;
 
-    // A kept block of exactly bytes (contents left over from its last use),
+    // A kept block of at least bytes (contents left over from its last use),
     // else a new one. Kept blocks of other sizes are freed.
     Block take(size_t bytes);
-    void give(Block block, size_t bytes);
+    void give(Block block);
     void clear() { m_blocks.clear(); }
     size_t keptCount() const { return m_blocks.size(); }
 
 private:
-    struct Kept {
-        Block block;
-        size_t bytes;
-    };
-    std::vector<Kept> m_blocks;
+    std::vector<Block> m_blocks;
 };
