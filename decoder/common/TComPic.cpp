@@ -33,9 +33,12 @@ bool TComPic::create(const TComSPS& sps, const TComPPS& pps, const SliceAccess* 
 
 void TComPic::compressMotion()
 {
+    // Released arrays keep the first unit of each 16x16 block, which is what
+    // compression would spread over the block.
+    if (m_picSym.releaseUnitArrays())
+        return;
     for (uint32_t addr = 0; addr < m_picSym.ctuCount(); ++addr)
         m_picSym.ctu(addr)->compressMotionField();
-    m_picSym.releaseUnitArrays();
 }
 
 int TComPic::poc() const

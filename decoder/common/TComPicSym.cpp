@@ -92,10 +92,10 @@ bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDe
     return true;
 }
 
-void TComPicSym::releaseUnitArrays()
+bool TComPicSym::releaseUnitArrays()
 {
     if (!m_pool || m_captureSyntax || !m_unitStorage || m_ctus.empty())
-        return;
+        return false;
     const uint32_t run = m_ctus[0]->colocatedRun();
     m_colocatedPerCtu = (m_unitsPerCtu + run - 1) / run;
     m_colocated.resize(size_t(m_colocatedPerCtu) * m_ctuCount);
@@ -103,6 +103,7 @@ void TComPicSym::releaseUnitArrays()
         m_ctus[addr]->keepColocatedOnly(m_colocated.data() + size_t(addr) * m_colocatedPerCtu);
     m_pool->give(std::move(m_unitStorage));
     m_unitStorage.reset();
+    return true;
 }
 
 void TComPicSym::destroy()

@@ -45,10 +45,10 @@ public:
     // go back to once releaseUnitArrays runs; without one the block is owned.
     bool create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
         const SliceAccess* sliceAccess, bool captureSyntax = true, UnitStoragePool* pool = nullptr);
-    // For a finished, motion-compressed picture taken from a pool and not
-    // recording syntax: every CTU keeps only its compressed motion and the
-    // per-unit arrays go back to the pool. Does nothing otherwise.
-    void releaseUnitArrays();
+    // For a finished picture taken from a pool and not recording syntax:
+    // every CTU keeps only its compressed motion and the per-unit arrays go
+    // back to the pool. Does nothing otherwise; returns whether it released.
+    bool releaseUnitArrays();
     bool unitArraysReleased() const { return !m_unitStorage && !m_colocated.empty(); }
     // Whether create accepts the geometry of the SPS with this total depth.
     static bool canHold(const TComSPS& sps, uint32_t totalDepth);
