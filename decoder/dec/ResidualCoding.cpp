@@ -9,15 +9,15 @@
 namespace {
 
 // Significance-map context set start [channel][4x4, 8x8, NxN, single].
-const uint32_t kSigSetStart[2][4] = {{0, 9, 21, 27}, {0, 9, 12, 15}};
-const uint32_t kNonDiagonal8x8Offset[2] = {6, 0};
-const uint32_t kNotFirstGroupOffset[2] = {3, 0};
-const uint8_t kSigContextMap4x4[16] = {0, 1, 4, 5, 2, 3, 4, 5, 6, 6, 8, 8, 7, 7, 8, 8};
-const uint32_t kSigChannelOffset[2] = {0, 28};
-const uint32_t kGreater1SetStart[2] = {0, 4};
-const uint8_t kLastGroupIndex[32] = {0, 1, 2, 3, 4, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7,
-                                     8, 8, 8, 8, 8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9};
-const uint8_t kLastGroupMinimum[10] = {0, 1, 2, 3, 4, 6, 8, 12, 16, 24};
+const uint32_t kSigSetStart[2][4] = { { 0, 9, 21, 27 }, { 0, 9, 12, 15 } };
+const uint32_t kNonDiagonal8x8Offset[2] = { 6, 0 };
+const uint32_t kNotFirstGroupOffset[2] = { 3, 0 };
+const uint8_t kSigContextMap4x4[16] = { 0, 1, 4, 5, 2, 3, 4, 5, 6, 6, 8, 8, 7, 7, 8, 8 };
+const uint32_t kSigChannelOffset[2] = { 0, 28 };
+const uint32_t kGreater1SetStart[2] = { 0, 4 };
+const uint8_t kLastGroupIndex[32]
+    = { 0, 1, 2, 3, 4, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9 };
+const uint8_t kLastGroupMinimum[10] = { 0, 1, 2, 3, 4, 6, 8, 12, 16, 24 };
 
 // Ceiling for Rice parameters derived from corrupt data, so that no shift
 // leaves 64 bits; conforming streams stay far below it.
@@ -78,10 +78,18 @@ struct SigContextSelector {
         const uint32_t xp = x & 3, yp = y & 3;
         uint32_t ctx;
         switch (pattern) {
-        case 0: ctx = xp + yp == 0 ? 2 : xp + yp < 3 ? 1 : 0; break;
-        case 1: ctx = yp == 0 ? 2 : yp == 1 ? 1 : 0; break;
-        case 2: ctx = xp == 0 ? 2 : xp == 1 ? 1 : 0; break;
-        default: ctx = 2; break; // pattern 3: the pattern has two bits
+        case 0:
+            ctx = xp + yp == 0 ? 2 : xp + yp < 3 ? 1 : 0;
+            break;
+        case 1:
+            ctx = yp == 0 ? 2 : yp == 1 ? 1 : 0;
+            break;
+        case 2:
+            ctx = xp == 0 ? 2 : xp == 1 ? 1 : 0;
+            break;
+        default:
+            ctx = 2;
+            break; // pattern 3: the pattern has two bits
         }
         if ((x >> 2) + (y >> 2) > 0)
             ctx += kNotFirstGroupOffset[channel];
@@ -134,7 +142,8 @@ int parseCrossComponentPrediction(TDecSbac& sbac, bool isCr)
     return sbac.decodeBin(row[4]) ? -magnitude : magnitude;
 }
 
-ResidualCodingResult parseResidualCoding(TDecSbac& sbac, const ResidualCodingParams& params, TCoeff* coefficients)
+ResidualCodingResult parseResidualCoding(
+    TDecSbac& sbac, const ResidualCodingParams& params, TCoeff* coefficients)
 {
     if (params.log2Size > params.log2MaxTransformSize || params.log2Size > ScanTables::kMaxLog2Size) {
         // The coding tree never makes such a block; nothing is read.
@@ -152,7 +161,8 @@ ResidualCodingResult parseResidualCoding(TDecSbac& sbac, const ResidualCodingPar
         if (!params.isIntra && params.explicitRdpcmEnabled)
             result.rdpcmMode = readExplicitRdpcm(sbac, channel);
     }
-    if (params.transformSkipEnabled && !params.cuTransquantBypass && log2Size <= params.log2MaxTransformSkipSize) {
+    if (params.transformSkipEnabled && !params.cuTransquantBypass
+        && log2Size <= params.log2MaxTransformSkipSize) {
         result.transformSkip = sbac.decodeBin(sbac.contextSet(kCtxTransformSkipFlag).at(channel, 0)) != 0;
         if (result.transformSkip && !params.isIntra && params.explicitRdpcmEnabled) {
             result.rdpcmMode = readExplicitRdpcm(sbac, channel);
@@ -160,20 +170,22 @@ ResidualCodingResult parseResidualCoding(TDecSbac& sbac, const ResidualCodingPar
                 signHiding = false;
         }
     }
-    if (params.isIntra && params.implicitRdpcmEnabled && result.transformSkip &&
-        (params.intraMode == 10 || params.intraMode == 26))
+    if (params.isIntra && params.implicitRdpcmEnabled && result.transformSkip
+        && (params.intraMode == 10 || params.intraMode == 26))
         signHiding = false;
 
     // Per-block coding parameters.
     const int scanType = params.scanType;
     const bool skippedOrBypass = result.transformSkip || params.cuTransquantBypass;
-    SigContextSelector sigContext{params.transformSkipContextEnabled && skippedOrBypass, log2Size, channel, 0};
+    SigContextSelector sigContext { params.transformSkipContextEnabled && skippedOrBypass, log2Size, channel,
+        0 };
     if (sigContext.singleContext)
         sigContext.firstContext = kSigSetStart[channel][3];
     else if (log2Size == 2)
         sigContext.firstContext = kSigSetStart[channel][0];
     else if (log2Size == 3)
-        sigContext.firstContext = kSigSetStart[channel][1] + (scanType != SCAN_DIAG ? kNonDiagonal8x8Offset[channel] : 0);
+        sigContext.firstContext
+            = kSigSetStart[channel][1] + (scanType != SCAN_DIAG ? kNonDiagonal8x8Offset[channel] : 0);
     else
         sigContext.firstContext = kSigSetStart[channel][2];
 
@@ -189,9 +201,14 @@ ResidualCodingResult parseResidualCoding(TDecSbac& sbac, const ResidualCodingPar
     uint32_t lastY = lastPosition(sbac, prefixY);
     if (scanType == SCAN_VER)
         std::swap(lastX, lastY);
+    // Its scan position: its group in the group scan, then its place in the group.
     const uint32_t lastRaster = lastY * size + lastX;
+    const uint32_t lastGroupRaster = (lastY >> 2) * groupsPerRow + (lastX >> 2);
+    const int positions = int(size * size);
     int lastScanPos = 0;
-    while (scan[lastScanPos] != lastRaster)
+    while (lastScanPos < positions && groupScan[lastScanPos >> 4] != lastGroupRaster)
+        lastScanPos += 16;
+    while (lastScanPos < positions - 1 && scan[lastScanPos] != lastRaster)
         lastScanPos++;
 
     CabacContext* csbfRow = sbac.contextSet(kCtxCodedSubBlockFlag).row(channel);
@@ -253,7 +270,8 @@ ResidualCodingResult parseResidualCoding(TDecSbac& sbac, const ResidualCodingPar
 
         // Greater-than-1 and greater-than-2 flags.
         const bool hideSign = signHiding && sigPos[0] - sigPos[count - 1] >= 4;
-        const uint32_t ctxSet = ((channel == 0 && group != 0) ? 2 : 0) + kGreater1SetStart[channel] + (c1 == 0 ? 1 : 0);
+        const uint32_t ctxSet
+            = ((channel == 0 && group != 0) ? 2 : 0) + kGreater1SetStart[channel] + (c1 == 0 ? 1 : 0);
         c1 = 1;
         uint64_t absLevel[16];
         std::fill(absLevel, absLevel + count, 1);
@@ -287,7 +305,8 @@ ResidualCodingResult parseResidualCoding(TDecSbac& sbac, const ResidualCodingPar
             for (int i = 0; i < count; i++) {
                 const uint64_t baseLevel = i < 8 ? (noLevelAbove1 ? 3 : 2) : 1;
                 if (absLevel[i] == baseLevel) {
-                    const uint64_t remaining = readCoeffAbsLevelRemaining(sbac, riceParam, params.extendedPrecision, dynamicRange);
+                    const uint64_t remaining
+                        = readCoeffAbsLevelRemaining(sbac, riceParam, params.extendedPrecision, dynamicRange);
                     absLevel[i] = baseLevel + remaining;
                     if (statisticPending) {
                         const uint32_t statShift = std::min(riceStatistic / 4, kMaxRiceParam);
@@ -298,7 +317,8 @@ ResidualCodingResult parseResidualCoding(TDecSbac& sbac, const ResidualCodingPar
                         statisticPending = false;
                     }
                     if (absLevel[i] > (uint64_t(3) << riceParam))
-                        riceParam = std::min(riceParam + 1, params.persistentRiceAdaptation ? kMaxRiceParam : 4u);
+                        riceParam
+                            = std::min(riceParam + 1, params.persistentRiceAdaptation ? kMaxRiceParam : 4u);
                 }
                 if (absLevel[i] >= 2)
                     noLevelAbove1 = false;
