@@ -9,6 +9,7 @@
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
 #include "dec/TDecSlice.h"
+#include "threading/ThreadPool.h"
 
 void TDecGop::decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& picture, TDecSlice& sliceDecoder)
 {
@@ -46,7 +47,16 @@ void TDecGop::completePicture(TComPic& picture)
         }
     }
 
-    picture.compressMotion();
+    if (m_pool) {
+        TComPicSym& sym = picture.picSym();
+        const uint32_t width = sym.frameWidthInCtus();
+        m_pool->parallelFor(sym.frameHeightInCtus(), [&](uint32_t row, int) {
+            for (uint32_t addr = row * width; addr < (row + 1) * width && addr < sym.ctuCount(); addr++)
+                sym.ctu(addr)->compressMotionField();
+        });
+    } else {
+        picture.compressMotion();
+    }
 
     if (!slice)
         return;
