@@ -89,7 +89,7 @@ void addDecode(CommandSet& commands)
     addFlag(command, "--verify", options->verify,
         "Check every picture against its decoded picture hash SEI (exit 1 on a mismatch)");
     command->add_option("--threads", options->threads, "Decoding threads (default: one per processor core)")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Range(1, 256))
         ->type_name("N");
     addPictureRange(command, options->range);
 }
