@@ -138,7 +138,7 @@ TEST(ParallelDecode, ConformanceWavefrontsTilesAndDependentSegmentsMatchOneThrea
     std::vector<std::string> names = { "WPP_B_ericsson_MAIN_2.bit", "WPP_F_ericsson_MAIN_2.bit",
         "DSLICE_A_HHI_5.bit", "ENTP_A_QUALCOMM_1.bit", "TILES_A_Cisco_2.bit", "TILES_B_Cisco_1.bit" };
     if (quick())
-        names = { "WPP_F_ericsson_MAIN_2.bit", "TILES_B_Cisco_1.bit" };
+        names = { "WPP_B_ericsson_MAIN_2.bit", "WPP_F_ericsson_MAIN_2.bit" };
     int present = 0;
     for (const std::string& name : names) {
         const std::string bytes = readBytes(conformancePath(name));
