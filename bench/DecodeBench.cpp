@@ -57,15 +57,15 @@ template <class Child> Measure runChild(Child&& child)
     return measure;
 }
 
-Measure runOurs(const std::string& path)
+Measure runOurs(const std::string& path, int threads)
 {
     return runChild([&]() -> int {
         std::ifstream stream(path, std::ios::binary);
         if (!stream)
             return 2;
-        // Whole-stream decoding without the window's syntax capture; the
-        // decoder runs on one thread (it has no threads yet).
+        // Whole-stream decoding without the window's syntax capture.
         StreamDecoder decoder;
+        decoder.driver().threads = threads;
         int pictures = 0;
         decoder.onPictureOutput = [&](TComPic&) { pictures++; };
         const bool decoded = decoder.decode(stream);
@@ -173,15 +173,14 @@ int main(int argc, char** argv)
     const std::string dec265Program = onPath("dec265") ? "dec265" : "libde265-dec265";
     const bool haveDec265 = onPath(dec265Program);
     const std::string n = std::to_string(threads);
-    // Our decoder has no threads yet: it runs on one whatever is asked.
-    printf("threads: ours 1 (asked %d), ffmpeg %s, dec265 %s; wall time best of %d run(s)\n", threads,
+    printf("threads: ours %d, ffmpeg %s, dec265 %s; wall time best of %d run(s)\n", threads,
         haveFfmpeg ? n.c_str() : "not on PATH", haveDec265 ? n.c_str() : "not on PATH", runs);
     printf("%-20s %9s %9s %9s %12s %12s %9s %9s %9s\n", "stream", "ours s", "ffmpeg s", "dec265 s",
         "ours/ffmpeg", "dec265/ffm", "ours MiB", "ffm MiB", "d265 MiB");
 
     int status = 0;
     for (const std::string& file : files) {
-        const Measure ours = best(runs, [&] { return runOurs(file); });
+        const Measure ours = best(runs, [&] { return runOurs(file, threads); });
         Measure ffmpeg, dec265;
         if (haveFfmpeg)
             ffmpeg = best(runs, [&] {

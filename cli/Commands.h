@@ -40,6 +40,7 @@ struct DecodeOptions {
     bool raw = false; // planar samples even where Y4M would be written
     bool md5 = false;
     bool verify = false;
+    int threads = 0; // decoding threads; 0: one per processor core
     PictureRange range;
 };
 

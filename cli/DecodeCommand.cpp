@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <thread>
 
 #include "Commands.h"
 #include "ErrorOutput.h"
@@ -178,6 +179,8 @@ int runDecode(const DecodeOptions& options)
     int lastCtuRowOnly = 0;
     bool headerWritten = false;
     StreamDecoder decoder;
+    decoder.driver().threads
+        = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
     decoder.onPictureOutput = [&](TComPic& picture) {
         if (!picture.reconstruction() || !selection.take(picture.poc()))
             return;

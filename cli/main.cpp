@@ -88,6 +88,9 @@ void addDecode(CommandSet& commands)
     addFlag(command, "--md5", options->md5, "Print the MD5 of each output picture");
     addFlag(command, "--verify", options->verify,
         "Check every picture against its decoded picture hash SEI (exit 1 on a mismatch)");
+    command->add_option("--threads", options->threads, "Decoding threads (default: one per processor core)")
+        ->check(CLI::Range(1, 256))
+        ->type_name("N");
     addPictureRange(command, options->range);
 }
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds the threaded parts (background NAL index, banded picture conversion)
-# and their tests with ThreadSanitizer in build-tsan/ and runs them.
+# Builds the threaded parts (background NAL index, banded picture conversion,
+# parallel decoding: wavefront rows, loop filter bands, the thread pool) and
+# their tests with ThreadSanitizer in build-tsan/ and runs them; the decoding
+# tests take two threads on multi-slice, wavefront, tile and B-picture streams.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTRAVE_TSAN=ON \
   -DZENTRAVE_GUI=OFF -DZENTRAVE_BENCH=OFF
-cmake --build build-tsan --target test_core_navigation test_core_collect
+cmake --build build-tsan --target test_core_navigation test_core_collect test_core_threads
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export ZENTRAVE_QUICK=1
 build-tsan/tests/test_core_navigation
 build-tsan/tests/test_core_collect
+build-tsan/tests/test_core_threads

@@ -17,7 +17,11 @@ public:
 
     TAppDecTop();
 
-    void createDecoder() { decoder.create(); }
+    void createDecoder()
+    {
+        decoder.create();
+        decoder.setThreadCount(threads);
+    }
     void initDecoder()
     {
         decoder.init();

@@ -59,7 +59,12 @@ int TComDataCU::lastCodedQp(uint32_t unit) const
         const uint32_t ts = ctu->ctuTsAddr();
         if (!ctu->m_hasSlice || ts == ctu->m_sliceStartCtuTs || ts == 0 || !m_pic)
             return ctu->m_sliceQp;
-        const TComDataCU* previous = m_pic->getCtu(m_pic->picSym().ctuTsToRs(ts - 1));
+        const uint32_t previousRs = m_pic->picSym().ctuTsToRs(ts - 1);
+        const uint32_t width = m_pic->picSym().frameWidthInCtus();
+        // With wavefronts the row above may still be decoding on another thread: leave it alone.
+        if (rowSync && previousRs / width != ctu->m_ctuAddr / width)
+            return ctu->m_sliceQp;
+        const TComDataCU* previous = m_pic->getCtu(previousRs);
         if (!ctu->belongsToSameSliceTileAndRow(previous, rowSync))
             return ctu->m_sliceQp;
         ctu = previous;

@@ -8,6 +8,7 @@
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
 #include "dsp/DspContext.h"
+#include "threading/ThreadPool.h"
 
 namespace {
 constexpr int kEdgeGrid = 8; // edges are filtered on this grid, in samples of each plane
@@ -122,38 +123,52 @@ bool protectedUnit(const TComPic& pic, const TComDataCU& ctu, uint32_t z)
 }
 } // namespace
 
-void TComLoopFilter::deblockPicture(TComPic& pic)
+void TComLoopFilter::deblockPicture(TComPic& pic, ThreadPool* pool)
 {
     if (!pic.reconstruction())
         return;
     const TComPicSym& sym = pic.picSym();
-    for (int dir = 0; dir < 2; dir++) {
-        if (m_edge[dir].size() != sym.unitsPerCtu()) {
-            m_edge[dir].assign(sym.unitsPerCtu(), 0);
-            m_bs[dir].assign(sym.unitsPerCtu(), 0);
-            m_pSide[dir].assign(sym.unitsPerCtu(), LoopFilterUnit());
+    const size_t threads = size_t(pool ? pool->size() : 1);
+    if (m_scratch.size() < threads)
+        m_scratch.resize(threads);
+    for (Scratch& s : m_scratch) {
+        for (int dir = 0; dir < 2; dir++) {
+            if (s.edge[dir].size() != sym.unitsPerCtu()) {
+                s.edge[dir].assign(sym.unitsPerCtu(), 0);
+                s.bs[dir].assign(sym.unitsPerCtu(), 0);
+                s.pSide[dir].assign(sym.unitsPerCtu(), LoopFilterUnit());
+            }
         }
     }
-    for (uint32_t addr = 0; addr < sym.ctuCount(); addr++)
-        deblockCtu(pic, addr, EDGE_VER);
-    for (uint32_t addr = 0; addr < sym.ctuCount(); addr++)
-        deblockCtu(pic, addr, EDGE_HOR);
+    if (!pool) {
+        for (int dir = 0; dir < 2; dir++)
+            for (uint32_t addr = 0; addr < sym.ctuCount(); addr++)
+                deblockCtu(pic, addr, EdgeDir(dir), m_scratch[0]);
+        return;
+    }
+    const uint32_t width = sym.frameWidthInCtus();
+    for (int dir = 0; dir < 2; dir++) {
+        pool->parallelFor(sym.frameHeightInCtus(), [&](uint32_t row, int member) {
+            for (uint32_t addr = row * width; addr < (row + 1) * width; addr++)
+                deblockCtu(pic, addr, EdgeDir(dir), m_scratch[size_t(member)]);
+        });
+    }
 }
 
-void TComLoopFilter::deblockCtu(TComPic& pic, uint32_t ctuAddr, EdgeDir dir)
+void TComLoopFilter::deblockCtu(TComPic& pic, uint32_t ctuAddr, EdgeDir dir, Scratch& s) const
 {
-    std::fill(m_edge[dir].begin(), m_edge[dir].end(), 0);
-    std::fill(m_bs[dir].begin(), m_bs[dir].end(), 0);
+    std::fill(s.edge[dir].begin(), s.edge[dir].end(), 0);
+    std::fill(s.bs[dir].begin(), s.bs[dir].end(), 0);
     const TComDataCU* ctu = pic.getCtu(ctuAddr);
     if (!ctu || !ctu->slice())
         return;
     forEachLoopFilterCu(pic, ctuAddr, [&](const LoopFilterCu& cu) {
         if (!cu.ctu->slice()->deblocking.disabled)
-            markEdges(pic, cu, dir);
+            markEdges(pic, cu, dir, s);
     });
-    computeStrengths(pic, *ctu, dir);
-    filterLuma(pic, *ctu, dir);
-    filterChroma(pic, *ctu, dir);
+    computeStrengths(pic, *ctu, dir, s);
+    filterLuma(pic, *ctu, dir, s);
+    filterChroma(pic, *ctu, dir, s);
 }
 
 bool TComLoopFilter::outerEdgePermitted(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir) const
@@ -166,7 +181,7 @@ bool TComLoopFilter::outerEdgePermitted(const TComPic& pic, const LoopFilterCu& 
     return mayFilterAcross(pic, *cu.ctu, *neighbour.ctu, m_filterAcrossTiles, false);
 }
 
-void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir)
+void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir, Scratch& s) const
 {
     const CodingTables& tables = pic.codingTables();
     const int unitSize = int(pic.picSym().minUnitWidth());
@@ -198,33 +213,34 @@ void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeD
                 else if (offset == puEdge)
                     mark = kPredictionEdge;
             }
-            m_edge[dir][z] = mark;
+            s.edge[dir][z] = mark;
         }
     }
 }
 
-void TComLoopFilter::computeStrengths(const TComPic& pic, const TComDataCU& ctu, EdgeDir dir)
+void TComLoopFilter::computeStrengths(
+    const TComPic& pic, const TComDataCU& ctu, EdgeDir dir, Scratch& s) const
 {
-    const uint32_t units = uint32_t(m_edge[dir].size());
+    const uint32_t units = uint32_t(s.edge[dir].size());
     for (uint32_t z = 0; z < units; z++) {
-        if (!m_edge[dir][z])
+        if (!s.edge[dir][z])
             continue;
         const LoopFilterUnit p = pSideOfUnit(pic, ctu, z, dir);
         if (!p)
             continue;
-        m_pSide[dir][z] = p;
+        s.pSide[dir][z] = p;
         if (p.ctu->predMode(p.unit) == MODE_INTRA || ctu.predMode(z) == MODE_INTRA) {
-            m_bs[dir][z] = 2;
+            s.bs[dir][z] = 2;
             continue;
         }
         RefPictureIds ids;
         const BoundarySide sideP = boundarySide(*p.ctu, p.unit, ids);
         const BoundarySide sideQ = boundarySide(ctu, z, ids);
-        m_bs[dir][z] = uint8_t(deblockBoundaryStrength(sideP, sideQ, m_edge[dir][z] == kTransformEdge));
+        s.bs[dir][z] = uint8_t(deblockBoundaryStrength(sideP, sideQ, s.edge[dir][z] == kTransformEdge));
     }
 }
 
-void TComLoopFilter::filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir) const
+void TComLoopFilter::filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const
 {
     TComPicYuv& planes = *pic.reconstruction();
     Pel* origin = planes.origin(COMPONENT_Y);
@@ -232,16 +248,16 @@ void TComLoopFilter::filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir
     const int unitSize = int(pic.picSym().minUnitWidth());
     const int alongLimit = dir == EDGE_VER ? planes.height(COMPONENT_Y) : planes.width(COMPONENT_Y);
     const DeblockingParams& deblocking = ctu.slice()->deblocking;
-    const uint32_t units = uint32_t(m_bs[dir].size());
+    const uint32_t units = uint32_t(s.bs[dir].size());
     for (uint32_t z = 0; z < units; z++) {
-        if (!m_bs[dir][z])
+        if (!s.bs[dir][z])
             continue;
         int x = 0, y = 0;
         unitPosition(pic, ctu, z, x, y);
         // A strength was only given where the P side exists.
-        const LoopFilterUnit p = m_pSide[dir][z];
+        const LoopFilterUnit p = s.pSide[dir][z];
         LumaSegmentParams params;
-        params.bS = m_bs[dir][z];
+        params.bS = s.bs[dir][z];
         params.qpP = p.ctu->qp(p.unit);
         params.qpQ = ctu.qp(z);
         params.betaOffsetDiv2 = deblocking.betaOffsetDiv2;
@@ -258,14 +274,14 @@ void TComLoopFilter::filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir
     }
 }
 
-void TComLoopFilter::filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir) const
+void TComLoopFilter::filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const
 {
     TComPicYuv& planes = *pic.reconstruction();
     if (planes.validComponents() < 3)
         return;
     const TComSPS& sps = pic.sps();
     const int unitSize = int(pic.picSym().minUnitWidth());
-    const uint32_t units = uint32_t(m_bs[dir].size());
+    const uint32_t units = uint32_t(s.bs[dir].size());
     for (int comp = COMPONENT_Cb; comp <= COMPONENT_Cr; comp++) {
         Pel* origin = planes.origin(comp);
         const int stride = planes.stride(comp);
@@ -275,13 +291,13 @@ void TComLoopFilter::filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir d
         const int shiftAlong = dir == EDGE_VER ? sy : sx;
         const int lines = std::max(unitSize >> shiftAlong, 1);
         for (uint32_t z = 0; z < units; z++) {
-            if (m_bs[dir][z] != 2)
+            if (s.bs[dir][z] != 2)
                 continue;
             int x = 0, y = 0;
             unitPosition(pic, ctu, z, x, y);
             if (((dir == EDGE_VER ? x : y) >> shiftAcross) % kEdgeGrid != 0)
                 continue;
-            const LoopFilterUnit p = m_pSide[dir][z];
+            const LoopFilterUnit p = s.pSide[dir][z];
             ChromaSegmentParams params;
             params.bS = 2;
             params.qpP = p.ctu->qp(p.unit);

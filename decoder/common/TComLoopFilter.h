@@ -1,7 +1,10 @@
 #pragma once
 // Deblocking of a whole picture, in place on its reconstruction planes: all
 // vertical edges of the picture first, then all horizontal edges, on the
-// 8-sample grid of coding, prediction and transform unit boundaries.
+// 8-sample grid of coding, prediction and transform unit boundaries. Each
+// pass can split the picture into CTU rows filtered on several threads: a
+// vertical edge changes samples of its own lines only, and the horizontal
+// edges of two rows never touch the same lines.
 
 #include <cstdint>
 #include <vector>
@@ -10,6 +13,7 @@
 
 class TComDataCU;
 class TComPic;
+class ThreadPool;
 struct LoopFilterCu;
 
 class TComLoopFilter {
@@ -22,31 +26,38 @@ public:
     void setFilterAcrossTiles(bool enabled) { m_filterAcrossTiles = enabled; }
     bool filterAcrossTiles() const { return m_filterAcrossTiles; }
 
-    void deblockPicture(TComPic& pic);
+    // With a pool, each pass runs its CTU rows on the pool's threads.
+    void deblockPicture(TComPic& pic, ThreadPool* pool = nullptr);
 
-    // Edge marks and boundary strengths of the CTU filtered last in the given
-    // direction, by z-scan unit: mark 0 none, 1 prediction edge, 2 transform
-    // (or coding unit) edge, at the unit's left (vertical) or top side.
+    // Edge marks and boundary strengths of the CTU the calling thread
+    // filtered last in the given direction, by z-scan unit: mark 0 none,
+    // 1 prediction edge, 2 transform (or coding unit) edge, at the unit's
+    // left (vertical) or top side.
     uint8_t edgeMark(EdgeDir dir, uint32_t unit) const
     {
-        return unit < m_edge[dir].size() ? m_edge[dir][unit] : 0;
+        return !m_scratch.empty() && unit < m_scratch[0].edge[dir].size() ? m_scratch[0].edge[dir][unit] : 0;
     }
     uint8_t boundaryStrength(EdgeDir dir, uint32_t unit) const
     {
-        return unit < m_bs[dir].size() ? m_bs[dir][unit] : 0;
+        return !m_scratch.empty() && unit < m_scratch[0].bs[dir].size() ? m_scratch[0].bs[dir][unit] : 0;
     }
 
 private:
-    void deblockCtu(TComPic& pic, uint32_t ctuAddr, EdgeDir dir);
-    void markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir);
+    // Per-CTU marks and strengths of one thread.
+    struct Scratch {
+        std::vector<uint8_t> edge[2];
+        std::vector<uint8_t> bs[2];
+        // P-side unit of every unit with a strength, found while computing it.
+        std::vector<LoopFilterUnit> pSide[2];
+    };
+
+    void deblockCtu(TComPic& pic, uint32_t ctuAddr, EdgeDir dir, Scratch& s) const;
+    void markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir, Scratch& s) const;
     bool outerEdgePermitted(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir) const;
-    void computeStrengths(const TComPic& pic, const TComDataCU& ctu, EdgeDir dir);
-    void filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir) const;
-    void filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir) const;
+    void computeStrengths(const TComPic& pic, const TComDataCU& ctu, EdgeDir dir, Scratch& s) const;
+    void filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const;
+    void filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const;
 
     bool m_filterAcrossTiles = true;
-    std::vector<uint8_t> m_edge[2];
-    std::vector<uint8_t> m_bs[2];
-    // P-side unit of every unit with a strength, found while computing it.
-    std::vector<LoopFilterUnit> m_pSide[2];
+    std::vector<Scratch> m_scratch; // per thread
 };

@@ -10,6 +10,7 @@
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
 #include "dsp/DspContext.h"
+#include "threading/ThreadPool.h"
 
 namespace {
 constexpr int kModeOff = 0;
@@ -18,6 +19,8 @@ constexpr int kModeMerge = 2;
 constexpr int kMergeLeft = 0;
 constexpr int kMergeAbove = 1;
 constexpr int kMaxOffsetScale = 16;
+// Samples after each line of a block read by the kernels (vector loads may run past the ring).
+constexpr int kBlockPadding = 32;
 
 int channelOf(int comp) { return comp == COMPONENT_Y ? CHANNEL_TYPE_LUMA : CHANNEL_TYPE_CHROMA; }
 
@@ -86,7 +89,7 @@ void TComSampleAdaptiveOffset::reconstructParams(TComPic& pic)
     }
 }
 
-void TComSampleAdaptiveOffset::applySao(TComPic& pic)
+void TComSampleAdaptiveOffset::applySao(TComPic& pic, ThreadPool* pool)
 {
     if (!std::any_of(m_used, m_used + MAX_NUM_COMPONENT, [](bool used) { return used; }))
         return;
@@ -94,24 +97,66 @@ void TComSampleAdaptiveOffset::applySao(TComPic& pic)
     const TComPicSym& sym = pic.picSym();
     if (!recon || m_resolved.size() != size_t(sym.ctuCount()) * MAX_NUM_COMPONENT)
         return;
-    if (!m_deblocked.create(recon->width(), recon->height(), recon->chromaFormat(), sym.ctuWidth(),
-            sym.ctuHeight(), sym.totalDepth(), true)
-        || !recon->copyTo(m_deblocked))
+    saveBandEdges(pic);
+    const int threads = pool ? pool->size() : 1;
+    if (m_scratch.size() < size_t(threads))
+        m_scratch.resize(size_t(threads));
+    const uint32_t rows = sym.frameHeightInCtus();
+    if (!pool) {
+        for (uint32_t row = 0; row < rows; row++)
+            applyToRow(pic, row, m_scratch[0]);
         return;
-    for (uint32_t addr = 0; addr < sym.ctuCount(); addr++)
-        applyToCtu(pic, addr);
+    }
+    pool->parallelFor(
+        rows, [&](uint32_t row, int member) { applyToRow(pic, row, m_scratch[size_t(member)]); });
 }
 
-void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr)
+void TComSampleAdaptiveOffset::saveBandEdges(const TComPic& pic)
+{
+    const TComPicYuv& recon = *pic.reconstruction();
+    const TComPicSym& sym = pic.picSym();
+    const uint32_t rows = sym.frameHeightInCtus();
+    for (int comp = 0; comp < recon.validComponents(); comp++) {
+        const int width = recon.width(comp);
+        const int height = recon.height(comp);
+        const int ctuHeight = int(sym.ctuHeight()) >> recon.shiftY(comp);
+        const int lineStride = width + 2;
+        m_edgeStride[comp] = lineStride;
+        std::vector<Pel>& edges = m_bandEdges[comp];
+        edges.resize(size_t(rows) * 2 * size_t(lineStride));
+        for (uint32_t row = 0; row < rows; row++) {
+            const int lines[2] = { int(row) * ctuHeight - 1, (int(row) + 1) * ctuHeight };
+            for (int side = 0; side < 2; side++) {
+                // Lines outside the picture are never read; keep them defined.
+                const int y = std::min(std::max(lines[side], 0), height - 1);
+                const Pel* in = recon.origin(comp) + ptrdiff_t(y) * recon.stride(comp);
+                Pel* out = edges.data() + (size_t(row) * 2 + size_t(side)) * size_t(lineStride);
+                out[0] = in[0];
+                std::copy(in, in + width, out + 1);
+                out[width + 1] = in[width - 1];
+            }
+        }
+    }
+}
+
+void TComSampleAdaptiveOffset::applyToRow(TComPic& pic, uint32_t row, Scratch& scratch)
+{
+    const TComPicSym& sym = pic.picSym();
+    const uint32_t width = sym.frameWidthInCtus();
+    for (uint32_t x = 0; x < width; x++)
+        applyToCtu(pic, row * width + x, scratch);
+}
+
+void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr, Scratch& scratch)
 {
     const TComPicSym& sym = pic.picSym();
     const TComDataCU* ctu = pic.getCtu(ctuAddr);
-    if (!ctu || !ctu->slice())
-        return;
+    TComPicYuv& recon = *pic.reconstruction();
     const int widthInCtus = int(sym.frameWidthInCtus());
     const int heightInCtus = int(sym.frameHeightInCtus());
     const int cx = int(ctuAddr) % widthInCtus;
     const int cy = int(ctuAddr) / widthInCtus;
+    const bool filtered = ctu && ctu->slice();
     const bool acrossTiles = pic.pps().loopFilterAcrossTilesEnabledFlag;
     auto available = [&](int dx, int dy) {
         const int nx = cx + dx, ny = cy + dy;
@@ -121,22 +166,18 @@ void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr)
         return other && mayFilterAcross(pic, *ctu, *other, acrossTiles, true);
     };
     SaoNeighbours neighbours;
-    neighbours.left = available(-1, 0);
-    neighbours.right = available(1, 0);
-    neighbours.above = available(0, -1);
-    neighbours.below = available(0, 1);
-    neighbours.aboveLeft = available(-1, -1);
-    neighbours.aboveRight = available(1, -1);
-    neighbours.belowLeft = available(-1, 1);
-    neighbours.belowRight = available(1, 1);
+    if (filtered) {
+        neighbours.left = available(-1, 0);
+        neighbours.right = available(1, 0);
+        neighbours.above = available(0, -1);
+        neighbours.below = available(0, 1);
+        neighbours.aboveLeft = available(-1, -1);
+        neighbours.aboveRight = available(1, -1);
+        neighbours.belowLeft = available(-1, 1);
+        neighbours.belowRight = available(1, 1);
+    }
 
-    TComPicYuv& recon = *pic.reconstruction();
     for (int comp = 0; comp < recon.validComponents(); comp++) {
-        const SaoResolvedParams& params = m_resolved[size_t(ctuAddr) * MAX_NUM_COMPONENT + comp];
-        if (params.mode == kModeOff)
-            continue;
-        if (params.type < 0 || params.type > kSaoTypeBand)
-            continue; // the parser writes no other type
         const int sx = recon.shiftX(comp);
         const int sy = recon.shiftY(comp);
         const int x0 = (cx * int(sym.ctuWidth())) >> sx;
@@ -145,18 +186,52 @@ void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr)
         const int height = std::min(int(sym.ctuHeight()) >> sy, recon.height(comp) - y0);
         if (width <= 0 || height <= 0)
             continue;
-        const int srcStride = m_deblocked.stride(comp);
         const int dstStride = recon.stride(comp);
-        const Pel* src = m_deblocked.origin(comp) + y0 * srcStride + x0;
         Pel* dst = recon.origin(comp) + y0 * dstStride + x0;
+        std::vector<Pel>& column = scratch.column[comp];
+        const SaoResolvedParams& params = m_resolved[size_t(ctuAddr) * MAX_NUM_COMPONENT + comp];
+        const bool apply
+            = filtered && params.mode != kModeOff && params.type >= 0 && params.type <= kSaoTypeBand;
+
+        // Deblocked samples with their ring: the row's edge lines above and
+        // below, the left CTU's column kept before it was filtered, and the
+        // right CTU, not filtered yet, from the picture.
+        const int blockStride = width + 2 + kBlockPadding;
+        if (apply) {
+            scratch.block.resize(size_t(blockStride) * size_t(height + 3));
+            Pel* block = scratch.block.data();
+            const std::vector<Pel>& edges = m_bandEdges[comp];
+            const size_t edgeStride = size_t(m_edgeStride[comp]);
+            const Pel* above = edges.data() + size_t(cy) * 2 * edgeStride + size_t(x0);
+            const Pel* below = above + edgeStride;
+            std::copy(above, above + width + 2, block);
+            std::copy(below, below + width + 2, block + ptrdiff_t(height + 1) * blockStride);
+            const bool hasLeft = cx > 0 && column.size() >= size_t(height);
+            const bool hasRight = x0 + width < recon.width(comp);
+            for (int y = 0; y < height; y++) {
+                Pel* line = block + ptrdiff_t(y + 1) * blockStride;
+                const Pel* in = dst + ptrdiff_t(y) * dstStride;
+                line[0] = hasLeft ? column[size_t(y)] : in[0];
+                std::copy(in, in + width, line + 1);
+                line[width + 1] = hasRight ? in[width] : in[width - 1];
+            }
+        }
+        // The last column as deblocked, for the CTU to the right.
+        column.resize(size_t(std::max(height, 1)));
+        for (int y = 0; y < height; y++)
+            column[size_t(y)] = dst[ptrdiff_t(y) * dstStride + width - 1];
+        if (!apply)
+            continue;
+
+        const Pel* src = scratch.block.data() + blockStride + 1;
         const int bitDepth = pic.sps().bitDepths[channelOf(comp)];
         if (params.type == kSaoTypeBand) {
             dspDefault().sao.band(
-                src, srcStride, dst, dstStride, width, height, params.offsets, bitDepth, nullptr, 0);
+                src, blockStride, dst, dstStride, width, height, params.offsets, bitDepth, nullptr, 0);
         } else {
             const int offsetVal[5]
                 = { 0, params.offsets[0], params.offsets[1], params.offsets[3], params.offsets[4] };
-            dspDefault().sao.edge(src, srcStride, dst, dstStride, width, height, params.type, offsetVal,
+            dspDefault().sao.edge(src, blockStride, dst, dstStride, width, height, params.type, offsetVal,
                 bitDepth, neighbours, nullptr, 0);
         }
     }

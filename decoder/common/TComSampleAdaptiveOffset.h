@@ -1,8 +1,11 @@
 #pragma once
 // Sample adaptive offset over a deblocked picture: resolves the per-CTU
-// parameters (merges included), applies the offsets CTU by CTU from a copy of
-// the deblocked picture, and puts back the samples the in-loop filters must
-// not change (PCM with its loop filter disabled, transquant bypass).
+// parameters (merges included), applies the offsets CTU by CTU in place, and
+// puts back the samples the in-loop filters must not change (PCM with its
+// loop filter disabled, transquant bypass). Each CTU row is a band that can
+// run on its own thread: the deblocked lines on either side of every band
+// are kept before filtering starts, and within a band each CTU reads its left
+// neighbour's last column as it was before that neighbour was filtered.
 
 #include <cstdint>
 #include <vector>
@@ -12,6 +15,7 @@
 
 class TComDataCU;
 class TComPic;
+class ThreadPool;
 
 // Final parameters of one component of one CTU. offsets holds, scaled by the
 // offset scale, the offset of every band (band offset) or, at 0..4, the
@@ -28,8 +32,9 @@ public:
 
     // Resolves merges and scales the offsets of every CTU of the picture.
     void reconstructParams(TComPic& pic);
-    // Applies the resolved parameters to the whole picture.
-    void applySao(TComPic& pic);
+    // Applies the resolved parameters to the whole picture, its CTU rows
+    // spread over the pool's threads when one is given.
+    void applySao(TComPic& pic, ThreadPool* pool = nullptr);
     // Restores PCM (with pcm_loop_filter_disabled_flag) and transquant-bypass
     // coding units from their stored samples, when the SPS/PPS allow either.
     void restoreUnfilteredSamples(TComPic& pic) const;
@@ -42,10 +47,24 @@ public:
     bool componentUsed(int comp) const { return comp >= 0 && comp < MAX_NUM_COMPONENT && m_used[comp]; }
 
 private:
-    void applyToCtu(TComPic& pic, uint32_t ctuAddr);
+    // One thread's block of deblocked samples with a one-sample ring, and
+    // the last column of the CTU filtered before, per component.
+    struct Scratch {
+        std::vector<Pel> block;
+        std::vector<Pel> column[MAX_NUM_COMPONENT];
+    };
+
+    // The deblocked line above and below every CTU row, one sample wider on
+    // each side.
+    void saveBandEdges(const TComPic& pic);
+    void applyToRow(TComPic& pic, uint32_t row, Scratch& scratch);
+    void applyToCtu(TComPic& pic, uint32_t ctuAddr, Scratch& scratch);
     void restoreCodingUnits(TComPic& pic, uint32_t ctuAddr) const;
 
     std::vector<SaoResolvedParams> m_resolved; // per CTU, per component
     bool m_used[MAX_NUM_COMPONENT] = {};
-    TComPicYuv m_deblocked; // copy of the picture read by the filter
+    std::vector<Scratch> m_scratch; // per thread
+    // Per component: for every CTU row, the line above it then the line below it.
+    std::vector<Pel> m_bandEdges[MAX_NUM_COMPONENT];
+    int m_edgeStride[MAX_NUM_COMPONENT] = {};
 };

@@ -9,6 +9,7 @@
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
 #include "dec/TDecSlice.h"
+#include "threading/ThreadPool.h"
 
 void TDecGop::decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& picture, TDecSlice& sliceDecoder)
 {
@@ -38,15 +39,24 @@ void TDecGop::completePicture(TComPic& picture)
     if (slice) {
         // The picture's own parameter set copies: those of every slice in it.
         m_loopFilter.setFilterAcrossTiles(picture.pps().loopFilterAcrossTilesEnabledFlag);
-        m_loopFilter.deblockPicture(picture);
+        m_loopFilter.deblockPicture(picture, m_pool);
         if (picture.sps().useSAO) {
             m_sao.reconstructParams(picture);
-            m_sao.applySao(picture);
+            m_sao.applySao(picture, m_pool);
             m_sao.restoreUnfilteredSamples(picture);
         }
     }
 
-    picture.compressMotion();
+    if (m_pool) {
+        TComPicSym& sym = picture.picSym();
+        const uint32_t width = sym.frameWidthInCtus();
+        m_pool->parallelFor(sym.frameHeightInCtus(), [&](uint32_t row, int) {
+            for (uint32_t addr = row * width; addr < (row + 1) * width && addr < sym.ctuCount(); addr++)
+                sym.ctu(addr)->compressMotionField();
+        });
+    } else {
+        picture.compressMotion();
+    }
 
     if (!slice)
         return;
@@ -57,7 +67,7 @@ void TDecGop::completePicture(TComPic& picture)
     if (m_report) {
         char text[64];
         snprintf(text, sizeof text, "POC %4d TId: %1d ( %c-SLICE, QP%3d ) [DT %6.3f] ", slice->poc,
-                 int(picture.temporalLayer()), letter, slice->sliceQp, m_decodeTime);
+            int(picture.temporalLayer()), letter, slice->sliceQp, m_decodeTime);
         std::string line = text;
         for (int list = 0; list < NUM_REF_PIC_LIST_01; list++) {
             line += "[L" + std::to_string(list) + " ";

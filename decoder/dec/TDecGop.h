@@ -11,6 +11,7 @@
 class TComInputBitstream;
 class TComPic;
 class TDecSlice;
+class ThreadPool;
 
 class TDecGop {
 public:
@@ -29,12 +30,15 @@ public:
     int errorCount() const { return m_errorCount; }
     // Receives the per-picture log line.
     void setReport(DecodeReport* report) { m_report = report; }
+    // Threads the loop filters split a picture across (none: one thread).
+    void setThreadPool(ThreadPool* pool) { m_pool = pool; }
 
 private:
     double m_decodeTime = 0;
     int m_hashCheck = 0;
     int m_errorCount = 0;
     DecodeReport* m_report = nullptr;
+    ThreadPool* m_pool = nullptr;
     // In-loop filters, their buffers kept from picture to picture.
     TComLoopFilter m_loopFilter;
     TComSampleAdaptiveOffset m_sao;

@@ -1,8 +1,11 @@
 #include "dec/TDecSlice.h"
 
+#include <algorithm>
 
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
+#include "dec/TDecSliceLanes.h"
+#include "threading/ThreadPool.h"
 
 namespace {
 
@@ -12,7 +15,29 @@ constexpr uint32_t kGuardBytes = 8;
 
 } // namespace
 
+ParseVerdict& ParseVerdict::operator+=(const ParseVerdict& other)
+{
+    segments += other.segments;
+    ctusParsed += other.ctusParsed;
+    missingSegmentEnds += other.missingSegmentEnds;
+    earlySegmentEnds += other.earlySegmentEnds;
+    missingSubsetEndBits += other.missingSubsetEndBits;
+    substreamsWithUnreadData += other.substreamsWithUnreadData;
+    substreamOverReads += other.substreamOverReads;
+    substreamMismatches += other.substreamMismatches;
+    trailingByteMessages += other.trailingByteMessages;
+    return *this;
+}
+
 TDecSlice::TDecSlice() = default;
+TDecSlice::~TDecSlice() = default;
+
+void TDecSlice::setDecoders(TDecSbac* sbac, TDecCu* cuDecoder)
+{
+    m_sbac = sbac;
+    m_cuDecoder = cuDecoder;
+    m_workers.clear();
+}
 
 uint32_t TDecSlice::substreamOfCtu(const TComPic& pic, uint32_t ctuRsAddr)
 {
@@ -31,6 +56,69 @@ uint32_t TDecSlice::substreamOfCtu(const TComPic& pic, uint32_t ctuRsAddr)
     return sym.tileCount() > 1 ? tileIdx : 0;
 }
 
+void TDecSlice::xLayOutLanes(const TComPic& pic, uint32_t startTs, uint32_t firstSubstream)
+{
+    const TComPicSym& sym = pic.picSym();
+    const uint32_t ctuCount = sym.ctuCount();
+    const bool wavefronts = pic.pps().entropyCodingSyncEnabledFlag && sym.frameHeightInCtus() > 1;
+    m_laneCount = 0;
+    uint32_t ts = startTs;
+    while (ts < ctuCount) {
+        uint32_t substream = substreamOfCtu(pic, sym.ctuTsToRs(ts));
+        uint32_t end = ts + 1;
+        while (end < ctuCount && substreamOfCtu(pic, sym.ctuTsToRs(end)) == substream)
+            end++;
+        substream = substream >= firstSubstream ? substream - firstSubstream : 0;
+        if (m_laneCount == m_lanes.size())
+            m_lanes.emplace_back(new Lane);
+        Lane& lane = *m_lanes[m_laneCount];
+        lane.reset(ts, end, substream, substream < m_substreams.size());
+        if (m_laneCount > 0) {
+            const uint32_t rs = sym.ctuTsToRs(ts);
+            const TComTile& tile = sym.tile(sym.tileIdx(rs));
+            lane.followsTile = rs == tile.firstCtuRsAddr;
+            lane.followsRowAbove = wavefronts && !lane.followsTile;
+        }
+        m_laneCount++;
+        if (!lane.exists)
+            break; // decoding stops at the first CTU of a missing substream
+        ts = end;
+    }
+}
+
+TDecSlice::Worker& TDecSlice::xWorker(int member, const TComPic& pic)
+{
+    while (m_workers.size() <= size_t(member)) {
+        std::unique_ptr<Worker> worker(new Worker);
+        if (m_workers.empty()) {
+            worker->sbac = m_sbac;
+            worker->cu = m_cuDecoder;
+        } else {
+            worker->ownSbac.setEngine(&worker->engine);
+            worker->front.setSbac(&worker->ownSbac);
+            worker->ownCu.setEntropyFront(&worker->front);
+            worker->sbac = &worker->ownSbac;
+            worker->cu = &worker->ownCu;
+        }
+        m_workers.push_back(std::move(worker));
+    }
+    Worker& worker = *m_workers[size_t(member)];
+    const TComPicSym& sym = pic.picSym();
+    if (worker.cu != m_cuDecoder)
+        worker.cu->create(
+            sym.totalDepth() + 1, sym.ctuWidth(), sym.ctuHeight(), ChromaFormat(pic.sps().chromaFormatIdc));
+    if (m_pool && m_pool->size() > 1) {
+        // Each thread parses into its own coefficients.
+        const TComDataCU* ctu = pic.getCtu(0);
+        size_t count = 0;
+        for (int comp = 0; ctu && comp < MAX_NUM_COMPONENT; comp++)
+            count += ctu->coeffCountPerCtu(comp);
+        if (worker.coefficients.size() != count)
+            worker.coefficients.assign(count, 0);
+    }
+    return worker;
+}
+
 void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>& substreams, TComPic& pic)
 {
     TComSlice* slice = pic.currentSlice();
@@ -38,19 +126,18 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
         return;
     TComPicSym& sym = pic.picSym();
     const TComPPS& pps = *slice->pps;
-    const TComSPS& sps = *slice->sps;
-    const uint32_t width = sym.frameWidthInCtus();
     const uint32_t ctuCount = sym.ctuCount();
-    const bool wavefronts = pps.entropyCodingSyncEnabledFlag && sym.frameHeightInCtus() > 1;
     const uint32_t startTs = slice->addresses.sliceSegmentStart;
     m_verdict.segments++;
-    if (slice->sliceIndex == 0 || m_ctuDecoded.size() != ctuCount)
+    if (slice->sliceIndex == 0 || m_ctuDecoded.size() != ctuCount) {
         m_ctuDecoded.assign(ctuCount, 0);
+        m_touchedEndTs = 0;
+    }
 
     if (slice->sliceIndex > 0 && m_lastPicture == &pic && m_lastSegmentEnded && startTs != m_lastSegmentEndTs)
         xFault(m_verdict.earlySegmentEnds, startTs < ctuCount ? int32_t(sym.ctuTsToRs(startTs)) : -1,
-               "the previous slice segment ended before this one starts (end_of_slice_segment_flag too early or "
-               "segments lost)");
+            "the previous slice segment ended before this one starts (end_of_slice_segment_flag too early or "
+            "segments lost)");
     m_lastPicture = &pic;
     m_lastSegmentEnded = false;
 
@@ -64,104 +151,137 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
     }
 
     const bool swapInit = pps.cabacInitPresentFlag && slice->cabacInitFlag;
-    m_sbac->setBitstream(m_substreams[0].bitstream);
-    m_sbac->resetContexts(uint32_t(slice->sliceType), slice->sliceQp, swapInit);
-
-    if (startTs >= ctuCount)
+    if (startTs >= ctuCount) {
+        m_sbac->setBitstream(m_substreams[0].bitstream);
+        m_sbac->resetContexts(uint32_t(slice->sliceType), slice->sliceQp, swapInit);
         return;
+    }
+
+    Segment segment;
+    segment.pic = &pic;
+    segment.slice = slice;
+    segment.width = sym.frameWidthInCtus();
+    segment.ctuCount = ctuCount;
+    segment.wavefronts = pps.entropyCodingSyncEnabledFlag && sym.frameHeightInCtus() > 1;
+    segment.startTs = startTs;
+    segment.swapInit = swapInit;
+    segment.keepEndContexts = pps.dependentSliceSegmentsEnabledFlag;
     const uint32_t startRs = sym.ctuTsToRs(startTs);
-    const uint32_t firstSubstream = substreamOfCtu(pic, startRs);
     if (pps.dependentSliceSegmentsEnabledFlag && slice->dependentSliceSegmentFlag) {
         const TComTile& tile = sym.tile(sym.tileIdx(startRs));
-        if (startRs != tile.firstCtuRsAddr && (tile.widthInCtus >= 2 || !wavefronts))
-            m_sbac->copyContextsFrom(m_segmentEndStore);
+        segment.copySegmentEnd
+            = startRs != tile.firstCtuRsAddr && (tile.widthInCtus >= 2 || !segment.wavefronts);
+    }
+    xLayOutLanes(pic, startTs, substreamOfCtu(pic, startRs));
+
+    uint32_t runnable = 0;
+    for (uint32_t i = 0; i < m_laneCount && m_lanes[i]->exists; i++)
+        runnable++;
+    // Rows in parallel only where no earlier segment of the picture bound a
+    // CTU: a lane that runs past the segment's end is then undone exactly.
+    segment.parallel
+        = m_pool && m_pool->size() > 1 && runnable > 1 && segment.wavefronts && startTs >= m_touchedEndTs;
+    if (segment.parallel) {
+        for (int member = 0; member < m_pool->size(); member++)
+            xWorker(member, pic);
+        m_pool->parallelFor(runnable,
+            [&](uint32_t laneIdx, int member) { xRunLane(segment, laneIdx, *m_workers[size_t(member)]); });
+    } else {
+        Worker& worker = xWorker(0, pic);
+        for (uint32_t i = 0; i < runnable; i++) {
+            xRunLane(segment, i, worker);
+            if (m_lanes[i]->stop != Lane::Stop::None)
+                break;
+        }
     }
 
+    uint32_t endTs = startTs;
     bool ended = false;
-    uint32_t ts = startTs;
-    for (; !ended && ts < ctuCount; ts++) {
-        const uint32_t rs = sym.ctuTsToRs(ts);
-        const TComTile& tile = sym.tile(sym.tileIdx(rs));
-        const uint32_t x0 = tile.rightEdgeCol + 1 - tile.widthInCtus;
-        const uint32_t x = rs % width;
-        const uint32_t y = rs / width;
-        TComDataCU& ctu = *pic.getCtu(rs);
-        ctu.initForCtu(&pic, rs);
+    const uint32_t lastLane = xMerge(pic, endTs, ended);
+    for (uint32_t i = lastLane + 1; i < m_laneCount; i++)
+        xDiscardLane(pic, *m_lanes[i]);
+    for (uint32_t i = 0; i < m_laneCount; i++)
+        m_touchedEndTs = std::max(m_touchedEndTs, m_lanes[i]->boundEndTs);
 
-        uint32_t substreamIdx = substreamOfCtu(pic, rs);
-        substreamIdx = substreamIdx >= firstSubstream ? substreamIdx - firstSubstream : 0;
-        if (substreamIdx >= m_substreams.size()) {
-            xFault(m_verdict.substreamMismatches, int32_t(rs), "the CTU's substream does not exist (entry points)");
+    // Where the next segment of the slice picks up the contexts.
+    for (uint32_t i = lastLane + 1; i-- > 0;) {
+        if (m_lanes[i]->handoverWritten) {
+            m_wavefrontStore.copyContextsFrom(m_lanes[i]->handover);
             break;
-        }
-        const SubstreamState& substream = m_substreams[substreamIdx];
-        m_sbac->setBitstream(substream.bitstream);
-
-        if (rs == tile.firstCtuRsAddr) {
-            if (ts != startTs)
-                m_sbac->resetContexts(uint32_t(slice->sliceType), slice->sliceQp, swapInit);
-        } else if (x == x0 && wavefronts) {
-            if (ts != startTs)
-                m_sbac->resetContexts(uint32_t(slice->sliceType), slice->sliceQp, swapInit);
-            if (y > 0 && x + 1 < width) {
-                const TComDataCU* aboveRight = pic.getCtu(rs - width + 1);
-                if (aboveRight && aboveRight->slice() && aboveRight->sliceStartCtuTs() == slice->addresses.sliceStart
-                    && sym.tileIdx(rs - width + 1) == sym.tileIdx(rs)
-                    && sym.ctuRsToTs(rs - width + 1) < ts)
-                    m_sbac->copyContextsFrom(m_wavefrontStore);
-            }
-        }
-
-        if (sps.useSAO)
-            xParseSao(pic, *slice, rs);
-
-        bool isLast = false;
-        if (m_report)
-            m_report->setCtu(int32_t(rs));
-        m_cuDecoder->parseCtu(ctu, isLast);
-        if (substream.bitstream->bytePosition() > substream.size) {
-            // The data ran out inside this CTU: what was parsed is not to be trusted.
-            xFault(m_verdict.substreamOverReads, int32_t(rs), "slice data runs past the end of its NAL unit");
-            break;
-        }
-        m_cuDecoder->reconstructCtu(ctu);
-        m_verdict.ctusParsed++;
-        m_ctuDecoded[rs] = 1;
-
-        if (wavefronts && x == x0 + 1)
-            m_wavefrontStore.copyContextsFrom(*m_sbac);
-
-        if (isLast) {
-            if (!xCheckSubstreamEnd(substream, true))
-                m_ctuDecoded[rs] = 0;
-            if (!slice->dependentSliceSegmentFlag)
-                slice->addresses.sliceEnd = ts + 1;
-            slice->addresses.sliceSegmentEnd = ts + 1;
-            ended = true;
-        } else if (x == tile.rightEdgeCol && (y == tile.bottomEdgeRow || wavefronts)) {
-            uint32_t bit = 0;
-            m_sbac->engine()->decodeTerminatingBin(bit);
-            if (bit) {
-                m_sbac->engine()->finish();
-            } else {
-                xFault(m_verdict.missingSubsetEndBits, int32_t(rs), "end_of_subset_one_bit is 0");
-                break;
-            }
-            if (ts + 1 < ctuCount && !xCheckSubstreamEnd(substream, false))
-                break;
         }
     }
+    if (segment.keepEndContexts) {
+        uint32_t source = lastLane;
+        while (source > 0 && !m_lanes[source]->ran)
+            source--;
+        m_segmentEndStore.copyContextsFrom(m_lanes[source]->endContexts);
+    }
+    for (auto& worker : m_workers)
+        worker->sbac->setBitstream(nullptr);
 
     if (ended) {
         m_lastSegmentEnded = true;
-        m_lastSegmentEndTs = ts;
-    } else if (ts >= ctuCount) {
-        xFault(m_verdict.missingSegmentEnds, -1, "slice data reaches the end of the picture without its end flag");
+        m_lastSegmentEndTs = endTs;
+        if (!slice->dependentSliceSegmentFlag)
+            slice->addresses.sliceEnd = endTs;
+        slice->addresses.sliceSegmentEnd = endTs;
+    } else if (endTs >= ctuCount) {
+        xFault(m_verdict.missingSegmentEnds, -1,
+            "slice data reaches the end of the picture without its end flag");
     }
     if (m_report)
         m_report->clearCtu();
-    if (pps.dependentSliceSegmentsEnabledFlag)
-        m_segmentEndStore.copyContextsFrom(*m_sbac);
+}
+
+uint32_t TDecSlice::xMerge(TComPic& pic, uint32_t& endTs, bool& ended)
+{
+    TComPicSym& sym = pic.picSym();
+    for (uint32_t i = 0; i < m_laneCount; i++) {
+        Lane& lane = *m_lanes[i];
+        if (!lane.exists) {
+            const uint32_t rs = sym.ctuTsToRs(lane.firstTs);
+            pic.getCtu(rs)->initForCtu(&pic, rs);
+            lane.boundEndTs = lane.firstTs + 1;
+            xFault(m_verdict.substreamMismatches, int32_t(rs),
+                "the CTU's substream does not exist (entry points)");
+            endTs = lane.firstTs;
+            return i;
+        }
+        for (const LaneRecord& record : lane.records) {
+            if (!m_report)
+                break;
+            if (record.note) {
+                m_report->log(LogChannel::Note, "%s", record.text.c_str());
+                continue;
+            }
+            if (record.ctuRsAddr >= 0)
+                m_report->setCtu(record.ctuRsAddr);
+            else
+                m_report->clearCtu();
+            m_report->error(record.text);
+        }
+        m_verdict += lane.counts;
+        if (lane.stop != Lane::Stop::None) {
+            ended = lane.stop == Lane::Stop::Ended;
+            endTs = ended ? lane.stopTs + 1 : lane.stopTs;
+            return i;
+        }
+        endTs = lane.endTs;
+    }
+    return m_laneCount ? m_laneCount - 1 : 0;
+}
+
+void TDecSlice::xDiscardLane(TComPic& pic, Lane& lane)
+{
+    TComPicSym& sym = pic.picSym();
+    for (uint32_t ts = lane.firstTs; ts < lane.boundEndTs; ts++) {
+        const uint32_t rs = sym.ctuTsToRs(ts);
+        pic.getCtu(rs)->bindPicture(&pic, rs);
+        if (SaoCtuParams* params = sym.saoParams(rs))
+            *params = SaoCtuParams();
+        m_ctuDecoded[rs] = 0;
+    }
+    lane.boundEndTs = lane.firstTs;
 }
 
 void TDecSlice::xFault(uint64_t& counter, int32_t ctuRsAddr, const char* message)
@@ -174,63 +294,4 @@ void TDecSlice::xFault(uint64_t& counter, int32_t ctuRsAddr, const char* message
     else
         m_report->clearCtu();
     m_report->error(message);
-}
-
-bool TDecSlice::xCheckSubstreamEnd(const SubstreamState& substream, bool segmentEnd)
-{
-    TComInputBitstream& bitstream = *substream.bitstream;
-    const std::vector<uint8_t>& bytes = bitstream.payload();
-    uint32_t position = bitstream.bytePosition();
-    if (position > substream.size) {
-        xFault(m_verdict.substreamOverReads, -1, "slice data runs past the end of its NAL unit");
-        return false;
-    }
-    bool unread = false;
-    for (; position < substream.size; position++) {
-        if (!bytes[position])
-            continue;
-        unread = true;
-        if (segmentEnd) {
-            if (m_report)
-                m_report->log(LogChannel::Note, "Trailing byte should be 0, but has value %02x\n", bytes[position]);
-            m_verdict.trailingByteMessages++;
-        }
-    }
-    if (segmentEnd) {
-        // Leave the reader at the end of its data.
-        while (bitstream.bytePosition() < substream.size && bitstream.bitsLeft() >= 8)
-            bitstream.readBits(8);
-    }
-    if (unread) {
-        m_verdict.substreamsWithUnreadData++;
-        if (m_report)
-            m_report->error(segmentEnd ? "slice data continues after end_of_slice_segment_flag"
-                                       : "substream data continues after its end");
-    }
-    return !unread;
-}
-
-void TDecSlice::xParseSao(TComPic& pic, const TComSlice& slice, uint32_t ctuRsAddr)
-{
-    TComPicSym& sym = pic.picSym();
-    SaoCtuParams* params = sym.saoParams(ctuRsAddr);
-    if (!params)
-        return;
-    const ChromaFormat format = ChromaFormat(pic.sps().chromaFormatIdc);
-    const bool enabled[3] = {slice.saoEnabled[0], slice.saoEnabled[1] && format != CHROMA_400,
-                             slice.saoEnabled[1] && format != CHROMA_400};
-    for (auto& component : params->components)
-        component.mode = 0;
-    if (!enabled[0] && !enabled[1])
-        return;
-
-    const uint32_t width = sym.frameWidthInCtus();
-    const uint32_t x = ctuRsAddr % width;
-    const uint32_t y = ctuRsAddr / width;
-    const uint32_t sliceStartRs = sym.ctuTsToRs(slice.addresses.sliceStart);
-    const uint32_t tileIdx = sym.tileIdx(ctuRsAddr);
-    const bool leftAvailable = x > 0 && sym.tileIdx(ctuRsAddr - 1) == tileIdx && ctuRsAddr - 1 >= sliceStartRs;
-    const bool aboveAvailable = y > 0 && sym.tileIdx(ctuRsAddr - width) == tileIdx && ctuRsAddr - width >= sliceStartRs;
-    const int bitDepths[2] = {pic.sps().bitDepths[0], pic.sps().bitDepths[1]};
-    m_sbac->parseSaoCtu(*params, leftAvailable, aboveAvailable, enabled, bitDepths);
 }

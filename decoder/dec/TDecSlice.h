@@ -1,11 +1,20 @@
 #pragma once
-// Slice data decoding loop: walks the CTUs of a slice segment in tile scan,
-// selects the substream of each CTU, sets up the context state (slice, tile
-// and wavefront row starts, dependent slice segments), parses SAO syntax and
-// hands each CTU to the coding-unit decoder.
+// Slice data decoding: cuts a slice segment into lanes, one per substream
+// (a wavefront row of a tile, a tile, or the whole segment), and decodes
+// each lane's CTUs in tile scan: context state at slice, tile and wavefront
+// row starts and for dependent slice segments, SAO syntax, the coding-unit
+// parse and reconstruction. With a thread pool the wavefront rows run on
+// several threads, each row waiting for the one above to be two CTUs ahead.
+// Every lane keeps its own faults and counters; they are merged in decoding
+// order afterwards, so the report, the counters and the decoded CTUs are the
+// ones a single thread gives.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "dec/TComInputBitstream.h"
@@ -15,6 +24,7 @@
 
 class TComPic;
 class TComSlice;
+class ThreadPool;
 
 // How exactly the slice segments parsed so far ended. Counters only grow;
 // readers compare snapshots.
@@ -26,11 +36,13 @@ struct ParseVerdict {
     // end_of_slice_segment_flag was 1 before the CTU that ends the segment
     // (the next segment does not start where this one stopped).
     uint64_t earlySegmentEnds = 0;
-    uint64_t missingSubsetEndBits = 0;   // end_of_subset_one_bit read as 0
+    uint64_t missingSubsetEndBits = 0; // end_of_subset_one_bit read as 0
     uint64_t substreamsWithUnreadData = 0; // non-zero bytes left after the end
-    uint64_t substreamOverReads = 0;     // the engine read past a substream's end
-    uint64_t substreamMismatches = 0;    // a CTU's substream does not exist
+    uint64_t substreamOverReads = 0; // the engine read past a substream's end
+    uint64_t substreamMismatches = 0; // a CTU's substream does not exist
     uint64_t trailingByteMessages = 0;
+
+    ParseVerdict& operator+=(const ParseVerdict& other);
 
     uint64_t faults() const
     {
@@ -42,15 +54,15 @@ struct ParseVerdict {
 class TDecSlice {
 public:
     TDecSlice();
-    virtual ~TDecSlice() = default;
     TDecSlice(const TDecSlice&) = delete;
     TDecSlice& operator=(const TDecSlice&) = delete;
 
-    void setDecoders(TDecSbac* sbac, TDecCu* cuDecoder)
-    {
-        m_sbac = sbac;
-        m_cuDecoder = cuDecoder;
-    }
+    ~TDecSlice();
+
+    // The parsers of the calling thread.
+    void setDecoders(TDecSbac* sbac, TDecCu* cuDecoder);
+    // Threads for wavefront rows (none: one thread).
+    void setThreadPool(ThreadPool* pool) { m_pool = pool; }
 
     // Parses (and reconstructs) the CTUs of the picture's current slice
     // segment from its substreams.
@@ -68,19 +80,42 @@ public:
     static uint32_t substreamOfCtu(const TComPic& pic, uint32_t ctuRsAddr);
 
 private:
+    struct Lane;
+    struct Worker;
+    struct Segment;
     struct SubstreamState {
         TComInputBitstream* bitstream = nullptr;
         uint32_t size = 0; // bytes before the guard bytes
     };
 
-    void xParseSao(TComPic& pic, const TComSlice& slice, uint32_t ctuRsAddr);
+    // Lays out the lanes from the segment's first CTU to the picture's end.
+    void xLayOutLanes(const TComPic& pic, uint32_t startTs, uint32_t firstSubstream);
+    Worker& xWorker(int member, const TComPic& pic);
+    void xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker);
+    // Waits until the CTUs lane laneIdx needs before CTU ts are decoded; false
+    // when the lane is to stop (an earlier CTU ended the segment).
+    bool xWaitForLaneAbove(Segment& segment, uint32_t laneIdx, uint32_t ts);
+    void xPublish(Segment& segment, Lane& lane, uint32_t doneTs);
+    void xStopAt(Segment& segment, uint32_t ts);
+    // Replays the lanes' records in decoding order; returns the index of the
+    // last lane that ran in a single thread's decoding.
+    uint32_t xMerge(TComPic& pic, uint32_t& endTs, bool& ended);
+    // Puts back CTUs a lane decoded past the segment's end as they were.
+    void xDiscardLane(TComPic& pic, Lane& lane);
+
+    void xParseSao(TDecSbac& sbac, TComPic& pic, const TComSlice& slice, uint32_t ctuRsAddr);
     // Bytes left in a substream whose arithmetic coding has ended.
     // False when a fault was found there.
-    bool xCheckSubstreamEnd(const SubstreamState& substream, bool segmentEnd);
+    bool xCheckSubstreamEnd(Lane& lane, const SubstreamState& substream, bool segmentEnd, int32_t ctuRsAddr);
+    void xFault(Lane& lane, uint64_t& counter, int32_t ctuRsAddr, const char* message);
     void xFault(uint64_t& counter, int32_t ctuRsAddr, const char* message);
 
     TDecSbac* m_sbac = nullptr;
     TDecCu* m_cuDecoder = nullptr;
+    ThreadPool* m_pool = nullptr;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<std::unique_ptr<Lane>> m_lanes;
+    uint32_t m_laneCount = 0;
     TDecSbac m_wavefrontStore;
     TDecSbac m_segmentEndStore;
     ParseVerdict m_verdict;
@@ -92,4 +127,7 @@ private:
     const TComPic* m_lastPicture = nullptr;
     uint32_t m_lastSegmentEndTs = 0;
     bool m_lastSegmentEnded = false;
+    // One past the last CTU (tile scan) of the picture any segment has bound
+    // to its slice; rows run in parallel only beyond it.
+    uint32_t m_touchedEndTs = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "dec/Concealment.h"
 #include "dec/TDecReferencePictures.h"
+#include "threading/ThreadPool.h"
 
 namespace {
 
@@ -34,6 +35,21 @@ TDecTop::TDecTop() : m_pictures(&m_sliceAccess)
 TDecTop::~TDecTop()
 {
     destroy();
+}
+
+void TDecTop::setThreadCount(int count)
+{
+    if (count <= 1)
+        m_pool.reset();
+    else if (!m_pool || m_pool->size() != count)
+        m_pool.reset(new ThreadPool(count));
+    m_sliceDecoder.setThreadPool(m_pool.get());
+    m_gop.setThreadPool(m_pool.get());
+}
+
+int TDecTop::threadCount() const
+{
+    return m_pool ? m_pool->size() : 1;
 }
 
 void TDecTop::create()

@@ -24,6 +24,8 @@
 #include "dec/TDecSlice.h"
 #include "report/DecodeReport.h"
 
+class ThreadPool;
+
 class TDecTop {
 public:
     TDecTop();
@@ -50,6 +52,10 @@ public:
     // Records the syntax captures and display motion the window reads (off
     // unless asked; see PictureList::setSyntaxCapture).
     void setSyntaxCapture(bool on) { m_pictures.setSyntaxCapture(on); }
+    // Threads this decoder decodes a picture with (wavefront rows, loop
+    // filter bands); 1 (the default) decodes on the calling thread only.
+    void setThreadCount(int count);
+    int threadCount() const;
 
     // Problems found so far and the log sink; the owner locates each NAL unit
     // (report().enterNalUnit) before handing it over.
@@ -129,6 +135,8 @@ private:
     const TComSPS* m_levelWarnedSps = nullptr;
     uint64_t m_pictureSampleLimit = 0; // 0: the decoder's cap only
     bool m_anyPictureDecoded = false;
+
+    std::unique_ptr<ThreadPool> m_pool;
 
     SyntaxRecord m_vpsRecord;
     std::deque<std::unique_ptr<InputNALUnit>> m_prefixSeiQueue;

@@ -108,6 +108,7 @@ TEST(CommandLine, ArgumentListsGiveStatusAndOutputForm)
         { { "syntax", "--slices", "--json", kStream }, 0, Form::Json },
         { { "decode", "--md5", kStream }, 0, Form::Md5Lines },
         { { "decode", kStream, "--verify" }, 0, Form::Tsv },
+        { { "decode", "--md5", "--threads", "2", kStream }, 0, Form::Md5Lines },
         { { "nals", kStream }, 0, Form::Tsv },
         { { "--help" }, 0, Form::Help },
         { { "--version" }, 0, Form::Version },
@@ -119,6 +120,8 @@ TEST(CommandLine, ArgumentListsGiveStatusAndOutputForm)
         { { "nals", kStream, kStream }, 2, Form::Empty },
         { { "decode", kStream, "--frames", "0" }, 2, Form::Empty },
         { { "decode", kStream, "--frames", "three" }, 2, Form::Empty },
+        { { "decode", kStream, "--threads", "0" }, 2, Form::Empty },
+        { { "decode", kStream, "--threads", "-2" }, 2, Form::Empty },
         { { "stats", kStream, "--start" }, 2, Form::Empty },
         { { "syntax", kStream, "--json", "--json" }, 2, Form::Empty },
         { { "decode", kStream, "-o", "-", "--md5" }, 2, Form::Empty },
@@ -148,7 +151,7 @@ TEST(CommandLine, EveryCommandHasHelpWithEveryOption)
         { "syntax", { "FILE", "--json", "--slices" } },
         { "pictures", { "FILE" } },
         { "parse", { "FILE" } },
-        { "decode", { "FILE", "-o,--output", "--raw", "--md5", "--verify", "--start", "--frames" } },
+        { "decode", { "FILE", "-o,--output", "--raw", "--md5", "--verify", "--threads", "--start", "--frames" } },
         { "stats", { "FILE", "--json", "--start", "--frames" } },
     };
     const CliRun top = runCommand({ "--help" });

@@ -1,7 +1,7 @@
 // The conformance bitstreams (third-party, read where they exist): every
 // stream within the decoded bit depths and without extended precision
-// decodes to the manifest's MD5 of its whole output; the others end with the
-// high bit depth message and exit status 1.
+// decodes, on two threads, to the manifest's MD5 of its whole output; the
+// others end with the high bit depth message and exit status 1.
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST_P(ConformanceSuite, DecodesToTheManifestMd5OrRefusesWithTheMessage)
         GTEST_SKIP() << "not in the quick set";
     const std::string path = kFolder + "/" + stream.name;
     const std::string outPath = scratchPath("conformance.yuv");
-    const DecodeRun run = runDecode({ path, "-o", outPath });
+    const DecodeRun run = runDecode({ path, "--threads", "2", "-o", outPath });
     const std::string md5 = fileMd5(outPath);
     std::remove(outPath.c_str());
 

@@ -68,9 +68,11 @@ TEST(CorpusConformance, EveryPictureMatchesItsReferenceAndItsHashSei)
 {
     const std::vector<CorpusStream> corpus = loadCorpus();
     ASSERT_FALSE(corpus.empty());
+    for (const char* threads : { "1", "2" })
     for (const CorpusStream& s : corpus) {
+        SCOPED_TRACE(std::string("threads ") + threads);
         const std::vector<std::string> expected = readPictureMd5s(s.path.substr(0, s.path.size() - 4) + ".md5");
-        const DecodeRun run = runDecode({ s.path, "--md5", "--verify" });
+        const DecodeRun run = runDecode({ s.path, "--threads", threads, "--md5", "--verify" });
         // The encoder restarts its chroma CRCs on every CTU row, so they cover
         // the last row only; luma CRCs cover the whole plane and match.
         const bool chromaCrcDiffers = s.name == "hash_crc.bin";

@@ -1,0 +1,246 @@
+// The CTU loop of one lane, its waits for the lane above and its records.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/TComPic.h"
+#include "common/TComSlice.h"
+#include "dec/TDecSliceLanes.h"
+
+bool TDecSlice::xWaitForLaneAbove(Segment& segment, uint32_t laneIdx, uint32_t ts)
+{
+    if (segment.stopTs.load() < ts)
+        return false;
+    const Lane& lane = *m_lanes[laneIdx];
+    if (!segment.parallel || laneIdx == 0
+        || !(lane.followsRowAbove || (lane.followsTile && ts == lane.firstTs)))
+        return true;
+    const Lane& above = *m_lanes[laneIdx - 1];
+    uint32_t needed = above.endTs - 1; // a tile waits for the whole tile before it
+    if (lane.followsRowAbove) {
+        // The CTU above and to the right, or the row's last one.
+        const TComPicSym& sym = segment.pic->picSym();
+        const uint32_t rs = sym.ctuTsToRs(ts);
+        const TComTile& tile = sym.tile(sym.tileIdx(rs));
+        const uint32_t x = rs % segment.width;
+        needed = sym.ctuRsToTs(rs - segment.width + (x < tile.rightEdgeCol ? 1 : 0));
+        if (needed < above.firstTs)
+            return true; // decoded by an earlier segment
+    }
+    auto ready = [&] { return above.doneTs.load() > needed || segment.stopTs.load() < ts; };
+    if (!ready()) {
+        std::unique_lock<std::mutex> lock(segment.mutex);
+        segment.waiters++;
+        segment.progress.wait(lock, ready);
+        segment.waiters--;
+    }
+    return segment.stopTs.load() >= ts;
+}
+
+void TDecSlice::xPublish(Segment& segment, Lane& lane, uint32_t doneTs)
+{
+    if (!segment.parallel)
+        return;
+    lane.doneTs.store(doneTs);
+    if (segment.waiters.load() > 0) {
+        {
+            std::lock_guard<std::mutex> lock(segment.mutex);
+        }
+        segment.progress.notify_all();
+    }
+}
+
+void TDecSlice::xStopAt(Segment& segment, uint32_t ts)
+{
+    uint32_t current = segment.stopTs.load();
+    while (ts < current && !segment.stopTs.compare_exchange_weak(current, ts)) { }
+    if (segment.parallel) {
+        {
+            std::lock_guard<std::mutex> lock(segment.mutex);
+        }
+        segment.progress.notify_all();
+    }
+}
+
+void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
+{
+    Lane& lane = *m_lanes[laneIdx];
+    TComPic& pic = *segment.pic;
+    TComPicSym& sym = pic.picSym();
+    const TComSlice& slice = *segment.slice;
+    const TComSPS& sps = *slice.sps;
+    const uint32_t width = segment.width;
+    const uint32_t ctuCount = segment.ctuCount;
+    const bool wavefronts = segment.wavefronts;
+    TDecSbac& sbac = *worker.sbac;
+    TDecCu& cuDecoder = *worker.cu;
+    const SubstreamState& substream = m_substreams[lane.substream];
+
+    lane.ran = true;
+    sbac.setBitstream(substream.bitstream);
+    if (laneIdx == 0) {
+        sbac.resetContexts(uint32_t(slice.sliceType), slice.sliceQp, segment.swapInit);
+        if (segment.copySegmentEnd)
+            sbac.copyContextsFrom(m_segmentEndStore);
+    }
+
+    bool failed = false;
+    uint32_t ts = lane.firstTs;
+    for (; ts < lane.endTs; ts++) {
+        if (!xWaitForLaneAbove(segment, laneIdx, ts))
+            break;
+        const uint32_t rs = sym.ctuTsToRs(ts);
+        const TComTile& tile = sym.tile(sym.tileIdx(rs));
+        const uint32_t x0 = tile.rightEdgeCol + 1 - tile.widthInCtus;
+        const uint32_t x = rs % width;
+        const uint32_t y = rs / width;
+        TComDataCU& ctu = *pic.getCtu(rs);
+        ctu.initForCtu(&pic, rs);
+        lane.boundEndTs = ts + 1;
+
+        if (rs == tile.firstCtuRsAddr) {
+            if (ts != segment.startTs)
+                sbac.resetContexts(uint32_t(slice.sliceType), slice.sliceQp, segment.swapInit);
+        } else if (x == x0 && wavefronts) {
+            if (ts != segment.startTs)
+                sbac.resetContexts(uint32_t(slice.sliceType), slice.sliceQp, segment.swapInit);
+            if (y > 0 && x + 1 < width) {
+                const TComDataCU* aboveRight = pic.getCtu(rs - width + 1);
+                if (aboveRight && aboveRight->slice()
+                    && aboveRight->sliceStartCtuTs() == slice.addresses.sliceStart
+                    && sym.tileIdx(rs - width + 1) == sym.tileIdx(rs) && sym.ctuRsToTs(rs - width + 1) < ts) {
+                    const bool fromAbove = laneIdx > 0 && m_lanes[laneIdx - 1]->handoverWritten;
+                    sbac.copyContextsFrom(fromAbove ? m_lanes[laneIdx - 1]->handover : m_wavefrontStore);
+                }
+            }
+        }
+
+        if (sps.useSAO)
+            xParseSao(sbac, pic, slice, rs);
+
+        bool isLast = false;
+        if (!worker.coefficients.empty())
+            ctu.shareCoefficientBuffer(worker.coefficients.data());
+        cuDecoder.parseCtu(ctu, isLast);
+        if (substream.bitstream->bytePosition() > substream.size) {
+            // The data ran out inside this CTU: what was parsed is not to be trusted.
+            xFault(lane, lane.counts.substreamOverReads, int32_t(rs),
+                "slice data runs past the end of its NAL unit");
+            failed = true;
+            break;
+        }
+        cuDecoder.reconstructCtu(ctu);
+        lane.counts.ctusParsed++;
+        m_ctuDecoded[rs] = 1;
+
+        if (wavefronts && x == x0 + 1) {
+            lane.handover.copyContextsFrom(sbac);
+            lane.handoverWritten = true;
+        }
+
+        if (isLast) {
+            if (!xCheckSubstreamEnd(lane, substream, true, int32_t(rs)))
+                m_ctuDecoded[rs] = 0;
+            lane.stop = Lane::Stop::Ended;
+            lane.stopTs = ts;
+            break;
+        }
+        if (x == tile.rightEdgeCol && (y == tile.bottomEdgeRow || wavefronts)) {
+            uint32_t bit = 0;
+            sbac.engine()->decodeTerminatingBin(bit);
+            if (bit) {
+                sbac.engine()->finish();
+            } else {
+                xFault(lane, lane.counts.missingSubsetEndBits, int32_t(rs), "end_of_subset_one_bit is 0");
+                failed = true;
+                break;
+            }
+            if (ts + 1 < ctuCount && !xCheckSubstreamEnd(lane, substream, false, int32_t(rs))) {
+                failed = true;
+                break;
+            }
+        }
+        xPublish(segment, lane, ts + 1);
+    }
+    if (failed) {
+        lane.stop = Lane::Stop::Fault;
+        lane.stopTs = ts;
+    }
+    if (lane.stop != Lane::Stop::None)
+        xStopAt(segment, lane.stopTs);
+    if (segment.keepEndContexts)
+        lane.endContexts.copyContextsFrom(sbac);
+}
+
+void TDecSlice::xFault(Lane& lane, uint64_t& counter, int32_t ctuRsAddr, const char* message)
+{
+    counter++;
+    LaneRecord record;
+    record.ctuRsAddr = ctuRsAddr;
+    record.text = message;
+    lane.records.push_back(std::move(record));
+}
+
+bool TDecSlice::xCheckSubstreamEnd(
+    Lane& lane, const SubstreamState& substream, bool segmentEnd, int32_t ctuRsAddr)
+{
+    TComInputBitstream& bitstream = *substream.bitstream;
+    const std::vector<uint8_t>& bytes = bitstream.payload();
+    uint32_t position = bitstream.bytePosition();
+    if (position > substream.size) {
+        xFault(lane, lane.counts.substreamOverReads, -1, "slice data runs past the end of its NAL unit");
+        return false;
+    }
+    bool unread = false;
+    for (; position < substream.size; position++) {
+        if (!bytes[position])
+            continue;
+        unread = true;
+        if (segmentEnd) {
+            char text[64];
+            snprintf(text, sizeof text, "Trailing byte should be 0, but has value %02x\n", bytes[position]);
+            LaneRecord note;
+            note.note = true;
+            note.text = text;
+            lane.records.push_back(std::move(note));
+            lane.counts.trailingByteMessages++;
+        }
+    }
+    if (segmentEnd) {
+        // Leave the reader at the end of its data.
+        while (bitstream.bytePosition() < substream.size && bitstream.bitsLeft() >= 8)
+            bitstream.readBits(8);
+    }
+    if (unread)
+        xFault(lane, lane.counts.substreamsWithUnreadData, ctuRsAddr,
+            segmentEnd ? "slice data continues after end_of_slice_segment_flag"
+                       : "substream data continues after its end");
+    return !unread;
+}
+
+void TDecSlice::xParseSao(TDecSbac& sbac, TComPic& pic, const TComSlice& slice, uint32_t ctuRsAddr)
+{
+    TComPicSym& sym = pic.picSym();
+    SaoCtuParams* params = sym.saoParams(ctuRsAddr);
+    if (!params)
+        return;
+    const ChromaFormat format = ChromaFormat(pic.sps().chromaFormatIdc);
+    const bool enabled[3] = { slice.saoEnabled[0], slice.saoEnabled[1] && format != CHROMA_400,
+        slice.saoEnabled[1] && format != CHROMA_400 };
+    for (auto& component : params->components)
+        component.mode = 0;
+    if (!enabled[0] && !enabled[1])
+        return;
+
+    const uint32_t width = sym.frameWidthInCtus();
+    const uint32_t x = ctuRsAddr % width;
+    const uint32_t y = ctuRsAddr / width;
+    const uint32_t sliceStartRs = sym.ctuTsToRs(slice.addresses.sliceStart);
+    const uint32_t tileIdx = sym.tileIdx(ctuRsAddr);
+    const bool leftAvailable
+        = x > 0 && sym.tileIdx(ctuRsAddr - 1) == tileIdx && ctuRsAddr - 1 >= sliceStartRs;
+    const bool aboveAvailable
+        = y > 0 && sym.tileIdx(ctuRsAddr - width) == tileIdx && ctuRsAddr - width >= sliceStartRs;
+    const int bitDepths[2] = { pic.sps().bitDepths[0], pic.sps().bitDepths[1] };
+    sbac.parseSaoCtu(*params, leftAvailable, aboveAvailable, enabled, bitDepths);
+}

@@ -1,0 +1,215 @@
+// Decoding on several threads gives what one thread gives: every picture,
+// every error record and every parse counter, on clean streams (wavefronts
+// with slices, tiles, dependent slice segments, B pictures) and on damaged
+// ones, where a fault in one row must cut the slice segment exactly where a
+// single thread stops.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "StreamDecoder.h"
+#include "common/MD5.h"
+#include "common/PictureHash.h"
+#include "common/TComPic.h"
+#include "support/Corpus.h"
+
+namespace {
+
+std::string pictureMd5(const TComPic& picture)
+{
+    const TComPicYuv& yuv = *picture.reconstruction();
+    const bool wide = picture.sps().bitDepths[0] > 8;
+    std::vector<uint8_t> bytes;
+    const int planes = picture.sps().chromaFormatIdc == CHROMA_400 ? 1 : 3;
+    for (int c = 0; c < planes; ++c)
+        appendPlaneBytes(bytes, yuv.origin(c), yuv.stride(c), yuv.width(c), yuv.height(c), wide);
+    return MD5::hexDigest(bytes.data(), bytes.size());
+}
+
+struct Outcome {
+    bool decodable = false;
+    std::vector<std::string> md5s; // output order
+    std::vector<std::string> records;
+    std::vector<uint64_t> verdict;
+};
+
+Outcome decodeBytes(const std::string& bytes, int threads)
+{
+    std::istringstream stream(bytes);
+    StreamDecoder decoder;
+    decoder.driver().threads = threads;
+    decoder.driver().decoder.report().setLogSink([](LogChannel, const std::string&) {});
+    Outcome outcome;
+    decoder.onPictureOutput = [&](TComPic& picture) { outcome.md5s.push_back(pictureMd5(picture)); };
+    outcome.decodable = decoder.decode(stream);
+    const TDecTop& core = decoder.driver().decoder;
+    EXPECT_EQ(core.threadCount(), threads);
+    for (const DecodeRecord& record : core.report().records())
+        outcome.records.push_back(formatRecord(record));
+    const ParseVerdict& v = core.parseVerdict();
+    outcome.verdict = { v.segments, v.ctusParsed, v.missingSegmentEnds, v.earlySegmentEnds,
+        v.missingSubsetEndBits, v.substreamsWithUnreadData, v.substreamOverReads, v.substreamMismatches,
+        v.trailingByteMessages };
+    return outcome;
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool quick() { return std::getenv("ZENTRAVE_QUICK") != nullptr; }
+
+std::string corpusPath(const std::string& name) { return std::string(ZENTRAVE_STREAMS) + "/" + name; }
+std::string conformancePath(const std::string& name)
+{
+    return std::string(ZENTRAVE_SHARED_STREAMS) + "/conformance/" + name;
+}
+
+void expectSameOutcome(const Outcome& one, const Outcome& many)
+{
+    EXPECT_EQ(many.decodable, one.decodable);
+    EXPECT_EQ(many.md5s, one.md5s);
+    EXPECT_EQ(many.records, one.records);
+    EXPECT_EQ(many.verdict, one.verdict);
+}
+
+// Slice segment NAL units of an Annex B stream: offset of the first
+// payload byte after the two-byte header, and the unit's end.
+struct UnitSpan {
+    size_t payload = 0;
+    size_t end = 0;
+};
+
+std::vector<UnitSpan> sliceUnits(const std::string& bytes)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 3 <= bytes.size(); i++)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1) {
+            starts.push_back(i + 3);
+            i += 2;
+        }
+    std::vector<UnitSpan> units;
+    for (size_t k = 0; k < starts.size(); k++) {
+        size_t end = k + 1 < starts.size() ? starts[k + 1] - 3 : bytes.size();
+        while (end > starts[k] && bytes[end - 1] == 0)
+            end--;
+        const int type = (uint8_t(bytes[starts[k]]) >> 1) & 0x3f;
+        if (type <= 21 && !(type >= 10 && type <= 15))
+            units.push_back({ starts[k] + 2, end });
+    }
+    return units;
+}
+
+} // namespace
+
+TEST(ParallelDecode, CleanStreamsGiveTheirReferencePicturesOnEveryThreadCount)
+{
+    // Wavefronts with three slices, B pyramids, weighted prediction, 10 bits,
+    // periodic IDR pictures.
+    const char* corpus[]
+        = { "wpp_slices.bin", "ra_main.bin", "weighted_bipred.bin", "main10.bin", "idr_periodic.bin" };
+    for (const char* name : corpus) {
+        SCOPED_TRACE(name);
+        const std::string path = corpusPath(name);
+        const std::vector<std::string> expected = readPictureMd5s(path.substr(0, path.size() - 4) + ".md5");
+        ASSERT_FALSE(expected.empty());
+        const std::string bytes = readBytes(path);
+        const Outcome one = decodeBytes(bytes, 1);
+        EXPECT_EQ(one.md5s, expected);
+        for (int threads : { 2, 3 }) {
+            SCOPED_TRACE(threads);
+            expectSameOutcome(one, decodeBytes(bytes, threads));
+        }
+    }
+}
+
+TEST(ParallelDecode, ConformanceWavefrontsTilesAndDependentSegmentsMatchOneThread)
+{
+    // Wavefronts with slices and dependent slice segments ending inside rows,
+    // entry point offsets, tiles with and without wavefronts.
+    std::vector<std::string> names = { "WPP_B_ericsson_MAIN_2.bit", "WPP_F_ericsson_MAIN_2.bit",
+        "DSLICE_A_HHI_5.bit", "ENTP_A_QUALCOMM_1.bit", "TILES_A_Cisco_2.bit", "TILES_B_Cisco_1.bit" };
+    if (quick())
+        names = { "WPP_B_ericsson_MAIN_2.bit", "WPP_F_ericsson_MAIN_2.bit" };
+    int present = 0;
+    for (const std::string& name : names) {
+        const std::string bytes = readBytes(conformancePath(name));
+        if (bytes.empty())
+            continue;
+        present++;
+        SCOPED_TRACE(name);
+        const Outcome one = decodeBytes(bytes, 1);
+        EXPECT_TRUE(one.decodable);
+        EXPECT_FALSE(one.md5s.empty());
+        EXPECT_TRUE(one.records.empty());
+        expectSameOutcome(one, decodeBytes(bytes, 2));
+    }
+    if (!present)
+        GTEST_SKIP() << "no conformance streams";
+}
+
+TEST(ParallelDecode, DamagedWavefrontStreamsGiveOneThreadsRecordsAndPictures)
+{
+    // Damage inside one slice segment's data: the rows below the fault have
+    // been decoded by other threads by the time it is found.
+    enum class Damage { Flip, ZeroRun, Truncate };
+    const struct {
+        const char* stream;
+        bool conformance;
+        int unit; // slice segment unit, counted from the first
+        double at; // position in its payload
+        Damage damage;
+    } cases[] = {
+        { "wpp_slices.bin", false, 0, 0.5, Damage::Flip },
+        { "wpp_slices.bin", false, 1, 0.3, Damage::ZeroRun },
+        { "wpp_slices.bin", false, 4, 0.6, Damage::Truncate },
+        { "wpp_slices.bin", false, 9, 0.2, Damage::Flip },
+        { "hd1080.bin", false, 0, 0.1, Damage::Flip },
+        { "hd1080.bin", false, 1, 0.3, Damage::ZeroRun },
+        { "hd1080.bin", false, 3, 0.5, Damage::Truncate },
+        { "WPP_A_ericsson_MAIN_2.bit", true, 0, 0.4, Damage::Flip },
+        { "WPP_A_ericsson_MAIN_2.bit", true, 2, 0.5, Damage::Truncate },
+        { "WPP_D_ericsson_MAIN_2.bit", true, 3, 0.3, Damage::ZeroRun },
+        { "WPP_F_ericsson_MAIN_2.bit", true, 5, 0.7, Damage::Flip },
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        if (quick() && c.conformance)
+            continue;
+        std::string bytes = readBytes(c.conformance ? conformancePath(c.stream) : corpusPath(c.stream));
+        if (bytes.empty())
+            continue;
+        SCOPED_TRACE(testing::Message() << c.stream << " unit " << c.unit << " at " << c.at);
+        const std::vector<UnitSpan> units = sliceUnits(bytes);
+        ASSERT_LT(size_t(c.unit), units.size());
+        const UnitSpan span = units[size_t(c.unit)];
+        const size_t at = span.payload + size_t(double(span.end - span.payload) * c.at);
+        switch (c.damage) {
+        case Damage::Flip:
+            bytes[at] = char(uint8_t(bytes[at]) ^ 0x5a);
+            bytes[at + 1] = char(uint8_t(bytes[at + 1]) ^ 0xff);
+            break;
+        case Damage::ZeroRun:
+            for (size_t i = at; i < at + 24 && i < span.end; i++)
+                bytes[i] = char(0x80);
+            break;
+        case Damage::Truncate:
+            bytes.erase(at, span.end - at);
+            break;
+        }
+        const Outcome one = decodeBytes(bytes, 1);
+        // The damage must show, or the case proves nothing.
+        EXPECT_FALSE(one.records.empty());
+        expectSameOutcome(one, decodeBytes(bytes, 2));
+        run++;
+    }
+    EXPECT_GT(run, 0);
+}

@@ -1,0 +1,85 @@
+// The decoder's thread pool: every member runs a job once per run, indices
+// of a parallel loop are each taken once, and a pool of one runs inline.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "threading/ThreadPool.h"
+
+TEST(ThreadPool, RunGivesEveryMemberTheJobOnceWithTheCallerAsMemberZero)
+{
+    for (int size : { -3, 0, 1, 2, 4 }) {
+        SCOPED_TRACE(size);
+        ThreadPool pool(size);
+        const int expected = size < 1 ? 1 : size;
+        EXPECT_EQ(pool.size(), expected);
+        // Many runs in a row: a lost wake-up or a run that returns early shows here.
+        for (int round = 0; round < 200; round++) {
+            std::vector<std::atomic<int>> calls(static_cast<size_t>(expected));
+            std::thread::id memberZero;
+            std::mutex mutex;
+            std::set<std::thread::id> threads;
+            pool.run([&](int member) {
+                calls[size_t(member)]++;
+                std::lock_guard<std::mutex> lock(mutex);
+                threads.insert(std::this_thread::get_id());
+                if (member == 0)
+                    memberZero = std::this_thread::get_id();
+            });
+            for (int member = 0; member < expected; member++)
+                ASSERT_EQ(calls[size_t(member)].load(), 1) << "member " << member << " round " << round;
+            ASSERT_EQ(memberZero, std::this_thread::get_id());
+            ASSERT_EQ(threads.size(), size_t(expected));
+        }
+    }
+}
+
+TEST(ThreadPool, ParallelForTakesEachIndexOnce)
+{
+    const struct {
+        int size;
+        uint32_t count;
+    } cases[] = { { 1, 0 }, { 1, 7 }, { 2, 0 }, { 2, 1 }, { 2, 5 }, { 3, 1000 }, { 4, 3 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " count " << c.count);
+        ThreadPool pool(c.size);
+        std::vector<std::atomic<int>> taken(c.count);
+        std::atomic<int> badMember { 0 };
+        pool.parallelFor(c.count, [&](uint32_t index, int member) {
+            taken[index]++;
+            if (member < 0 || member >= c.size)
+                badMember++;
+        });
+        EXPECT_EQ(badMember.load(), 0);
+        for (uint32_t i = 0; i < c.count; i++)
+            ASSERT_EQ(taken[i].load(), 1) << "index " << i;
+    }
+}
+
+TEST(ThreadPool, IndicesWaitingOnEarlierOnesFinish)
+{
+    // The wavefront pattern: index i may only finish after index i - 1 has.
+    // With indices handed out in order to free members this never deadlocks.
+    ThreadPool pool(3);
+    const uint32_t count = 64;
+    std::vector<std::atomic<bool>> done(count);
+    std::vector<uint32_t> order;
+    std::mutex mutex;
+    pool.parallelFor(count, [&](uint32_t index, int) {
+        while (index > 0 && !done[index - 1].load())
+            std::this_thread::yield();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            order.push_back(index);
+        }
+        done[index] = true;
+    });
+    ASSERT_EQ(order.size(), count);
+    for (uint32_t i = 0; i < count; i++)
+        EXPECT_EQ(order[i], i);
+}
