@@ -112,6 +112,10 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
             }
         }
 
+        if (const char* fault = cabacStateFault(*m_sbac)) {
+            xFault(m_verdict.syntaxRangeFaults, int32_t(rs), fault);
+            break;
+        }
         if (sps.useSAO)
             xParseSao(pic, *slice, rs);
 
@@ -119,6 +123,10 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
         if (m_report)
             m_report->setCtu(int32_t(rs));
         m_cuDecoder->parseCtu(ctu, isLast);
+        if (const char* fault = m_sbac->rangeFaults.take()) {
+            xFault(m_verdict.syntaxRangeFaults, int32_t(rs), fault);
+            break;
+        }
         if (substream.bitstream->bytePosition() > substream.size) {
             // The data ran out inside this CTU: what was parsed is not to be trusted.
             xFault(m_verdict.substreamOverReads, int32_t(rs), "slice data runs past the end of its NAL unit");

@@ -134,8 +134,9 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
 bool TDecTop::xCreateSubstitutePicture(int32_t lostPoc)
 {
     m_report.log(LogChannel::Note, "\ninserting lost poc : %d\n", lostPoc);
-    const TComSPS* sps = m_parameterSets.firstSequenceParameterSet();
-    const TComPPS* pps = m_parameterSets.firstPictureParameterSet();
+    // The substitute takes the geometry of the slice that misses it.
+    const TComSPS* sps = m_slicePilot->sps ? m_slicePilot->sps : m_parameterSets.firstSequenceParameterSet();
+    const TComPPS* pps = m_slicePilot->pps ? m_slicePilot->pps : m_parameterSets.firstPictureParameterSet();
     if (!sps || !pps || !checkPictureLimits(*sps).refusal.empty())
         return false;
     TComPic* pic = m_pictures.obtainBuffer(*sps, *pps, 0);
