@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "NalUnitOffsets.h"
 #include "common/TComPic.h"
 #include "report/DecodeReport.h"
 
@@ -51,10 +52,21 @@ ErrorsDock::ErrorsDock(QWidget* parent)
     showPictureStatus(nullptr);
 }
 
+ErrorsDock::~ErrorsDock() = default;
+
+void ErrorsDock::setStreamBytes(const uint8_t* data, size_t size)
+{
+    if (!data)
+        m_offsets.reset();
+    else if (!m_offsets || m_offsets->data() != data || m_offsets->size() != size)
+        m_offsets = std::make_unique<NalUnitOffsets>(data, size);
+}
+
 void ErrorsDock::clear()
 {
     m_table->setRowCount(0);
     m_listed.clear();
+    m_offsets.reset();
     showPictureStatus(nullptr);
 }
 
@@ -69,7 +81,9 @@ void ErrorsDock::update(const DecodeReport& report)
         m_table->insertRow(row);
         m_table->setItem(row, 0, cell(record.isError() ? tr("error") : tr("warning")));
         m_table->setItem(row, 1, cell(number(record.byteOffset, record.byteOffset >= 0)));
-        m_table->setItem(row, 2, cell(number(record.nalIndex, record.nalIndex >= 0)));
+        const int64_t nalIndex
+            = record.nalIndex < 0 && m_offsets ? m_offsets->indexAt(record.byteOffset) : record.nalIndex;
+        m_table->setItem(row, 2, cell(number(nalIndex, nalIndex >= 0)));
         m_table->setItem(row, 3, cell(number(record.poc, record.pocKnown)));
         m_table->setItem(row, 4, cell(number(record.ctuAddr, record.ctuAddr >= 0)));
         m_table->setItem(row, 5, cell(QString::fromStdString(record.message)));

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
 
 class DecodeReport;
+class NalUnitOffsets;
 class QLabel;
 class QTableWidget;
 class TComPic;
@@ -22,7 +24,11 @@ class ErrorsDock : public QDockWidget {
 
 public:
     explicit ErrorsDock(QWidget* parent = nullptr);
+    ~ErrorsDock() override;
 
+    // The mapped stream the records' offsets point into; records without a
+    // NAL unit index get theirs from it.
+    void setStreamBytes(const uint8_t* data, size_t size);
     // Adds the records not listed yet (a re-decode after a seek repeats them).
     void update(const DecodeReport& report);
     // The status line for the picture on display (null: none).
@@ -40,4 +46,5 @@ private:
     QTableWidget* m_table = nullptr;
     QLabel* m_status = nullptr;
     std::set<std::tuple<int64_t, int32_t, int32_t, std::string>> m_listed;
+    std::unique_ptr<NalUnitOffsets> m_offsets;
 };

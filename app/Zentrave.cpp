@@ -271,6 +271,7 @@ void Zentrave::updateErrors(const TComPic* picture)
     // Read between a result and its acknowledgement, while the worker waits.
     if (const TAppDecTop* driver = m_worker->navigator().driver()) {
         const DecodeReport& report = driver->decoder.report();
+        m_errorsDock->setStreamBytes(m_worker->navigator().fileData(), m_worker->navigator().fileSize());
         m_errorsDock->update(report);
         if (!report.records().empty())
             m_errorsDock->show();

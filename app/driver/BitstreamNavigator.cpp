@@ -141,7 +141,7 @@ TComPic* BitstreamNavigator::xDecodeFrame(int32_t n)
         total = n - (hasEntry ? entry.unitCount : 0) + 1;
         xDropAllPictures();
         xSeek(target);
-        core.firstSliceInPicture = true;
+        core.restart();
     }
     m_seekBackward = false;
     if (core.fatalError())

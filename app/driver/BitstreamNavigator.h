@@ -45,6 +45,7 @@ public:
     const NalIndex& nalIndex() { return m_index.entries(); }
     BackgroundNalIndex& index() { return m_index; }
     size_t fileSize() const { return m_file.size(); }
+    const uint8_t* fileData() const { return m_file.data(); }
     // The core met a stream it cannot decode; its message was printed and no
     // more of the file is read.
     bool stopped() const { return m_decoder && m_decoder->decoder.fatalError(); }

@@ -49,7 +49,8 @@ void TAppDecTop::teardown(PictureList* list)
 void TAppDecTop::completeTurn(uint32_t nalType, bool newPicture, bool streamFailed, TurnState& state,
                               const TurnEvents& events)
 {
-    if (newPicture || streamFailed || nalType == NAL_EOS) {
+    const bool endOfSequence = nalType == NAL_EOS || nalType == NAL_EOB;
+    if (newPicture || streamFailed || endOfSequence) {
         if (!decoder.firstSliceInSequence) {
             if (!(state.filteredAtEnd && streamFailed)) {
                 TComPic* picture = decoder.currentPicture();
@@ -58,8 +59,8 @@ void TAppDecTop::completeTurn(uint32_t nalType, bool newPicture, bool streamFail
                 if (picture && events.finished)
                     events.finished(*picture);
             }
-            state.filteredAtEnd = nalType == NAL_EOS;
-            if (nalType == NAL_EOS)
+            state.filteredAtEnd = endOfSequence;
+            if (endOfSequence)
                 decoder.firstSliceInSequence = true;
         } else {
             decoder.firstSliceInPicture = true;
@@ -84,10 +85,16 @@ void TAppDecTop::completeTurn(uint32_t nalType, bool newPicture, bool streamFail
             events.beforeDrop();
         dropAllPictures(list);
     }
-    if (nalType == NAL_EOS) {
+    if (endOfSequence) {
         emitReadyPictures(list, output);
         if (events.endOfSequence)
             events.endOfSequence();
+        // The next sequence's POCs start afresh: none of its pictures waits
+        // behind the last one output, and none of this one's is left waiting.
+        for (const auto& pic : *list)
+            if (pic->isNeededForOutput())
+                xTakeOff(*pic);
+        lastOutputPoc = kNoPicturePoc;
         decoder.firstSliceInPicture = false;
     }
     if (!newPicture && nalType < 32)

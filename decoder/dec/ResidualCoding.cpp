@@ -308,6 +308,7 @@ ResidualCodingResult parseResidualCoding(
                     const uint64_t remaining
                         = readCoeffAbsLevelRemaining(sbac, riceParam, params.extendedPrecision, dynamicRange);
                     absLevel[i] = baseLevel + remaining;
+                    checkCoeffLevel(sbac.rangeFaults, absLevel[i], dynamicRange);
                     if (statisticPending) {
                         const uint32_t statShift = std::min(riceStatistic / 4, kMaxRiceParam);
                         if (remaining >= (uint64_t(3) << statShift))

@@ -103,6 +103,8 @@ public:
 
     TComInputBitstream* bitstream() const { return m_bitstream; }
     uint32_t range() const { return m_range; }
+    // The offset lies below the range (always so between bins of valid data).
+    bool offsetBelowRange() const { return m_value < (m_range << 7); }
 
 private:
     // Next payload byte; 0 once the payload is exhausted.

@@ -34,6 +34,20 @@ int negativeCount(const TComReferencePictureSet& rps)
     return std::min(std::max(rps.numberOfNegativePictures, 0), shortTermCount(rps));
 }
 
+// A picture of another size or sample format cannot serve the slice (spliced
+// or damaged streams).
+bool fitsSlice(const TComPic& pic, const TComSlice& slice)
+{
+    if (!slice.sps)
+        return true;
+    const TComSPS& held = pic.sps();
+    const TComSPS& wanted = *slice.sps;
+    return held.picWidthInLumaSamples == wanted.picWidthInLumaSamples
+        && held.picHeightInLumaSamples == wanted.picHeightInLumaSamples
+        && held.chromaFormatIdc == wanted.chromaFormatIdc && held.bitDepths[0] == wanted.bitDepths[0]
+        && held.bitDepths[1] == wanted.bitDepths[1];
+}
+
 void prepareAsReference(TComPic& pic)
 {
     if (TComPicYuv* planes = pic.reconstruction())
@@ -129,7 +143,8 @@ int32_t findMissingReferences(const PictureList& pictures, const TComSlice& slic
         bool available = false;
         for (const auto& pic : pictures) {
             const TComSlice* first = firstSlice(*pic);
-            if (!pic->isLongTerm() && first && first->referenced && first->poc == poc) {
+            if (!pic->isLongTerm() && first && first->referenced && first->poc == poc
+                && fitsSlice(*pic, slice)) {
                 available = true;
                 break;
             }
@@ -243,7 +258,7 @@ void buildReferenceLists(const PictureList& pictures, TComSlice& slice, bool che
         if (!rps.used[i])
             continue;
         TComPic* pic = findShortTermReference(pictures, int32_t(int64_t(slice.poc) + rps.deltaPOC[i]));
-        if (!pic)
+        if (!pic || !fitsSlice(*pic, slice))
             continue;
         pic->setLongTerm(false);
         prepareAsReference(*pic);
@@ -253,7 +268,7 @@ void buildReferenceLists(const PictureList& pictures, TComSlice& slice, bool che
         if (!rps.used[i])
             continue;
         TComPic* pic = findLongTermReference(pictures, slice, rps.POC[i], rps.checkLTMSB[i]);
-        if (!pic)
+        if (!pic || !fitsSlice(*pic, slice))
             continue;
         pic->setLongTerm(true);
         prepareAsReference(*pic);

@@ -11,6 +11,7 @@
 #include "common/ContextTables.h"
 #include "common/TComMv.h"
 #include "dec/TComInputBitstream.h"
+#include "dec/SyntaxRangeChecks.h"
 #include "dec/TDecBinCABAC.h"
 
 class TComDataCU;
@@ -24,6 +25,7 @@ public:
 
     void setEngine(TDecBinCABAC* engine) { m_engine = engine; }
     TDecBinCABAC* engine() const { return m_engine; }
+    RangeFaults rangeFaults; // CU/TU values out of range in the current CTU
     // Remembers the bitstream and attaches it to the engine.
     void setBitstream(TComInputBitstream* bitstream);
     TComInputBitstream* bitstream() const { return m_bitstream; }

@@ -259,6 +259,7 @@ void TDecSbac::parseCuQpDelta(TComDataCU& ctu, uint32_t absPartIdx, uint32_t dep
         ctu.setCuRegion(se.se_cu_qp_sign_flag, uint8_t(sign), absPartIdx, depth);
         if (sign)
             delta = -delta;
+        checkCuQpDelta(rangeFaults, absValue, sign, ctuSps(ctu).qpBDOffset[0]);
     }
     const int qpBdOffset = ctuSps(ctu).qpBDOffset[0];
     const int predicted = ctu.qp(absPartIdx);

@@ -76,8 +76,10 @@ MotionVector TDecSbac::parseMvd(TComDataCU& ctu, uint32_t puAbsPartIdx, uint32_t
             ctu.setPuRegion(se.se_abs_mvd_minus2[list][c], minus2, puAbsPartIdx, depth, puIdx);
             magnitude = minus2 + 2;
         }
+        const uint64_t wideMagnitude = greater1[c] ? uint64_t(magnitude - 2) + 2 : 1;
         const uint32_t sign = decodeBypassBin();
         ctu.setPuRegion(se.se_mvd_sign_flag[list][c], uint8_t(sign), puAbsPartIdx, depth, puIdx);
+        checkMvdComponent(rangeFaults, wideMagnitude, sign != 0);
         value[c] = sign ? -int(magnitude) : int(magnitude);
     }
     return MotionVector(value[0], value[1]);

@@ -26,6 +26,7 @@ ParseVerdict& ParseVerdict::operator+=(const ParseVerdict& other)
     substreamOverReads += other.substreamOverReads;
     substreamMismatches += other.substreamMismatches;
     trailingByteMessages += other.trailingByteMessages;
+    syntaxRangeFaults += other.syntaxRangeFaults;
     return *this;
 }
 

@@ -41,13 +41,14 @@ struct ParseVerdict {
     uint64_t substreamOverReads = 0; // the engine read past a substream's end
     uint64_t substreamMismatches = 0; // a CTU's substream does not exist
     uint64_t trailingByteMessages = 0;
+    uint64_t syntaxRangeFaults = 0;      // a CU/TU value or the CABAC state out of range
 
     ParseVerdict& operator+=(const ParseVerdict& other);
 
     uint64_t faults() const
     {
         return missingSegmentEnds + earlySegmentEnds + missingSubsetEndBits + substreamsWithUnreadData
-            + substreamOverReads + substreamMismatches + trailingByteMessages;
+            + substreamOverReads + substreamMismatches + trailingByteMessages + syntaxRangeFaults;
     }
 };
 

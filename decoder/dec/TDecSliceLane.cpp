@@ -5,6 +5,7 @@
 
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
+#include "dec/SyntaxRangeChecks.h"
 #include "dec/TDecSliceLanes.h"
 
 bool TDecSlice::xWaitForLaneAbove(Segment& segment, uint32_t laneIdx, uint32_t ts)
@@ -115,6 +116,11 @@ void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
             }
         }
 
+        if (const char* fault = cabacStateFault(sbac)) {
+            xFault(lane, lane.counts.syntaxRangeFaults, int32_t(rs), fault);
+            failed = true;
+            break;
+        }
         if (sps.useSAO)
             xParseSao(sbac, pic, slice, rs);
 
@@ -122,6 +128,11 @@ void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
         if (!worker.coefficients.empty())
             ctu.shareCoefficientBuffer(worker.coefficients.data());
         cuDecoder.parseCtu(ctu, isLast);
+        if (const char* fault = sbac.rangeFaults.take()) {
+            xFault(lane, lane.counts.syntaxRangeFaults, int32_t(rs), fault);
+            failed = true;
+            break;
+        }
         if (substream.bitstream->bytePosition() > substream.size) {
             // The data ran out inside this CTU: what was parsed is not to be trusted.
             xFault(lane, lane.counts.substreamOverReads, int32_t(rs),

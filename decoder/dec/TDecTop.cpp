@@ -8,19 +8,14 @@
 
 namespace {
 
-bool isReferenceNalType(uint32_t type)
-{
-    return (type <= 15 && (type & 1)) || (type >= 16 && type <= 23);
-}
+bool isReferenceNalType(uint32_t type) { return (type <= 15 && (type & 1)) || (type >= 16 && type <= 23); }
 
-bool isSliceNalType(uint32_t type)
-{
-    return type <= 9 || (type >= 16 && type <= 21);
-}
+bool isSliceNalType(uint32_t type) { return type <= 9 || (type >= 16 && type <= 21); }
 
 } // namespace
 
-TDecTop::TDecTop() : m_pictures(&m_sliceAccess)
+TDecTop::TDecTop()
+    : m_pictures(&m_sliceAccess)
 {
     m_sbac.setEngine(&m_cabac);
     m_entropyFront.setSbac(&m_sbac);
@@ -29,13 +24,11 @@ TDecTop::TDecTop() : m_pictures(&m_sliceAccess)
     m_sliceDecoder.setReport(&m_report);
     m_gop.setReport(&m_report);
     m_parameterSets.setReport(&m_report);
-    m_seiReader.setNoteSink([this](const std::string& text) { m_report.log(LogChannel::Note, "%s", text.c_str()); });
+    m_seiReader.setNoteSink(
+        [this](const std::string& text) { m_report.log(LogChannel::Note, "%s", text.c_str()); });
 }
 
-TDecTop::~TDecTop()
-{
-    destroy();
-}
+TDecTop::~TDecTop() { destroy(); }
 
 void TDecTop::setThreadCount(int count)
 {
@@ -58,10 +51,7 @@ void TDecTop::create()
     m_sliceIdx = 0;
 }
 
-void TDecTop::init()
-{
-    m_gop.init();
-}
+void TDecTop::init() { m_gop.init(); }
 
 void TDecTop::destroy()
 {
@@ -86,22 +76,23 @@ void TDecTop::xFatal(const char* message)
     m_fatalError = true;
 }
 
-bool TDecTop::decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplayedPoc)
+bool TDecTop::decodeNalUnit(InputNALUnit& nal, int& skipCount, int& /*lastDisplayedPoc*/)
 {
     if (m_fatalError)
         return false;
     if (nal.layerId > 0) {
-        m_report.log(LogChannel::Warning, "Warning: found NAL unit with nuh_layer_id equal to %d. Ignoring.\n",
-                     int(nal.layerId));
+        m_report.log(LogChannel::Warning,
+            "Warning: found NAL unit with nuh_layer_id equal to %d. Ignoring.\n", int(nal.layerId));
         return false;
     }
     if (nal.cabacZeroWords)
-        m_report.log(LogChannel::Note, "\nDetected %d instances of cabac_zero_word\n", int(nal.cabacZeroWords));
+        m_report.log(
+            LogChannel::Note, "\nDetected %d instances of cabac_zero_word\n", int(nal.cabacZeroWords));
     m_cavlc.setBitstream(&nal.bitstream);
 
     const uint32_t type = nal.nalUnitType;
     if (isSliceNalType(type))
-        return xDecodeSlice(nal, skipCount, lastDisplayedPoc);
+        return xDecodeSlice(nal, skipCount);
 
     switch (type) {
     case NAL_VPS:
@@ -115,14 +106,8 @@ bool TDecTop::decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplaye
         m_report.log(LogChannel::Note, "Note: found NAL_UNIT_ACCESS_UNIT_DELIMITER\n");
         break;
     case NAL_EOS:
-        m_associatedIrapType = NO_IRAP_TYPE;
-        m_irapPoc = 0;
-        m_randomAccessPoc = 2147483647;
-        m_prevPoc = 2147483647;
-        m_prevSliceSkipped = false;
-        m_skippedPoc = 0;
-        break;
-    case NAL_EOB:
+    case NAL_EOB: // the next picture starts a new bitstream, so a new sequence too
+        xResetSequenceState();
         break;
     case NAL_FD: {
         // ff_byte payload up to the trailing bits.
@@ -140,8 +125,8 @@ bool TDecTop::decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplaye
     case NAL_SUFFIX_SEI:
         if (m_currentPic) {
             SEIMessages messages;
-            m_seiReader.parseSeiMessages(&nal.bitstream, messages, type,
-                                         m_parameterSets.activeSequenceParameterSet(), nullptr);
+            m_seiReader.parseSeiMessages(
+                &nal.bitstream, messages, type, m_parameterSets.activeSequenceParameterSet(), nullptr);
             for (auto& message : messages)
                 m_currentPic->seiMessages().push_back(std::move(message));
         } else {
@@ -161,6 +146,27 @@ bool TDecTop::decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplaye
         break;
     }
     return false;
+}
+
+void TDecTop::xResetSequenceState()
+{
+    m_associatedIrapType = NO_IRAP_TYPE;
+    m_irapPoc = 0;
+    m_randomAccessPoc = 2147483647;
+    m_prevPoc = 2147483647;
+    m_prevSliceSkipped = false;
+    m_skippedPoc = 0;
+}
+
+void TDecTop::restart()
+{
+    xResetSequenceState();
+    m_prevTid0Poc = 0;
+    m_craNoRaslOutputFlag = false;
+    m_prefixSeiQueue.clear();
+    m_pendingSei.clear();
+    firstSliceInPicture = true;
+    firstSliceInSequence = true;
 }
 
 void TDecTop::xDiscardPrefixSei()
@@ -213,7 +219,7 @@ void TDecTop::xUpdatePreviousTid0Poc(const TComSlice& slice, uint32_t temporalId
         m_prevTid0Poc = slice.poc;
 }
 
-bool TDecTop::xIsRandomAccessSkipPicture(int& skipCount, int& lastDisplayedPoc)
+bool TDecTop::xIsRandomAccessSkipPicture(int& skipCount)
 {
     const TComSlice& slice = *m_slicePilot;
     const uint32_t type = slice.nalUnitType;
@@ -229,26 +235,24 @@ bool TDecTop::xIsRandomAccessSkipPicture(int& skipCount, int& lastDisplayedPoc)
         } else {
             if (!m_skipWarningShown) {
                 m_report.log(LogChannel::Note,
-                             "\nWarning: this is not a valid random access point and the data is discarded until "
-                             "the first CRA picture");
+                    "\nWarning: this is not a valid random access point and the data is discarded until "
+                    "the first CRA picture");
                 m_report.warning("pictures before the first random access point skipped");
                 m_skipWarningShown = true;
             }
             return true;
         }
     } else if (slice.poc < m_randomAccessPoc && slice.isRASL()) {
-        lastDisplayedPoc++;
         return true;
     }
     if (m_associatedIrapType >= NAL_BLA_W_LP && m_associatedIrapType <= NAL_BLA_N_LP && slice.poc < m_irapPoc
         && slice.isRASL()) {
-        lastDisplayedPoc++;
         return true;
     }
     return false;
 }
 
-bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayedPoc)
+bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount)
 {
     TComSlice& pilot = *m_slicePilot;
     pilot.initSlice();
@@ -264,7 +268,8 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
 
     m_report.clearPoc();
     if (!m_cavlc.parseSliceSegmentHeader(&pilot, &m_parameterSets, m_prevTid0Poc)) {
-        m_report.log(LogChannel::Warning, "Warning: slice segment refers to a missing parameter set; skipped.\n");
+        m_report.log(
+            LogChannel::Warning, "Warning: slice segment refers to a missing parameter set; skipped.\n");
         const TComPPS* pps = m_parameterSets.findPictureParameterSet(pilot.ppsId);
         m_report.error(pps ? "slice refers to SPS " + std::to_string(pps->spsId) + ", never received"
                            : "slice refers to PPS " + std::to_string(pilot.ppsId) + ", never received");
@@ -305,7 +310,7 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
     }
 
     m_report.setPoc(pilot.poc);
-    if (xIsRandomAccessSkipPicture(skipCount, lastDisplayedPoc)) {
+    if (xIsRandomAccessSkipPicture(skipCount)) {
         m_prevSliceSkipped = true;
         m_skippedPoc = pilot.poc;
         return false;
@@ -313,8 +318,7 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
     m_prevSliceSkipped = false;
 
     if (!pilot.dependentSliceSegmentFlag && pilot.poc != m_prevPoc && !firstSliceInSequence
-        && pilot.sliceSegmentAddress != 0)
-    {
+        && pilot.sliceSegmentAddress != 0) {
         m_report.log(LogChannel::Note, "Warning, the first slice of a picture might have been lost!\n");
         m_report.error("the first slice segment of the picture is missing");
     }
@@ -330,7 +334,8 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
 
     // Substitute pictures for lost references (at most one per entry of the set).
     for (int attempt = 0; attempt < MAX_NUM_REF_PICS; attempt++) {
-        const int32_t lost = findMissingReferences(m_pictures, pilot, true, m_randomAccessPoc, false, &m_report);
+        const int32_t lost
+            = findMissingReferences(m_pictures, pilot, true, m_randomAccessPoc, false, &m_report);
         if (lost <= 0)
             break;
         m_report.error("reference picture POC " + std::to_string(lost - 1) + " is missing");
@@ -348,7 +353,7 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
             || pilot.addresses.sliceSegmentEnd > ctus || pilot.addresses.sliceStart >= ctus
             || pilot.addresses.sliceEnd > ctus) {
             m_report.error("slice segment does not fit its picture (PPS " + std::to_string(pilot.ppsId)
-                           + ", address " + std::to_string(pilot.addresses.sliceSegmentStart) + "); skipped");
+                + ", address " + std::to_string(pilot.addresses.sliceSegmentStart) + "); skipped");
             return false;
         }
     }
@@ -361,7 +366,8 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayed
 
     TComSlice* slice = m_currentPic->slice(m_sliceIdx);
     if (!slice) {
-        m_report.error("slice segment " + std::to_string(m_sliceIdx) + " of the picture cannot be held; skipped");
+        m_report.error(
+            "slice segment " + std::to_string(m_sliceIdx) + " of the picture cannot be held; skipped");
         return false;
     }
     const TComPicSym& sym = m_currentPic->picSym();
@@ -404,7 +410,7 @@ void TDecTop::xDecodeSliceData(InputNALUnit& nal)
     const TComPicSym& sym = m_currentPic->picSym();
     if (firstSliceInPicture)
         m_cuDecoder.create(sym.totalDepth() + 1, sym.ctuWidth(), sym.ctuHeight(),
-                           ChromaFormat(m_currentPic->sps().chromaFormatIdc));
+            ChromaFormat(m_currentPic->sps().chromaFormatIdc));
     m_gop.decodeSliceSegmentData(nal.bitstream, *m_currentPic, m_sliceDecoder);
     m_sbac.setBitstream(nullptr);
 }
@@ -413,15 +419,15 @@ void TDecTop::finishPicture(int& poc, PictureList*& list)
 {
     if (!m_currentPic)
         return;
-    const uint32_t concealed = concealCtus(*m_currentPic, m_sliceDecoder.ctusDecoded(),
-                                           concealmentSource(m_pictures, *m_currentPic));
+    const uint32_t concealed = concealCtus(
+        *m_currentPic, m_sliceDecoder.ctusDecoded(), concealmentSource(m_pictures, *m_currentPic));
     if (concealed) {
         const TComSlice* first = m_currentPic->slice(0);
         if (first)
             m_report.setPoc(first->poc);
         m_report.clearCtu();
         m_report.error(std::to_string(concealed) + " of " + std::to_string(m_currentPic->picSym().ctuCount())
-                       + " CTUs not decoded; concealed");
+            + " CTUs not decoded; concealed");
     }
     m_gop.completePicture(*m_currentPic);
     m_pictures.sortByPoc();

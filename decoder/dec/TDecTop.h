@@ -37,8 +37,14 @@ public:
     void releasePictures();
 
     // True when the unit starts a new picture and was not consumed: finish the
-    // current picture and present the same unit again.
+    // current picture and present the same unit again. lastDisplayedPoc is
+    // left as it is (skipped pictures do not move the output bookkeeping).
     bool decodeNalUnit(InputNALUnit& nal, int& skipCount, int& lastDisplayedPoc);
+    // Forgets what spans pictures (random access point, POC history, pending
+    // SEI) before decoding resumes at a random access point elsewhere in the
+    // stream: the next picture starts a new coded video sequence, so the RASL
+    // pictures of a CRA picture there are skipped.
+    void restart();
     // Finishes the current picture; poc receives the POC of its last slice and
     // list the picture list (unchanged when there is no current picture).
     void finishPicture(int& poc, PictureList*& list);
@@ -86,8 +92,10 @@ public:
     void dropCurrentPicture() { m_currentPic = nullptr; }
 
 private:
-    bool xDecodeSlice(InputNALUnit& nal, int& skipCount, int& lastDisplayedPoc);
-    bool xIsRandomAccessSkipPicture(int& skipCount, int& lastDisplayedPoc);
+    bool xDecodeSlice(InputNALUnit& nal, int& skipCount);
+    bool xIsRandomAccessSkipPicture(int& skipCount);
+    // After an end of sequence or of bitstream.
+    void xResetSequenceState();
     void xUpdatePreviousTid0Poc(const TComSlice& slice, uint32_t temporalId);
     void xParseParameterSet(InputNALUnit& nal);
     void xDiscardPrefixSei();

@@ -70,8 +70,9 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
         return false; // the header parse already refused such a slice
     if (!ppsFitsSps(*pps, *sps)) {
         m_report.log(LogChannel::Warning, "Warning: PPS %d does not fit SPS %d; slice skipped.\n", pps->ppsId,
-                     sps->spsId);
-        m_report.error("PPS " + std::to_string(pps->ppsId) + " does not fit SPS " + std::to_string(sps->spsId));
+            sps->spsId);
+        m_report.error(
+            "PPS " + std::to_string(pps->ppsId) + " does not fit SPS " + std::to_string(sps->spsId));
         return false;
     }
     m_parameterSets.ppsMap().clearChanged(pps->ppsId);
@@ -84,7 +85,8 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
 
     xParsePrefixSei(m_parameterSets.activeSequenceParameterSet(), m_pendingSei);
 
-    if (sps->rangeExtension.extendedPrecisionProcessingFlag || sps->bitDepths[0] > 12 || sps->bitDepths[1] > 12) {
+    if (sps->rangeExtension.extendedPrecisionProcessingFlag || sps->bitDepths[0] > 12
+        || sps->bitDepths[1] > 12) {
         xFatal("High bit depth support must be enabled at compile-time in order to decode this bitstream\n");
         return false;
     }
@@ -103,8 +105,8 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
     }
     TComPic* pic = m_pictures.obtainBuffer(*sps, *pps, temporalId);
     if (!pic) {
-        m_report.log(LogChannel::Warning, "Warning: picture size of SPS %d cannot be decoded; slice skipped.\n",
-                     sps->spsId);
+        m_report.log(LogChannel::Warning,
+            "Warning: picture size of SPS %d cannot be decoded; slice skipped.\n", sps->spsId);
         m_report.error("picture size of SPS " + std::to_string(sps->spsId) + " cannot be decoded");
         return false;
     }
@@ -132,8 +134,9 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
 bool TDecTop::xCreateSubstitutePicture(int32_t lostPoc)
 {
     m_report.log(LogChannel::Note, "\ninserting lost poc : %d\n", lostPoc);
-    const TComSPS* sps = m_parameterSets.firstSequenceParameterSet();
-    const TComPPS* pps = m_parameterSets.firstPictureParameterSet();
+    // The substitute takes the geometry of the slice that misses it.
+    const TComSPS* sps = m_slicePilot->sps ? m_slicePilot->sps : m_parameterSets.firstSequenceParameterSet();
+    const TComPPS* pps = m_slicePilot->pps ? m_slicePilot->pps : m_parameterSets.firstPictureParameterSet();
     if (!sps || !pps || !checkPictureLimits(*sps).refusal.empty())
         return false;
     TComPic* pic = m_pictures.obtainBuffer(*sps, *pps, 0);
@@ -142,7 +145,8 @@ bool TDecTop::xCreateSubstitutePicture(int32_t lostPoc)
 
     TComPic* source = findClosestPicture(m_pictures, lostPoc, m_slicePilot->poc);
     if (source && source != pic && source->reconstruction() && pic->reconstruction()) {
-        m_report.log(LogChannel::Note, "copying picture %d to %d (%d)\n", source->poc(), lostPoc, m_slicePilot->poc);
+        m_report.log(
+            LogChannel::Note, "copying picture %d to %d (%d)\n", source->poc(), lostPoc, m_slicePilot->poc);
         source->reconstruction()->copyTo(*pic->reconstruction());
     }
 
@@ -154,7 +158,7 @@ bool TDecTop::xCreateSubstitutePicture(int32_t lostPoc)
     slice->poc = lostPoc;
     m_prevTid0Poc = lostPoc;
     pic->setReconstructed(true);
-    pic->setNeededForOutput(true);
+    pic->setNeededForOutput(false); // a stand-in for references, not a picture of the stream
     if (m_randomAccessPoc == 2147483647)
         m_randomAccessPoc = lostPoc;
     return true;

@@ -37,8 +37,12 @@ CheckRun runCheck(const std::string& path, int seconds)
 {
     // ZENTRAVE_SWEEP_CLI=PATH checks with another build of the tool (e.g. a copy kept during rebuilds).
     const char* cli = std::getenv("ZENTRAVE_SWEEP_CLI");
-    const std::string command = "timeout -s KILL " + std::to_string(seconds) + " "
-        + shellQuote(cli ? cli : ZENTRAVE_CLI) + " check " + shellQuote(path) + " 2>/dev/null";
+    // A sanitizer report aborts (status 134), never passes for the stream's errors (status 1).
+    const std::string command
+        = "ASAN_OPTIONS=\"$ASAN_OPTIONS:abort_on_error=1\" "
+          "UBSAN_OPTIONS=\"$UBSAN_OPTIONS:abort_on_error=1:halt_on_error=1\" timeout -s KILL "
+        + std::to_string(seconds) + " " + shellQuote(cli ? cli : ZENTRAVE_CLI) + " check " + shellQuote(path)
+        + " 2>/dev/null";
     CheckRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -56,7 +60,11 @@ bool quick() { return std::getenv("ZENTRAVE_QUICK") != nullptr; }
 
 struct SweepFigures {
     int mutants = 0;
+    int crashes = 0; // killed by a signal other than the time limit's
+    int hangs = 0; // killed at the time limit
     int withErrors = 0;
+    int damagingSliceData = 0;
+    int damagingSliceDataWithErrors = 0;
 };
 
 // Checks every mutant of the streams; stride > 1 takes every stride-th one.
@@ -90,7 +98,13 @@ SweepFigures sweep(const std::vector<std::string>& paths, int perKind, int strid
                     || run.output.rfind("error: ", 0) == 0;
                 if (hasError)
                     figures.withErrors++;
+                if (run.status == 128 + 9)
+                    figures.hangs++;
+                else if (run.status >= 124)
+                    figures.crashes++;
                 if (mutant.breaksSliceData) {
+                    figures.damagingSliceData++;
+                    figures.damagingSliceDataWithErrors += hasError ? 1 : 0;
                     EXPECT_TRUE(hasError) << "no error record for damaged slice data";
                     EXPECT_EQ(run.status, 1);
                 }
@@ -125,7 +139,10 @@ TEST(CorruptedStreamSweep, CorpusMutantsNeverCrashAndReportDamagedSliceData)
     // Two mutants of each kind per stream; a quick run takes every seventh.
     const SweepFigures figures = sweep(paths, 2, quick() ? 7 : 1, 30);
     EXPECT_GT(figures.withErrors, 0);
-    std::printf("corpus sweep: %d mutants, %d with errors\n", figures.mutants, figures.withErrors);
+    std::printf("corpus sweep: %d mutants, %d crashes, %d over the time limit, %d with error records "
+                "(%d of %d that damage slice data)\n",
+        figures.mutants, figures.crashes, figures.hangs, figures.withErrors,
+        figures.damagingSliceDataWithErrors, figures.damagingSliceData);
 }
 
 // Long: run by hand with ZENTRAVE_SWEEP_CONFORMANCE=N (mutants per kind and stream),
@@ -149,5 +166,6 @@ TEST(CorruptedStreamSweep, ConformanceMutantsNeverCrash)
     if (paths.empty())
         GTEST_SKIP() << "no conformance streams at " << folder;
     const SweepFigures figures = sweep(paths, std::atoi(count), 1, 60);
-    std::printf("conformance sweep: %d mutants, %d with errors\n", figures.mutants, figures.withErrors);
+    std::printf("conformance sweep: %d mutants, %d crashes, %d over the time limit, %d with error records\n",
+        figures.mutants, figures.crashes, figures.hangs, figures.withErrors);
 }

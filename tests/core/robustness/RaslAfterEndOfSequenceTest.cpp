@@ -1,19 +1,20 @@
-// A CRA picture after an end of sequence starts a new coded video sequence:
-// its RASL pictures are neither decoded nor output. The fixture is cut from
-// the open-GOP corpus stream at NAL unit boundaries: the stream up to its
-// second CRA picture, an end of sequence, the parameter sets, then the rest
-// from that CRA on, so that the RASL pictures meet the pictures of the
-// earlier sequence with the POCs they reference.
+// A CRA picture after an end of sequence (or of bitstream) starts a new coded
+// video sequence: its RASL pictures are neither decoded nor output, and the
+// new sequence's pictures leave in their own POC order even when its POCs lie
+// below the last sequence's. Without an end of sequence the RASL pictures
+// are decoded from substitutes for the pictures they miss, and those
+// substitutes are never output. The fixtures are cut from the open-GOP corpus
+// stream at NAL unit boundaries.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "BitstreamNavigator.h"
 #include "Mutants.h"
 #include "support/Corpus.h"
 
@@ -25,42 +26,169 @@ std::vector<uint8_t> readBytes(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-} // namespace
+// The open-GOP stream in pieces: output order POC 0..23, an IDR picture, CRA
+// pictures at POC 8 and 16 with two RASL pictures each (6, 7 and 14, 15; the
+// latter reference 9, 11 and 13).
+struct OpenGop {
+    std::vector<uint8_t> bytes;
+    size_t firstVcl = 0;
+    size_t cra8 = 0; // byte positions of the CRA pictures' start codes
+    size_t cra16 = 0;
 
-TEST(RaslAfterEndOfSequence, AreNeitherDecodedNorOutput)
+    std::vector<uint8_t> parameterSets() const { return { bytes.begin(), bytes.begin() + long(firstVcl) }; }
+    std::vector<uint8_t> upTo(size_t at) const { return { bytes.begin(), bytes.begin() + long(at) }; }
+    std::vector<uint8_t> from(size_t at) const { return { bytes.begin() + long(at), bytes.end() }; }
+};
+
+const std::vector<uint8_t> kEndOfSequence = { 0, 0, 1, 0x48, 0x01 };
+const std::vector<uint8_t> kEndOfBitstream = { 0, 0, 1, 0x4A, 0x01 };
+
+std::vector<uint8_t> join(std::initializer_list<const std::vector<uint8_t>*> parts)
 {
-    const std::string folder = ZENTRAVE_STREAMS;
-    const std::vector<uint8_t> original = readBytes(folder + "/open_gop.bin");
-    const std::vector<NalUnitSpan> units = nalUnitSpans(original);
-    // Output order POC 0..23; CRA pictures at POC 8 and 16, each with two RASL pictures.
+    std::vector<uint8_t> out;
+    for (const auto* part : parts)
+        out.insert(out.end(), part->begin(), part->end());
+    return out;
+}
+
+std::vector<int> range(int first, int last)
+{
+    std::vector<int> pocs;
+    for (int poc = first; poc <= last; poc++)
+        pocs.push_back(poc);
+    return pocs;
+}
+
+std::vector<int> concat(std::vector<int> a, const std::vector<int>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+constexpr int kAnyPicture = -1; // a RASL picture decoded from substitutes
+
+struct Case {
+    const char* name;
+    std::vector<uint8_t> (*build)(const OpenGop&);
+    std::vector<int> outputPocs; // original POCs in expected output order
+    int status;
+};
+
+const Case kCases[] = {
+    { "EndOfSequenceThenCraWhoseRaslReferencesAreAbsent",
+        [](const OpenGop& s) {
+            const auto head = s.upTo(s.cra8), tail = s.from(s.cra16);
+            return join({ &head, &kEndOfSequence, &tail });
+        },
+        concat(range(0, 5), range(16, 23)), 0 },
+    { "EndOfSequenceThenCraWhoseRaslReferencesMatchEarlierPocs",
+        [](const OpenGop& s) {
+            const auto head = s.upTo(s.cra16), params = s.parameterSets(), tail = s.from(s.cra16);
+            return join({ &head, &kEndOfSequence, &params, &tail });
+        },
+        concat(range(0, 13), range(16, 23)), 0 },
+    { "NewSequenceWithPocsBelowTheLastOutput",
+        [](const OpenGop& s) {
+            const auto head = s.upTo(s.cra16), params = s.parameterSets(), tail = s.from(s.cra8);
+            return join({ &head, &kEndOfSequence, &params, &tail });
+        },
+        concat(range(0, 13), range(8, 23)), 0 },
+    { "EndOfBitstreamThenCra",
+        [](const OpenGop& s) {
+            const auto head = s.upTo(s.cra16), params = s.parameterSets(), tail = s.from(s.cra16);
+            return join({ &head, &kEndOfBitstream, &params, &tail });
+        },
+        concat(range(0, 13), range(16, 23)), 0 },
+    { "CraWithoutEndOfSequenceDecodesRaslFromSubstitutes",
+        [](const OpenGop& s) {
+            const auto head = s.upTo(s.cra8), tail = s.from(s.cra16);
+            return join({ &head, &tail });
+        },
+        concat(range(0, 5), { kAnyPicture, kAnyPicture, 16, 17, 18, 19, 20, 21, 22, 23 }), 1 },
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class RaslAfterEndOfSequence : public ::testing::TestWithParam<Case> { };
+
+OpenGop loadOpenGop()
+{
+    OpenGop stream;
+    stream.bytes = readBytes(std::string(ZENTRAVE_STREAMS) + "/open_gop.bin");
     std::vector<size_t> cras;
-    size_t firstVcl = units.size();
-    for (size_t i = 0; i < units.size(); i++) {
-        if (units[i].type == 21)
-            cras.push_back(i);
-        if (units[i].type < 32 && firstVcl == units.size())
-            firstVcl = i;
+    stream.firstVcl = stream.bytes.size();
+    for (const NalUnitSpan& unit : nalUnitSpans(stream.bytes)) {
+        if (unit.type == 21)
+            cras.push_back(unit.start);
+        if (unit.type < 32 && stream.firstVcl == stream.bytes.size())
+            stream.firstVcl = unit.start;
     }
-    ASSERT_EQ(cras.size(), 2u);
-    const size_t cut = units[cras[1]].start;
+    EXPECT_EQ(cras.size(), 2u);
+    stream.cra8 = cras.size() > 0 ? cras[0] : 0;
+    stream.cra16 = cras.size() > 1 ? cras[1] : 0;
+    return stream;
+}
 
-    std::vector<uint8_t> fixture(original.begin(), original.begin() + long(cut));
-    const uint8_t endOfSequence[] = { 0, 0, 1, 0x48, 0x01 };
-    fixture.insert(fixture.end(), std::begin(endOfSequence), std::end(endOfSequence));
-    fixture.insert(fixture.end(), original.begin(), original.begin() + long(units[firstVcl].start));
-    fixture.insert(fixture.end(), original.begin() + long(cut), original.end());
-    const std::string path = ::testing::TempDir() + "rasl_after_eos.bin";
+std::string writeFixture(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = ::testing::TempDir() + "rasl_" + name + ".bin";
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(fixture.data()), std::streamsize(fixture.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
 
-    // Expected: the original pictures in output order without the RASL
-    // pictures of the second CRA (POC 14 and 15).
-    std::vector<std::string> expected = readPictureMd5s(folder + "/open_gop.md5");
-    ASSERT_EQ(expected.size(), 24u);
-    expected.erase(expected.begin() + 14, expected.begin() + 16);
+TEST_P(RaslAfterEndOfSequence, OutputsTheStreamsPicturesInOrder)
+{
+    const OpenGop stream = loadOpenGop();
+    const std::vector<std::string> reference
+        = readPictureMd5s(std::string(ZENTRAVE_STREAMS) + "/open_gop.md5");
+    ASSERT_EQ(reference.size(), 24u);
 
+    const std::string path = writeFixture(GetParam().name, GetParam().build(stream));
     const CommandResult run = runCli({ "decode", path, "--md5" });
     std::remove(path.c_str());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(lines(run.output), expected);
+
+    EXPECT_EQ(run.status, GetParam().status);
+    const std::vector<std::string> decoded = lines(run.output);
+    const std::vector<int>& pocs = GetParam().outputPocs;
+    ASSERT_EQ(decoded.size(), pocs.size());
+    for (size_t i = 0; i < pocs.size(); i++) {
+        if (pocs[i] == kAnyPicture) {
+            // Decoded from substitutes: not a picture of the original, and no substitute itself.
+            for (const std::string& md5 : reference)
+                EXPECT_NE(decoded[i], md5) << "output " << i;
+        } else {
+            EXPECT_EQ(decoded[i], reference[size_t(pocs[i])])
+                << "output " << i << " should be POC " << pocs[i];
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RaslAfterEndOfSequence, ::testing::ValuesIn(kCases),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The window's navigation seeks back to the start of a stream that begins
+// with a CRA picture after it has passed a later sequence: the start is a new
+// sequence again, so the first CRA picture's RASL pictures stay skipped.
+TEST(RaslAfterEndOfSequence, SeekBackToTheFirstCraSkipsItsRaslPictures)
+{
+    const OpenGop stream = loadOpenGop();
+    // CRA 16 (RASL 15, 14), 17..23; end of sequence; CRA 8 (RASL 7, 6), 9..23.
+    const auto params = stream.parameterSets(), first = stream.from(stream.cra16),
+               second = stream.from(stream.cra8);
+    const std::string path
+        = writeFixture("seek", join({ &params, &first, &kEndOfSequence, &params, &second }));
+
+    BitstreamNavigator navigator;
+    ASSERT_TRUE(navigator.open(path));
+    TComPic* picture = navigator.goTo(15);
+    if (!picture) // the open read to the end looking for POC 0: the second try seeks
+        picture = navigator.goTo(15);
+    ASSERT_NE(picture, nullptr); // POC 15 of the second sequence
+    for (const DecodeRecord& record : navigator.driver()->decoder.report().records())
+        EXPECT_NE(record.severity, Severity::Error) << record.message;
+    navigator.close();
+    std::remove(path.c_str());
+}
+
+} // namespace

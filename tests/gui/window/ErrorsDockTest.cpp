@@ -1,5 +1,5 @@
 // The Errors dock: hidden for a clean stream; for a damaged one it lists the
-// decoder's records with their POC, shows whether the picture on display was
+// decoder's records with their NAL unit and POC, shows whether the picture on display was
 // concealed, and a double-click on a record steps to its picture.
 
 #include "app/Zentrave.h"
@@ -84,6 +84,12 @@ TEST(ErrorsDock, ListsRecordsShowsConcealmentAndStepsToTheRecordsPicture)
     ASSERT_GT(opened.table->rowCount(), 0);
     EXPECT_EQ(opened.table->item(0, 0)->text(), "error");
     EXPECT_EQ(opened.table->item(0, 3)->text(), "1");
+    // The NAL unit column: the damaged unit's index in the file.
+    int unitsBefore = 0;
+    for (int at = bytes.indexOf(QByteArray("\x00\x00\x01", 3)); at >= 0 && at < trail;
+         at = bytes.indexOf(QByteArray("\x00\x00\x01", 3), at + 3))
+        unitsBefore++;
+    EXPECT_EQ(opened.table->item(0, 2)->text(), QString::number(unitsBefore));
     EXPECT_EQ(opened.status->text(), "Picture 1: concealed (not all of it could be decoded)");
 
     // Stepping back and forth decodes picture 1 again: its records are listed once.
