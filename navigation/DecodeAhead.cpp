@@ -89,8 +89,11 @@ bool DecodeAhead::interrupted(uint64_t file, int32_t target)
     m_wake.wait(lock, [&] { return m_quit || m_pauses == 0 || m_fileGeneration != file; });
     if (m_quit || m_fileGeneration != file)
         return true;
+    if (target == INT32_MIN || m_shown == INT32_MAX)
+        return false; // opening: the first picture
     // Stepping on past the target is cheaper than a seek; a jump far away is not.
-    return target > m_shown + kMaxAhead * 2 || target < m_shown - kMaxAhead * 2;
+    const int64_t distance = int64_t(target) - m_shown;
+    return distance > kMaxAhead * 2 || distance < -kMaxAhead * 2;
 }
 
 void DecodeAhead::run()

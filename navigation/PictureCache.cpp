@@ -73,7 +73,7 @@ bool PictureCache::insert(std::shared_ptr<const CachedPicture> picture, bool sho
         for (auto* slot : order) {
             if (held + size <= m_budget)
                 break;
-            if (!slot->second.shown && slot->first > keepAfter)
+            if (slot->first == keepAfter || (!slot->second.shown && slot->first > keepAfter))
                 return false;
             held -= slot->second.bytes;
         }

@@ -31,9 +31,9 @@ public:
 
     // Adds a picture (replacing one of its POC), evicting the least recently
     // shown ones to fit. Refused, leaving the cache as it was, when it is
-    // larger than the budget or when room would cost a picture not yet shown
-    // with a POC above keepAfter (decode-ahead stops there instead of
-    // evicting its own work).
+    // larger than the budget or when room would cost the picture at keepAfter
+    // (the one on screen) or one not yet shown with a POC above it:
+    // decode-ahead stops there instead of evicting its own work.
     bool insert(std::shared_ptr<const CachedPicture> picture, bool shown, int32_t keepAfter = INT32_MAX);
 
     // POCs held, first to be evicted first.
