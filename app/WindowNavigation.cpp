@@ -4,6 +4,7 @@
 
 #include "app/Zentrave.h"
 
+#include "app/PictureTableLoader.h"
 #include "app/WidgetRefs.h"
 #include "navigation/DecodeAhead.h"
 #include "navigation/PictureCache.h"
@@ -91,6 +92,7 @@ void Zentrave::closeBitstream()
     // belong to the closed file and are dropped.
     m_file++;
     m_openPending = false;
+    m_tableLoader->cancel();
     m_ahead->close();
     m_cache->clear();
     m_cachedShown = -1;

@@ -3,6 +3,7 @@
 
 #include "app/AppIcon.h"
 #include "app/ErrorsDock.h"
+#include "app/PictureTableLoader.h"
 #include "app/PreferencesDialog.h"
 #include "app/StartDialog.h"
 #include "app/WidgetRefs.h"
@@ -75,6 +76,7 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     m_ahead->onCached = [progressed](int32_t) { progressed(); };
     m_ahead->onIdle = progressed;
     m_worker->setDecodeAhead(m_ahead.get());
+    m_tableLoader = new PictureTableLoader(this);
 
     // The Stream dock: units, syntax and bytes, charts, references, summary.
     m_streamArea = new StreamArea(this);
@@ -86,6 +88,7 @@ Zentrave::~Zentrave()
 {
     m_worker->shutdown();
     m_ahead->shutdown();
+    m_tableLoader->cancel();
     // The references must not outlive the widgets they point to.
     if (paintWidget == m_ui->mainPaintWidget) {
         paintWidget = nullptr;
@@ -163,6 +166,7 @@ void Zentrave::loadBitstream(const QString& path)
         return;
     // The worker encodes the path in the platform's file-name encoding.
     m_errorsDock->clear();
+    m_tableLoader->cancel();
     m_ahead->close();
     m_cache->clear();
     m_cachedShown = -1;
@@ -240,18 +244,42 @@ void Zentrave::takeOpenResult(const NavigationResult& result)
     m_currentFile = m_openingFile;
     m_streamPath = m_openingStreamPath;
     const std::string localPath = QFile::encodeName(m_streamPath).toStdString();
-    std::ifstream headers(localPath, std::ios::binary);
-    m_pictureTable.build(headers);
+    // A whole-file scan: on its own thread, the first picture does not wait.
+    m_pictureTable.clear();
+    m_tableLoader->start(localPath, [this](PictureTable& table) {
+        std::swap(m_pictureTable, table);
+        pictureTableLoaded();
+    });
     emit fileOpened(m_currentFile);
     m_streamArea->openFile(localPath);
     m_progress->watchIndex();
-    if (m_cache->budget() > 0) {
-        std::vector<int32_t> pocs;
-        for (const PictureTableEntry& entry : m_pictureTable.pictures())
-            pocs.push_back(entry.poc);
-        m_ahead->open(localPath, std::move(pocs));
+}
+
+void Zentrave::pictureTableLoaded()
+{
+    startDecodeAhead();
+    if (m_shownIndex >= 0)
+        emit pictureShown();
+    if (!isBusy()) {
+        if (paintWidget)
+            paintWidget->setPictureReadable(true);
+        emit navigationIdle();
     }
 }
+
+void Zentrave::startDecodeAhead()
+{
+    if (m_cache->budget() == 0 || m_currentFile.isEmpty() || m_tableLoader->running())
+        return;
+    std::vector<int32_t> pocs;
+    for (const PictureTableEntry& entry : m_pictureTable.pictures())
+        pocs.push_back(entry.poc);
+    m_ahead->open(QFile::encodeName(m_streamPath).toStdString(), std::move(pocs));
+    if (m_shownIndex >= 0)
+        m_ahead->follow(m_shownIndex);
+}
+
+bool Zentrave::isBusy() const { return m_worker->busy() || m_tableLoader->running(); }
 
 void Zentrave::applyResult(const NavigationResult& result)
 {
@@ -264,6 +292,7 @@ void Zentrave::applyResult(const NavigationResult& result)
             if (paintWidget)
                 paintWidget->attachPicture(result.picture);
             updateErrors(result.picture);
+            emit pictureShown();
         } else if (result.picturesDropped && paintWidget) {
             paintWidget->releasePicture();
         }
@@ -449,12 +478,8 @@ void Zentrave::setCacheBudget(size_t bytes)
     if (bytes == 0) {
         m_ahead->close();
         m_cache->clear();
-    } else if (!wasOn && !m_currentFile.isEmpty() && !m_openPending) {
-        std::vector<int32_t> pocs;
-        for (const PictureTableEntry& entry : m_pictureTable.pictures())
-            pocs.push_back(entry.poc);
-        m_ahead->open(QFile::encodeName(m_streamPath).toStdString(), std::move(pocs));
-        m_ahead->follow(m_shownIndex);
+    } else if (!wasOn && !m_openPending) {
+        startDecodeAhead();
     }
 }
 

@@ -16,6 +16,7 @@
 class DecodeAhead;
 class ErrorsDock;
 class PictureCache;
+class PictureTableLoader;
 class QAction;
 class QCloseEvent;
 class QMenu;
@@ -53,8 +54,9 @@ public:
     int32_t frameIndex() const { return m_shownIndex; }
     // Only while not busy().
     const BitstreamNavigator& navigator() const { return m_worker->navigator(); }
-    // A navigation request waits, runs, or its result is not yet shown.
-    bool isBusy() const { return m_worker->busy(); }
+    // A navigation request waits, runs, or its result is not yet shown; or
+    // the picture table of the file just opened is still being built.
+    bool isBusy() const;
     NavigationProgress* navigationProgress() const { return m_progress; }
     NavigationWorker* navigationWorker() const { return m_worker.get(); }
     StreamArea* streamArea() const { return m_streamArea; }
@@ -91,6 +93,8 @@ signals:
     // Emitted when the result of the open reaches the window.
     void fileOpened(const QString& path);
     void fileClosed();
+    // A picture is shown; again when the decoded picture behind one shown
+    // from the cache arrives, and when the picture table arrives.
     void pictureShown();
     // A navigation result reached the window (stale ones included).
     void navigationResultTaken(const NavigationResult& result);
@@ -131,6 +135,9 @@ private:
     void applyResult(const NavigationResult& result);
     // The open's result: the file's state, its picture table, fileOpened.
     void takeOpenResult(const NavigationResult& result);
+    // The picture table arrived: decode-ahead starts, the status bar fills.
+    void pictureTableLoaded();
+    void startDecodeAhead();
     // A step to poc: shown at once from the cache when it is there (the
     // worker then reaches it for the view's clicks); else a request.
     bool step(int32_t poc, NavigationRequest::Kind fallback);
@@ -158,6 +165,7 @@ private:
     QString m_streamPath; // what the navigator reads: the file, or the stream extracted from a container
     StreamArea* m_streamArea = nullptr; // the Stream dock's content
     ErrorsDock* m_errorsDock = nullptr;
+    PictureTableLoader* m_tableLoader = nullptr; // child of the window
     std::unique_ptr<PictureCache> m_cache;
     std::unique_ptr<DecodeAhead> m_ahead;
     // POC shown from the cache whose decoded picture the worker has not

@@ -17,8 +17,10 @@
 #include <QImage>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -340,33 +342,46 @@ TEST_F(MainWindowTest, OpeningShowsThePathAsChosen)
     EXPECT_EQ(child<QLabel>("labelFilePath")->text(), path);
 }
 
-// Answers the open dialog that the File menu action is about to run. Any
-// other modal window in its way (a message box left by an earlier step, a
-// "file not found" box of the dialog itself) is closed and reported through
-// unexpected, so that the test fails instead of waiting for ever. Dialogs are
-// Qt's own: a native one would never be seen here.
-void answerOpenDialog(std::function<void(QFileDialog&)> answer, QString* unexpected, int attemptsLeft = 3000)
+// While the answered dialog stays open, closes and reports any other modal
+// window; still open after a while, the dialog refused the answer.
+void watchAfterAnswer(QPointer<QFileDialog> answered, QString* unexpected, int ticksLeft = 20)
 {
-    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    QTimer::singleShot(10, [answer, unexpected, attemptsLeft] {
+    QTimer::singleShot(10, [answered, unexpected, ticksLeft] {
+        if (!answered || !answered->isVisible())
+            return; // the answer was taken
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            answer(*dialog);
-            // Still open after the answer: something refused it.
-            if (dialog->isVisible())
-                answerOpenDialog([](QFileDialog& d) { d.reject(); }, unexpected, attemptsLeft - 1);
-        } else if (modal) {
+        if (modal && modal != answered.data()) {
             *unexpected
                 += modal->metaObject()->className() + QStringLiteral(": ") + modal->windowTitle() + " ";
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
             else
                 modal->close();
-            answerOpenDialog(answer, unexpected, attemptsLeft - 1);
+        }
+        if (ticksLeft > 0) {
+            watchAfterAnswer(answered, unexpected, ticksLeft - 1);
+        } else {
+            *unexpected += QStringLiteral("the open dialog refused the answer ");
+            answered->reject();
+        }
+    });
+}
+
+// Answers the open dialog that the File menu action is about to run; any
+// other modal window (a "file not found" box of the dialog itself) is closed
+// and reported through unexpected, so that the test fails instead of waiting
+// for ever. Dialogs are Qt's own: a native one would never be seen here.
+void answerOpenDialog(std::function<void(QFileDialog&)> answer, QString* unexpected, int attemptsLeft = 3000)
+{
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QTimer::singleShot(10, [answer, unexpected, attemptsLeft] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            watchAfterAnswer(dialog, unexpected);
+            answer(*dialog);
         } else if (attemptsLeft > 0) {
             answerOpenDialog(answer, unexpected, attemptsLeft - 1);
         } else {
-            *unexpected += QStringLiteral("no dialog within 30 s ");
+            *unexpected += QStringLiteral("no open dialog within 30 s ");
         }
     });
 }
@@ -402,7 +417,10 @@ TEST_F(MainWindowTest, OpenActionAsksForABitstreamAndShowsTheChosenPath)
 
     answerOpenDialog(
         [&](QFileDialog& dialog) {
-            dialog.selectFile(path);
+            // The whole path typed: nothing depends on the folder the dialog shows.
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
             static_cast<QDialog&>(dialog).accept();
         },
         &unexpected);
