@@ -4,6 +4,7 @@
 #include "common/TComPic.h"
 #include "common/TComSPS.h"
 #include "common/TComSlice.h"
+#include "view/RgbImagePool.h"
 #include "view/collect/OverlayCollector.h"
 #include "view/collect/PictureToRgb.h"
 
@@ -52,7 +53,7 @@ std::shared_ptr<const CachedPicture> buildCachedPicture(
     if (const TComPicYuv* yuv = picture.reconstruction()) {
         const int w = yuv->width(COMPONENT_Y);
         const int h = yuv->height(COMPONENT_Y);
-        QImage rgb(w, h, QImage::Format_RGB32);
+        QImage rgb = RgbImagePool::take(w, h);
         if (!rgb.isNull())
             convertPictureToRgb(
                 *yuv, sps.bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()), rgb.bytesPerLine() / 4);

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "app/WidgetRefs.h"
@@ -12,6 +13,7 @@
 #include "common/TComSlice.h"
 #include "stats/gather/FrameStatistics.h"
 #include "tables/TableWidget.h"
+#include "view/RgbImagePool.h"
 #include "view/collect/PictureToRgb.h"
 
 namespace {
@@ -70,7 +72,7 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     const int w = yuv.width(COMPONENT_Y);
     const int h = yuv.height(COMPONENT_Y);
     // Every chroma format converts, so no earlier picture stays under new overlays.
-    QImage rgb(w, h, QImage::Format_RGB32);
+    QImage rgb = RgbImagePool::take(w, h);
     if (!rgb.isNull()) {
         convertPictureToRgb(
             yuv, sps.bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()), rgb.bytesPerLine() / 4);
@@ -135,9 +137,15 @@ void MainPaintWidget::drawLines(const std::vector<OverlayLine>& lines, const QPe
 {
     m_painter.setPen(pen);
     const int w = width(), h = height();
+    // Lines are axis-aligned runs or short segments: those whose box misses
+    // the exposed area (grown by the pen) are not drawn.
+    const QRect exposed = m_exposed.adjusted(-3, -3, 3, 3);
     for (const OverlayLine& l : lines) {
         const QPoint a = mapPoint(l.x1, l.y1);
         const QPoint b = mapPoint(l.x2, l.y2);
+        if (std::max(a.x(), b.x()) < exposed.left() || std::min(a.x(), b.x()) > exposed.right()
+            || std::max(a.y(), b.y()) < exposed.top() || std::min(a.y(), b.y()) > exposed.bottom())
+            continue;
         if (!tested || isLineVisible(a, b, w, h))
             m_painter.drawLine(a, b);
     }
@@ -248,10 +256,11 @@ void MainPaintWidget::drawHighlight(const SelectionRect& r, double margin, const
     m_painter.drawRect(QRectF(tl, br));
 }
 
-void MainPaintWidget::paintEvent(QPaintEvent*)
+void MainPaintWidget::paintEvent(QPaintEvent* event)
 {
     if (m_displayMode != PredictionMode && m_displayMode != TransformMode)
         return;
+    m_exposed = event->rect();
     m_painter.begin(this);
     m_painter.save();
     m_painter.scale(m_scale, m_scale);
@@ -306,9 +315,15 @@ void MainPaintWidget::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF pos = event->localPos();
     if (m_leftDown) {
+        const QPoint before(roundHalfUp(m_offsetX), roundHalfUp(m_offsetY));
         m_offsetX += pos.x() - m_lastPos.x();
         m_offsetY += pos.y() - m_lastPos.y();
         m_lastPos = pos;
+        // Everything drawn sits at whole pixels from the rounded offset: the
+        // drawing moves along and only the strip it uncovers is painted.
+        const QPoint moved = QPoint(roundHalfUp(m_offsetX), roundHalfUp(m_offsetY)) - before;
+        if (!moved.isNull())
+            scroll(moved.x(), moved.y(), rect()); // the scroll bars stay
         if (onViewChanged)
             onViewChanged();
     } else {
@@ -322,9 +337,7 @@ void MainPaintWidget::mouseMoveEvent(QMouseEvent* event)
         if (onPointerMoved)
             onPointerMoved(m_mouseX, m_mouseY);
         // Nothing drawn follows the pointer: hovering repaints nothing.
-        return;
     }
-    repaint();
 }
 
 void MainPaintWidget::mousePressEvent(QMouseEvent* event)

@@ -107,4 +107,5 @@ private:
     SelectionInfo m_selection;
     FrameStatistics* m_statistics = nullptr;
     QPainter m_painter;
+    QRect m_exposed; // of the paint event under way
 };
