@@ -1,5 +1,5 @@
 #pragma once
-// Edit › Preferences: the memory budget of the picture cache, saved with
+// File › Preferences: the memory budget of the picture cache, saved with
 // QSettings ("cache/budgetMb"). ZENTRAVE_CACHE_MB overrides the saved value.
 
 #include <QDialog>

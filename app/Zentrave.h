@@ -66,7 +66,7 @@ public:
     DecodeAhead* decodeAhead() const { return m_ahead.get(); }
     // Applies a new cache budget (0 turns decoding ahead off).
     void setCacheBudget(size_t bytes);
-    // Edit › Preferences.
+    // File › Preferences.
     void showPreferences();
 
     // Keyboard navigation (app/WindowNavigation.cpp): targets from the

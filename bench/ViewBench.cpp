@@ -55,6 +55,8 @@ void benchFile(const std::string& path)
     MainPaintWidget view;
     view.resize(int(pic->picWidth()), int(pic->picHeight()));
     constexpr int kRuns = 5;
+    // Steady state, as when stepping: the first picture's buffers are reused.
+    view.setPicture(pic);
     double setMs = 0;
     for (int i = 0; i < kRuns; ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -86,11 +88,14 @@ void benchFile(const std::string& path)
         passMs += msSince(start);
     }
     double paintMs[2] = {};
+    // Into one surface, as the window's backing store is reused between paints.
+    QImage surface(view.size(), QImage::Format_ARGB32_Premultiplied);
     for (int mode : { 0, 1 }) {
         view.setDisplayMode(mode);
+        view.render(&surface);
         for (int i = 0; i < kRuns; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            QImage target = view.grab().toImage();
+            view.render(&surface);
             paintMs[mode] += msSince(start);
         }
     }
