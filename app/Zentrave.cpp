@@ -465,9 +465,10 @@ bool Zentrave::step(int32_t poc, NavigationRequest::Kind fallback)
     request.kind = fallback;
     request.target = poc;
     // After pictures shown from the cache the worker may be elsewhere: a
-    // step goes by POC.
+    // step goes by POC, and its result is shown whatever is on screen.
     if (m_cachedShown >= 0 || isBusy())
         request.kind = NavigationRequest::GoTo;
+    m_cachedShown = -1;
     return post(request);
 }
 

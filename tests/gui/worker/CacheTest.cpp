@@ -273,6 +273,18 @@ TEST_F(DecodeAheadTest, EvictedPictureDecodesAgainToTheSameMd5)
         window->goToPicture(10);
         settle();
     }
+    // A step out of the cache right after one within it: the later one shows.
+    settleAhead();
+    ASSERT_TRUE(window->pictureCache()->contains(11));
+    clickNext();
+    EXPECT_EQ(window->frameIndex(), 11);
+    ASSERT_FALSE(window->pictureCache()->contains(3));
+    ASSERT_TRUE(window->goToPicture(3));
+    settle();
+    EXPECT_EQ(window->frameIndex(), 3);
+    ASSERT_NE(paintWidget->picture(), nullptr);
+    EXPECT_EQ(paintWidget->picture()->poc(), 3);
+    EXPECT_EQ(samplesMd5(*paintWidget->picture()), md5s[3]);
 }
 
 TEST_F(DecodeAheadTest, OpeningAnotherFileDuringDecodeAheadKeepsOnlyTheNewFile)
