@@ -31,6 +31,7 @@ private:
 PictureTableLoader::PictureTableLoader(QObject* parent)
     : QObject(parent)
 {
+    connect(this, &PictureTableLoader::built, this, &PictureTableLoader::take, Qt::QueuedConnection);
 }
 
 PictureTableLoader::~PictureTableLoader() { cancel(); }
@@ -39,11 +40,14 @@ void PictureTableLoader::start(const std::string& path, std::function<void(Pictu
 {
     cancel();
     m_running = true;
+    m_done = std::move(done);
+    m_table = std::make_shared<PictureTable>();
     const uint64_t generation = ++m_generation;
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     m_cancel = cancelled;
-    m_thread = std::thread([this, path, done, generation, cancelled] {
-        auto table = std::make_shared<PictureTable>();
+    // The thread writes only the table; it is read after the join.
+    std::shared_ptr<PictureTable> table = m_table;
+    m_thread = std::thread([this, path, generation, cancelled, table] {
         {
             CancellableFile file(cancelled);
             if (file.open(path, std::ios::in | std::ios::binary)) {
@@ -51,20 +55,22 @@ void PictureTableLoader::start(const std::string& path, std::function<void(Pictu
                 table->build(in);
             }
         }
-        if (cancelled->load())
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, done, generation, table] {
-                if (generation != m_generation)
-                    return;
-                if (m_thread.joinable())
-                    m_thread.join();
-                m_running = false;
-                done(*table);
-            },
-            Qt::QueuedConnection);
+        if (!cancelled->load())
+            emit built(generation);
     });
+}
+
+void PictureTableLoader::take(quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_running = false;
+    auto table = std::move(m_table);
+    auto done = std::move(m_done);
+    if (table && done)
+        done(*table);
 }
 
 void PictureTableLoader::cancel()
@@ -75,4 +81,5 @@ void PictureTableLoader::cancel()
         m_thread.join();
     m_generation++;
     m_running = false;
+    m_table.reset();
 }

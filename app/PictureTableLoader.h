@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "PictureTable.h"
 
 class PictureTableLoader : public QObject {
+    Q_OBJECT
+
 public:
     explicit PictureTableLoader(QObject* parent = nullptr);
     ~PictureTableLoader() override;
@@ -26,9 +29,17 @@ public:
     // From start until done ran or cancel.
     bool running() const { return m_running; }
 
+signals:
+    // Emitted on the build's thread; taken on the owner's.
+    void built(quint64 generation);
+
 private:
+    void take(quint64 generation);
+
     std::thread m_thread;
+    std::shared_ptr<PictureTable> m_table; // of the finished build
+    std::function<void(PictureTable&)> m_done;
     std::shared_ptr<std::atomic<bool>> m_cancel;
-    uint64_t m_generation = 0;
+    std::atomic<uint64_t> m_generation { 0 };
     bool m_running = false;
 };

@@ -69,10 +69,10 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     // thread of their own, paused while the worker runs a request.
     m_cache = std::make_unique<PictureCache>(PreferencesDialog::cacheBudgetBytes());
     m_ahead = std::make_unique<DecodeAhead>(*m_cache);
-    auto progressed = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { emit decodeAheadProgressed(); }, Qt::QueuedConnection);
-    };
+    // Reported on the decode-ahead thread, passed on through the event queue.
+    connect(
+        this, &Zentrave::decodeAheadReported, this, &Zentrave::decodeAheadProgressed, Qt::QueuedConnection);
+    auto progressed = [this] { emit decodeAheadReported(); };
     m_ahead->onCached = [progressed](int32_t) { progressed(); };
     m_ahead->onIdle = progressed;
     m_worker->setDecodeAhead(m_ahead.get());

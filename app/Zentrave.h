@@ -102,6 +102,8 @@ signals:
     void navigationIdle();
     // The decode-ahead thread cached a picture or ran out of work.
     void decodeAheadProgressed();
+    // The same, emitted on that thread (internal).
+    void decodeAheadReported();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
