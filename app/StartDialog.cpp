@@ -18,7 +18,4 @@ StartDialog::StartDialog(QWidget* parent)
 
 StartDialog::~StartDialog() = default;
 
-void StartDialog::okButtonClicked()
-{
-    close();
-}
+void StartDialog::okButtonClicked() { close(); }

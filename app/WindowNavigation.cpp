@@ -4,7 +4,10 @@
 
 #include "app/Zentrave.h"
 
+#include "app/PictureTableLoader.h"
 #include "app/WidgetRefs.h"
+#include "navigation/DecodeAhead.h"
+#include "navigation/PictureCache.h"
 #include "view/MainPaintWidget.h"
 
 #include <QLabel>
@@ -20,10 +23,7 @@ bool Zentrave::goToPicture(int32_t poc)
         return false;
     if (poc == m_shownIndex && !isBusy())
         return true;
-    NavigationRequest request;
-    request.kind = NavigationRequest::GoTo;
-    request.target = poc;
-    return post(request);
+    return step(poc, NavigationRequest::GoTo);
 }
 
 bool Zentrave::goToDecodeIndex(int32_t index)
@@ -92,6 +92,10 @@ void Zentrave::closeBitstream()
     // belong to the closed file and are dropped.
     m_file++;
     m_openPending = false;
+    m_tableLoader->cancel();
+    m_ahead->close();
+    m_cache->clear();
+    m_cachedShown = -1;
     NavigationRequest request;
     request.kind = NavigationRequest::Close;
     post(request);

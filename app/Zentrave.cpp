@@ -3,16 +3,21 @@
 
 #include "app/AppIcon.h"
 #include "app/ErrorsDock.h"
+#include "app/PictureTableLoader.h"
+#include "app/PreferencesDialog.h"
 #include "app/StartDialog.h"
 #include "app/WidgetRefs.h"
 #include "app/WindowConventions.h"
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
 #include "common/TComVPS.h"
+#include "navigation/DecodeAhead.h"
 #include "navigation/NavigationProgress.h"
+#include "navigation/PictureCache.h"
 #include "stats/StatsDialog.h"
 #include "streamview/StreamArea.h"
 #include "tables/ParameterSetTables.h"
+#include "tables/RecordFill.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 
@@ -49,6 +54,7 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     createMenus();
     connectControls();
     m_conventions = new WindowConventions(this);
+    createPreferencesAction();
     m_ui->dockWidgetControlPanel->resize(20, 20);
     setWindowIcon(applicationIcon());
     createErrorsDock();
@@ -59,6 +65,19 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     m_progress = new NavigationProgress(statusBar(), this, m_worker.get());
     connect(m_worker.get(), &NavigationWorker::finished, this, &Zentrave::navigationFinished);
 
+    // Pictures after the shown one are decoded ahead into the cache on a
+    // thread of their own, paused while the worker runs a request.
+    m_cache = std::make_unique<PictureCache>(PreferencesDialog::cacheBudgetBytes());
+    m_ahead = std::make_unique<DecodeAhead>(*m_cache);
+    // Reported on the decode-ahead thread, passed on through the event queue.
+    connect(
+        this, &Zentrave::decodeAheadReported, this, &Zentrave::decodeAheadProgressed, Qt::QueuedConnection);
+    auto progressed = [this] { emit decodeAheadReported(); };
+    m_ahead->onCached = [progressed](int32_t) { progressed(); };
+    m_ahead->onIdle = progressed;
+    m_worker->setDecodeAhead(m_ahead.get());
+    m_tableLoader = new PictureTableLoader(this);
+
     // The Stream dock: units, syntax and bytes, charts, references, summary.
     m_streamArea = new StreamArea(this);
     addStreamDock(this, m_streamArea);
@@ -68,6 +87,8 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
 Zentrave::~Zentrave()
 {
     m_worker->shutdown();
+    m_ahead->shutdown();
+    m_tableLoader->cancel();
     // The references must not outlive the widgets they point to.
     if (paintWidget == m_ui->mainPaintWidget) {
         paintWidget = nullptr;
@@ -110,6 +131,17 @@ void Zentrave::createMenus()
     statusBar();
 }
 
+void Zentrave::createPreferencesAction()
+{
+    auto* action = new QAction(tr("Preferences..."), this);
+    action->setObjectName(QStringLiteral("actionPreferences"));
+    action->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Comma));
+    connect(action, &QAction::triggered, this, &Zentrave::showPreferences);
+    QAction* quit = findChild<QAction*>(QStringLiteral("actionQuit"));
+    m_fileMenu->insertAction(quit, action);
+    m_fileMenu->insertSeparator(quit);
+}
+
 void Zentrave::connectControls()
 {
     connect(m_ui->pushButtonPrevFrame, &QPushButton::clicked, this, &Zentrave::PrevBtnClicked);
@@ -134,6 +166,10 @@ void Zentrave::loadBitstream(const QString& path)
         return;
     // The worker encodes the path in the platform's file-name encoding.
     m_errorsDock->clear();
+    m_tableLoader->cancel();
+    m_ahead->close();
+    m_cache->clear();
+    m_cachedShown = -1;
     m_file++;
     m_openPending = true;
     m_openingFile = path;
@@ -208,15 +244,60 @@ void Zentrave::takeOpenResult(const NavigationResult& result)
     m_currentFile = m_openingFile;
     m_streamPath = m_openingStreamPath;
     const std::string localPath = QFile::encodeName(m_streamPath).toStdString();
-    std::ifstream headers(localPath, std::ios::binary);
-    m_pictureTable.build(headers);
+    // A whole-file scan: on its own thread, the first picture does not wait.
+    m_pictureTable.clear();
+    m_tableLoader->start(localPath, [this](PictureTable& table) {
+        std::swap(m_pictureTable, table);
+        pictureTableLoaded();
+    });
     emit fileOpened(m_currentFile);
     m_streamArea->openFile(localPath);
     m_progress->watchIndex();
 }
 
+void Zentrave::pictureTableLoaded()
+{
+    startDecodeAhead();
+    if (m_shownIndex >= 0)
+        emit pictureShown();
+    if (!isBusy()) {
+        if (paintWidget)
+            paintWidget->setPictureReadable(true);
+        emit navigationIdle();
+    }
+}
+
+void Zentrave::startDecodeAhead()
+{
+    if (m_cache->budget() == 0 || m_currentFile.isEmpty() || m_tableLoader->running())
+        return;
+    std::vector<int32_t> pocs;
+    for (const PictureTableEntry& entry : m_pictureTable.pictures())
+        pocs.push_back(entry.poc);
+    m_ahead->open(QFile::encodeName(m_streamPath).toStdString(), std::move(pocs));
+    if (m_shownIndex >= 0)
+        m_ahead->follow(m_shownIndex);
+}
+
+bool Zentrave::isBusy() const { return m_worker->busy() || m_tableLoader->running(); }
+
 void Zentrave::applyResult(const NavigationResult& result)
 {
+    if (m_cachedShown >= 0 && result.kind != NavigationRequest::Open
+        && result.kind != NavigationRequest::Close) {
+        // The picture is on screen already: the view takes the decoded one
+        // behind it. Results of steps superseded since are passed over.
+        if (result.picture && result.frameIndex == m_cachedShown) {
+            m_cachedShown = -1;
+            if (paintWidget)
+                paintWidget->attachPicture(result.picture);
+            updateErrors(result.picture);
+            emit pictureShown();
+        } else if (result.picturesDropped && paintWidget) {
+            paintWidget->releasePicture();
+        }
+        return;
+    }
     if (result.kind == NavigationRequest::Open) {
         m_shownIndex = result.picture ? result.frameIndex : -1;
         takeOpenResult(result);
@@ -303,6 +384,7 @@ void Zentrave::showFrame(TComPic* picture)
         paintWidget->setPicture(picture);
         paintWidget->repaint();
     }
+    m_cachedShown = -1;
     if (m_statsDialog)
         m_statsDialog->repaintChart();
     m_streamArea->setShownPoc(number);
@@ -315,7 +397,99 @@ void Zentrave::showFrame(TComPic* picture)
         if (slice->pps)
             fillPpsTable(*slice->pps);
     }
+    cacheShownPicture(picture);
     emit pictureShown();
+}
+
+void Zentrave::cacheShownPicture(TComPic* picture)
+{
+    if (!paintWidget || m_cache->budget() == 0 || paintWidget->image().isNull())
+        return;
+    auto entry = std::make_shared<CachedPicture>();
+    entry->poc = m_shownIndex;
+    entry->rgb = paintWidget->image(); // shared, not copied
+    entry->layers = paintWidget->layers();
+    entry->statistics = m_frameStatistics;
+    entry->pictureSizeText = paintWidget->selection().pictureSizeText;
+    entry->concealed = picture->isConcealed();
+    if (const TAppDecTop* driver = m_worker->navigator().driver())
+        entry->vps = driver->decoder.vpsRecord();
+    if (const TComSlice* slice = picture->slice(0)) {
+        if (slice->sps)
+            entry->sps = slice->sps->record;
+        if (slice->pps)
+            entry->pps = slice->pps->record;
+    }
+    m_cache->insert(std::move(entry), true);
+    m_ahead->follow(m_shownIndex);
+}
+
+void Zentrave::showCached(const std::shared_ptr<const CachedPicture>& picture)
+{
+    m_shownIndex = picture->poc;
+    m_cachedShown = picture->poc;
+    if (auto* lcd = findChild<QLCDNumber*>(QStringLiteral("lcdNumberFrameNumber"))) {
+        lcd->setDigitCount(std::max(1, int(QString::number(picture->poc).size())));
+        lcd->display(picture->poc);
+    }
+    if (paintWidget) {
+        paintWidget->setStatistics(&m_frameStatistics);
+        paintWidget->setConvertedPicture(
+            picture->rgb, picture->layers, picture->statistics, picture->pictureSizeText);
+        paintWidget->repaint();
+    }
+    if (m_statsDialog)
+        m_statsDialog->repaintChart();
+    m_streamArea->setShownPoc(picture->poc);
+    if (vpsTable)
+        fillRecordTable(*vpsTable, picture->vps);
+    if (spsTable && picture->sps.size())
+        fillRecordTable(*spsTable, picture->sps);
+    if (ppsTable && picture->pps.size())
+        fillRecordTable(*ppsTable, picture->pps);
+    m_ahead->follow(picture->poc);
+    emit pictureShown();
+}
+
+bool Zentrave::step(int32_t poc, NavigationRequest::Kind fallback)
+{
+    if (m_currentFile.isEmpty() || m_openPending)
+        return post(NavigationRequest { fallback, QString(), poc });
+    if (auto cached = m_cache->show(poc)) {
+        showCached(cached);
+        NavigationRequest request;
+        request.kind = NavigationRequest::GoTo;
+        request.target = poc;
+        return post(request);
+    }
+    NavigationRequest request;
+    request.kind = fallback;
+    request.target = poc;
+    // After pictures shown from the cache the worker may be elsewhere: a
+    // step goes by POC, and its result is shown whatever is on screen.
+    if (m_cachedShown >= 0 || isBusy())
+        request.kind = NavigationRequest::GoTo;
+    m_cachedShown = -1;
+    return post(request);
+}
+
+void Zentrave::setCacheBudget(size_t bytes)
+{
+    const bool wasOn = m_cache->budget() > 0;
+    m_cache->setBudget(bytes);
+    if (bytes == 0) {
+        m_ahead->close();
+        m_cache->clear();
+    } else if (!wasOn && !m_openPending) {
+        startDecodeAhead();
+    }
+}
+
+void Zentrave::showPreferences()
+{
+    PreferencesDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        setCacheBudget(PreferencesDialog::cacheBudgetBytes());
 }
 
 void Zentrave::OpenBitstreamSlot()
@@ -328,17 +502,12 @@ void Zentrave::OpenBitstreamSlot()
 
 void Zentrave::PrevBtnClicked()
 {
-    NavigationRequest request;
-    request.kind = NavigationRequest::Previous;
-    post(request);
+    if (m_shownIndex <= 0 && !m_currentFile.isEmpty())
+        return;
+    step(m_shownIndex - 1, NavigationRequest::Previous);
 }
 
-void Zentrave::NextBtnClicked()
-{
-    NavigationRequest request;
-    request.kind = NavigationRequest::Next;
-    post(request);
-}
+void Zentrave::NextBtnClicked() { step(m_shownIndex + 1, NavigationRequest::Next); }
 
 void Zentrave::PredictionRadioBtnClicked()
 {

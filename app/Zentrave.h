@@ -4,6 +4,7 @@
 
 #include "BitstreamNavigator.h"
 #include "PictureTable.h"
+#include "navigation/CachedPicture.h"
 #include "navigation/NavigationWorker.h"
 #include "stats/FrameStatistics.h"
 
@@ -12,7 +13,10 @@
 #include <cstdint>
 #include <memory>
 
+class DecodeAhead;
 class ErrorsDock;
+class PictureCache;
+class PictureTableLoader;
 class QAction;
 class QCloseEvent;
 class QMenu;
@@ -50,11 +54,20 @@ public:
     int32_t frameIndex() const { return m_shownIndex; }
     // Only while not busy().
     const BitstreamNavigator& navigator() const { return m_worker->navigator(); }
-    // A navigation request waits, runs, or its result is not yet shown.
-    bool isBusy() const { return m_worker->busy(); }
+    // A navigation request waits, runs, or its result is not yet shown; or
+    // the picture table of the file just opened is still being built.
+    bool isBusy() const;
     NavigationProgress* navigationProgress() const { return m_progress; }
     NavigationWorker* navigationWorker() const { return m_worker.get(); }
     StreamArea* streamArea() const { return m_streamArea; }
+    // Finished pictures kept for stepping without decoding, and the thread
+    // that fills them ahead of the shown one.
+    PictureCache* pictureCache() const { return m_cache.get(); }
+    DecodeAhead* decodeAhead() const { return m_ahead.get(); }
+    // Applies a new cache budget (0 turns decoding ahead off).
+    void setCacheBudget(size_t bytes);
+    // File › Preferences.
+    void showPreferences();
 
     // Keyboard navigation (app/WindowNavigation.cpp): targets from the
     // picture table, requests to the worker. Each returns false at once,
@@ -80,11 +93,17 @@ signals:
     // Emitted when the result of the open reaches the window.
     void fileOpened(const QString& path);
     void fileClosed();
+    // A picture is shown; again when the decoded picture behind one shown
+    // from the cache arrives, and when the picture table arrives.
     void pictureShown();
     // A navigation result reached the window (stale ones included).
     void navigationResultTaken(const NavigationResult& result);
     // A navigation result was shown (or dropped) and nothing else waits.
     void navigationIdle();
+    // The decode-ahead thread cached a picture or ran out of work.
+    void decodeAheadProgressed();
+    // The same, emitted on that thread (internal).
+    void decodeAheadReported();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +119,7 @@ private slots:
 private:
     void lookUpWidgets();
     void createMenus();
+    void createPreferencesAction();
     void connectControls();
     // Opens the file for decoding and shows its first picture.
     void loadBitstream(const QString& path);
@@ -117,6 +137,15 @@ private:
     void applyResult(const NavigationResult& result);
     // The open's result: the file's state, its picture table, fileOpened.
     void takeOpenResult(const NavigationResult& result);
+    // The picture table arrived: decode-ahead starts, the status bar fills.
+    void pictureTableLoaded();
+    void startDecodeAhead();
+    // A step to poc: shown at once from the cache when it is there (the
+    // worker then reaches it for the view's clicks); else a request.
+    bool step(int32_t poc, NavigationRequest::Kind fallback);
+    void showCached(const std::shared_ptr<const CachedPicture>& picture);
+    // The shown picture, as the cache keeps it.
+    void cacheShownPicture(TComPic* picture);
 
     std::unique_ptr<Ui::Zentrave> m_ui;
     // The opened bitstream on its worker thread: mapped file, reader,
@@ -138,4 +167,10 @@ private:
     QString m_streamPath; // what the navigator reads: the file, or the stream extracted from a container
     StreamArea* m_streamArea = nullptr; // the Stream dock's content
     ErrorsDock* m_errorsDock = nullptr;
+    PictureTableLoader* m_tableLoader = nullptr; // child of the window
+    std::unique_ptr<PictureCache> m_cache;
+    std::unique_ptr<DecodeAhead> m_ahead;
+    // POC shown from the cache whose decoded picture the worker has not
+    // handed over yet; -1 when the view holds the decoded picture.
+    int32_t m_cachedShown = -1;
 };

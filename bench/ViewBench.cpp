@@ -4,7 +4,8 @@
 // of Next (decode and show) and of Previous in the middle of the stream (a
 // seek back to its random-access point); and the time from open to the first
 // picture on a file of about 1 GB made by repeating the first stream
-// (ZENTRAVE_BENCH_BIG_MB sets the size, 0 skips it).
+// (ZENTRAVE_BENCH_BIG_MB sets the size, 0 skips it). In the window: Next from
+// click to picture with and without decode-ahead, Previous from the middle.
 
 #include <QApplication>
 #include <QImage>
@@ -19,9 +20,19 @@
 #include <vector>
 
 #include "BitstreamNavigator.h"
+#include "app/Zentrave.h"
 #include "common/TComPic.h"
+#include "common/TComPicYuv.h"
+#include "common/TComSPS.h"
+#include "navigation/DecodeAhead.h"
+#include "navigation/PictureCache.h"
 #include "view/MainPaintWidget.h"
 #include "view/collect/OverlayCollector.h"
+#include "view/collect/PictureToRgb.h"
+
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -44,11 +55,27 @@ void benchFile(const std::string& path)
     MainPaintWidget view;
     view.resize(int(pic->picWidth()), int(pic->picHeight()));
     constexpr int kRuns = 5;
+    // Steady state, as when stepping: the first picture's buffers are reused.
+    view.setPicture(pic);
     double setMs = 0;
     for (int i = 0; i < kRuns; ++i) {
         const auto start = std::chrono::steady_clock::now();
         view.setPicture(pic);
         setMs += msSince(start);
+    }
+    // The RGB conversion alone, on every processor and on one.
+    double convertMs[2] = {};
+    {
+        const TComPicYuv& yuv = *pic->reconstruction();
+        QImage rgb(yuv.width(COMPONENT_Y), yuv.height(COMPONENT_Y), QImage::Format_RGB32);
+        for (int threads : { 0, 1 }) {
+            for (int i = 0; i < kRuns; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                convertPictureToRgb(yuv, pic->sps().bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()),
+                    rgb.bytesPerLine() / 4, threads);
+                convertMs[threads] += msSince(start);
+            }
+        }
     }
     // The collection pass alone, as a click runs it.
     OverlayCollector collector;
@@ -61,18 +88,22 @@ void benchFile(const std::string& path)
         passMs += msSince(start);
     }
     double paintMs[2] = {};
+    // Into one surface, as the window's backing store is reused between paints.
+    QImage surface(view.size(), QImage::Format_ARGB32_Premultiplied);
     for (int mode : { 0, 1 }) {
         view.setDisplayMode(mode);
+        view.render(&surface);
         for (int i = 0; i < kRuns; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            QImage target = view.grab().toImage();
+            view.render(&surface);
             paintMs[mode] += msSince(start);
         }
     }
-    std::printf("%s %ux%u: setPicture %.1f ms (collection pass %.1f ms), repaint prediction %.1f ms, repaint "
-                "transform %.1f ms\n",
-        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, passMs / kRuns, paintMs[0] / kRuns,
-        paintMs[1] / kRuns);
+    std::printf(
+        "%s %ux%u: setPicture %.1f ms (conversion %.1f ms, %.1f ms on one thread; collection pass %.1f "
+        "ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
+        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, convertMs[0] / kRuns,
+        convertMs[1] / kRuns, passMs / kRuns, paintMs[0] / kRuns, paintMs[1] / kRuns);
 }
 
 // Next: decode of the following picture plus setPicture, averaged over up
@@ -112,6 +143,40 @@ void benchSteps(const std::string& path)
         path.c_str(), steps ? nextMs / steps : 0.0, steps, middle, last + 1, previousMs);
 }
 
+// Runs events until the signal comes; false after two minutes without it.
+template <typename Signal> bool waitFor(Zentrave& window, Signal signal)
+{
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    bool came = false;
+    auto connection = QObject::connect(&window, signal, &loop, [&] {
+        came = true;
+        loop.quit();
+    });
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(120000);
+    loop.exec();
+    QObject::disconnect(connection);
+    return came;
+}
+
+bool waitIdle(Zentrave& window)
+{
+    while (window.isBusy())
+        if (!waitFor(window, &Zentrave::navigationIdle))
+            return false;
+    return true;
+}
+
+bool waitAhead(Zentrave& window)
+{
+    while (!window.decodeAhead()->idle())
+        if (!waitFor(window, &Zentrave::decodeAheadProgressed))
+            return false;
+    return true;
+}
+
 // Open of a large file: until the first picture is decoded, with the index
 // built in the background, and with the whole index built first.
 void benchBigOpen(const std::string& source, size_t megabytes)
@@ -144,7 +209,79 @@ void benchBigOpen(const std::string& source, size_t megabytes)
             megabytes, source.c_str(), firstMs, background ? "index in the background" : "index first",
             indexedMs, entries, ok ? "" : " FAILED");
     }
+    {
+        Zentrave window(nullptr, Zentrave::StartNotice::Skip);
+        const auto start = std::chrono::steady_clock::now();
+        window.openBitstream(QString::fromStdString(path));
+        const bool ok = waitFor(window, &Zentrave::pictureShown);
+        const double firstMs = msSince(start);
+        std::printf("%zu MB of %s in the window: first picture shown %.1f ms after open%s\n", megabytes,
+            source.c_str(), firstMs, ok ? "" : " FAILED");
+        waitIdle(window);
+    }
     std::remove(path.c_str());
+}
+
+// The window as the user has it: Next from click to the picture on screen,
+// with the pictures decoded ahead (after decode-ahead caught up) and without
+// a cache (decode, conversion and collection each time); Previous from the
+// middle of the stream, from the cache and without it.
+void benchWindowSteps(const std::string& path)
+{
+    for (bool ahead : { false, true }) {
+        Zentrave window(nullptr, Zentrave::StartNotice::Skip);
+        window.resize(1280, 800);
+        window.setCacheBudget(ahead ? PictureCache::kDefaultBudgetMb << 20 : 0);
+        window.openBitstream(QString::fromStdString(path));
+        if (!waitIdle(window) || window.frameIndex() != 0) {
+            std::printf("%s: cannot open in the window\n", path.c_str());
+            return;
+        }
+        auto* next = window.findChild<QPushButton*>(QStringLiteral("pushButtonNextFrame"));
+        auto* previous = window.findChild<QPushButton*>(QStringLiteral("pushButtonPrevFrame"));
+        int steps = 0;
+        double nextMs = 0;
+        for (; steps < 10; ++steps) {
+            if (ahead && !waitAhead(window))
+                break;
+            const int32_t before = window.frameIndex();
+            const auto start = std::chrono::steady_clock::now();
+            next->click();
+            while (window.frameIndex() == before && window.isBusy())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            nextMs += msSince(start);
+            if (!waitIdle(window) || window.frameIndex() != before + 1)
+                break;
+        }
+        const int32_t count = int32_t(window.pictureTable().pictures().size());
+        const int32_t middle = count / 2;
+        window.goToPicture(middle);
+        waitIdle(window);
+        if (ahead) {
+            // Walk there so that the pictures before it were shown and kept.
+            window.goToPicture(middle - 3);
+            waitIdle(window);
+            for (int i = 0; i < 3; i++) {
+                waitAhead(window);
+                next->click();
+                waitIdle(window);
+            }
+        }
+        double previousMs = -1;
+        if (window.frameIndex() == middle) {
+            const auto start = std::chrono::steady_clock::now();
+            previous->click();
+            while (window.frameIndex() == middle && window.isBusy())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            previousMs = msSince(start);
+            waitIdle(window);
+        }
+        std::printf(
+            "%s in the window, %s: Next %.1f ms (mean of %d, click to picture shown), Previous from picture "
+            "%d of %d %.1f ms\n",
+            path.c_str(), ahead ? "decode-ahead" : "no cache", steps ? nextMs / steps : 0.0, steps, middle,
+            count, previousMs);
+    }
 }
 
 } // namespace
@@ -164,6 +301,8 @@ int main(int argc, char** argv)
         benchFile(f);
     for (const std::string& f : files)
         benchSteps(f);
+    for (const std::string& f : files)
+        benchWindowSteps(f);
     const char* big = std::getenv("ZENTRAVE_BENCH_BIG_MB");
     const long megabytes = big ? std::atol(big) : 1024;
     if (megabytes > 0)

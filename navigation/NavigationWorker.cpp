@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "navigation/DecodeAhead.h"
+
 NavigationWorker::NavigationWorker(QObject* parent)
     : QObject(parent)
 {
@@ -90,7 +92,11 @@ void NavigationWorker::run()
             m_awaitingAck = true;
         }
         emit requestStarted(int(request.kind), request.target);
+        if (m_ahead)
+            m_ahead->pause();
         NavigationResult result = execute(request);
+        if (m_ahead)
+            m_ahead->resume();
         result.file = file;
         {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -20,6 +20,8 @@
 
 #include "BitstreamNavigator.h"
 
+class DecodeAhead;
+
 struct NavigationRequest {
     enum Kind { None, Open, Next, Previous, GoTo, Close };
     Kind kind = None;
@@ -51,6 +53,9 @@ public:
     void cancel();
     // The window is done with the last result's picture.
     void acknowledge();
+    // Paused for every request the worker runs, so that requests go first.
+    // Set before the first post.
+    void setDecodeAhead(DecodeAhead* ahead) { m_ahead = ahead; }
     // Cancels, stops the thread and closes the file.
     void shutdown();
 
@@ -85,5 +90,6 @@ private:
     uint64_t m_file = 0;
     std::atomic<bool> m_cancel { false };
     bool m_dropped = false; // worker thread only
+    DecodeAhead* m_ahead = nullptr;
     std::thread m_thread;
 };

@@ -14,3 +14,12 @@ export ZENTRAVE_QUICK=1
 build-tsan/tests/test_core_navigation
 build-tsan/tests/test_core_collect
 build-tsan/tests/test_core_threads
+
+# Window: the navigation worker, decode-ahead and the picture cache, with the
+# toolkit, in build-tsan-gui/. Qt itself is not instrumented; the
+# suppressions name only Qt's own internals.
+cmake -S . -B build-tsan-gui -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTRAVE_TSAN=ON \
+  -DZENTRAVE_BENCH=OFF
+cmake --build build-tsan-gui --target test_gui_worker
+TSAN_OPTIONS="$TSAN_OPTIONS:suppressions=$PWD/scripts/tsan-qt.supp" QT_QPA_PLATFORM=offscreen \
+  build-tsan-gui/tests/test_gui_worker

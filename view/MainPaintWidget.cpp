@@ -5,12 +5,15 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "app/WidgetRefs.h"
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
+#include "stats/gather/FrameStatistics.h"
 #include "tables/TableWidget.h"
+#include "view/RgbImagePool.h"
 #include "view/collect/PictureToRgb.h"
 
 namespace {
@@ -58,7 +61,7 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     if (!picture || !picture->reconstruction()) {
         m_picture = nullptr;
         m_picWidth = m_picHeight = 0;
-        m_image = QPixmap();
+        m_image = QImage();
         m_layers.ctuGridLines.clear();
         m_collector.collect(nullptr, SelectionProbe {}, m_layers, m_selection, m_statistics);
         return;
@@ -69,17 +72,32 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     const int w = yuv.width(COMPONENT_Y);
     const int h = yuv.height(COMPONENT_Y);
     // Every chroma format converts, so no earlier picture stays under new overlays.
-    QImage rgb(w, h, QImage::Format_RGB32);
+    QImage rgb = RgbImagePool::take(w, h);
     if (!rgb.isNull()) {
-        convertPictureToRgb(yuv, sps.bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()),
-            rgb.bytesPerLine() / 4);
-        m_image = QPixmap::fromImage(std::move(rgb));
+        convertPictureToRgb(
+            yuv, sps.bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()), rgb.bytesPerLine() / 4);
+        m_image = std::move(rgb);
     }
     m_picWidth = uint32_t(w);
     m_picHeight = uint32_t(h);
     m_selection.pictureSizeText = QString::asprintf("%dx%d", w, h).toStdString();
     OverlayCollector::buildCtuGrid(picture, m_layers);
     m_collector.collect(picture, SelectionProbe {}, m_layers, m_selection, m_statistics);
+}
+
+void MainPaintWidget::setConvertedPicture(const QImage& rgb, const OverlayLayers& layers,
+    const FrameStatistics& statistics, const std::string& pictureSizeText)
+{
+    m_picture = nullptr;
+    m_image = rgb;
+    m_picWidth = uint32_t(rgb.width());
+    m_picHeight = uint32_t(rgb.height());
+    m_layers = layers;
+    if (m_statistics)
+        *m_statistics = statistics;
+    m_selection = SelectionInfo {};
+    m_selection.pictureSizeText = pictureSizeText;
+    m_collector.clearHighlights();
 }
 
 void MainPaintWidget::setView(double scale, double offsetX, double offsetY)
@@ -93,7 +111,8 @@ void MainPaintWidget::setView(double scale, double offsetX, double offsetY)
 QPoint MainPaintWidget::mapPoint(int32_t x, int32_t y) const
 {
     // Offsets become fractional when zooming; the nearest pixel keeps lines steady.
-    return QPoint(roundHalfUp(x * m_scale) + roundHalfUp(m_offsetX), roundHalfUp(y * m_scale) + roundHalfUp(m_offsetY));
+    return QPoint(
+        roundHalfUp(x * m_scale) + roundHalfUp(m_offsetX), roundHalfUp(y * m_scale) + roundHalfUp(m_offsetY));
 }
 
 QRect MainPaintWidget::mapRect(const OverlayRect& r) const
@@ -118,9 +137,15 @@ void MainPaintWidget::drawLines(const std::vector<OverlayLine>& lines, const QPe
 {
     m_painter.setPen(pen);
     const int w = width(), h = height();
+    // Lines are axis-aligned runs or short segments: those whose box misses
+    // the exposed area (grown by the pen) are not drawn.
+    const QRect exposed = m_exposed.adjusted(-3, -3, 3, 3);
     for (const OverlayLine& l : lines) {
         const QPoint a = mapPoint(l.x1, l.y1);
         const QPoint b = mapPoint(l.x2, l.y2);
+        if (std::max(a.x(), b.x()) < exposed.left() || std::min(a.x(), b.x()) > exposed.right()
+            || std::max(a.y(), b.y()) < exposed.top() || std::min(a.y(), b.y()) > exposed.bottom())
+            continue;
         if (!tested || isLineVisible(a, b, w, h))
             m_painter.drawLine(a, b);
     }
@@ -231,17 +256,18 @@ void MainPaintWidget::drawHighlight(const SelectionRect& r, double margin, const
     m_painter.drawRect(QRectF(tl, br));
 }
 
-void MainPaintWidget::paintEvent(QPaintEvent*)
+void MainPaintWidget::paintEvent(QPaintEvent* event)
 {
     if (m_displayMode != PredictionMode && m_displayMode != TransformMode)
         return;
+    m_exposed = event->rect();
     m_painter.begin(this);
     m_painter.save();
     m_painter.scale(m_scale, m_scale);
     m_painter.translate(m_offsetX / m_scale, m_offsetY / m_scale);
     if (!m_image.isNull())
-        m_painter.drawPixmap(0, 0, m_image);
-    if (m_picture) {
+        m_painter.drawImage(0, 0, m_image);
+    if (!m_image.isNull()) {
         m_painter.setPen(viewPen(Qt::black, 2 / m_scale));
         m_painter.setBrush(Qt::NoBrush);
         m_painter.drawRect(QRectF(-1 / m_scale, -1 / m_scale, m_picWidth, m_picHeight));
@@ -289,9 +315,15 @@ void MainPaintWidget::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF pos = event->localPos();
     if (m_leftDown) {
+        const QPoint before(roundHalfUp(m_offsetX), roundHalfUp(m_offsetY));
         m_offsetX += pos.x() - m_lastPos.x();
         m_offsetY += pos.y() - m_lastPos.y();
         m_lastPos = pos;
+        // Everything drawn sits at whole pixels from the rounded offset: the
+        // drawing moves along and only the strip it uncovers is painted.
+        const QPoint moved = QPoint(roundHalfUp(m_offsetX), roundHalfUp(m_offsetY)) - before;
+        if (!moved.isNull())
+            scroll(moved.x(), moved.y(), rect()); // the scroll bars stay
         if (onViewChanged)
             onViewChanged();
     } else {
@@ -305,9 +337,7 @@ void MainPaintWidget::mouseMoveEvent(QMouseEvent* event)
         if (onPointerMoved)
             onPointerMoved(m_mouseX, m_mouseY);
         // Nothing drawn follows the pointer: hovering repaints nothing.
-        return;
     }
-    repaint();
 }
 
 void MainPaintWidget::mousePressEvent(QMouseEvent* event)
@@ -318,8 +348,8 @@ void MainPaintWidget::mousePressEvent(QMouseEvent* event)
     m_lastPos = event->localPos();
     // A released picture keeps its drawing but answers no clicks.
     if (m_pictureReadable && (m_picture || m_image.isNull())) {
-        m_collector.collect(m_picture, SelectionProbe { true, m_mouseX, m_mouseY }, m_layers, m_selection,
-            m_statistics);
+        m_collector.collect(
+            m_picture, SelectionProbe { true, m_mouseX, m_mouseY }, m_layers, m_selection, m_statistics);
         fillSelectionTables();
     }
     repaint();
@@ -338,11 +368,17 @@ void MainPaintWidget::fillSelectionTables()
     if (selectionTable) {
         const SelectionInfo& s = m_selection;
         const std::pair<const char*, const std::string*> rows[] = {
-            { "Picture size", &s.pictureSizeText }, { "CTB addr", &s.ctbAddrText },
-            { "CU size", &s.cuSizeText }, { "CU depth", &s.cuDepthText },
-            { "Prediction mode", &s.predModeText }, { "PU size", &s.puSizeText },
-            { "PU shape", &s.puShapeText }, { "TU size", &s.tuSizeText }, { "TU depth", &s.tuDepthText },
-            { "Z-scan idx", &s.zScanText }, { "Pixel X, Y", &s.pixelText },
+            { "Picture size", &s.pictureSizeText },
+            { "CTB addr", &s.ctbAddrText },
+            { "CU size", &s.cuSizeText },
+            { "CU depth", &s.cuDepthText },
+            { "Prediction mode", &s.predModeText },
+            { "PU size", &s.puSizeText },
+            { "PU shape", &s.puShapeText },
+            { "TU size", &s.tuSizeText },
+            { "TU depth", &s.tuDepthText },
+            { "Z-scan idx", &s.zScanText },
+            { "Pixel X, Y", &s.pixelText },
         };
         selectionTable->reserveRows(11);
         for (int i = 0; i < 11; ++i) {

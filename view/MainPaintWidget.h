@@ -5,8 +5,8 @@
 // Overlay geometry is computed once per picture and per click by the
 // collection pass; painting maps the stored primitives only.
 
+#include <QImage>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
@@ -38,6 +38,12 @@ public:
     bool pictureReadable() const { return m_pictureReadable; }
     // Forgets the picture but keeps what is drawn of it.
     void releasePicture() { m_picture = nullptr; }
+    // Shows a picture converted and collected before (by the picture cache):
+    // no decoded picture behind it until attachPicture, so clicks only pan.
+    void setConvertedPicture(const QImage& rgb, const OverlayLayers& layers,
+        const FrameStatistics& statistics, const std::string& pictureSizeText);
+    // The decoded picture of what is shown, handed over later.
+    void attachPicture(const TComPic* picture) { m_picture = picture; }
 
     // Stores the mode; the caller repaints.
     void setDisplayMode(int mode) { m_displayMode = mode; }
@@ -48,7 +54,7 @@ public:
     double offsetY() const { return m_offsetY; }
     int mouseX() const { return m_mouseX; }
     int mouseY() const { return m_mouseY; }
-    const QPixmap& image() const { return m_image; }
+    const QImage& image() const { return m_image; }
     const OverlayLayers& layers() const { return m_layers; }
     const SelectionInfo& selection() const { return m_selection; }
     const OverlayCollector& collector() const { return m_collector; }
@@ -93,7 +99,7 @@ private:
     int32_t m_mouseY = -1;
     uint32_t m_picWidth = 0;
     uint32_t m_picHeight = 0;
-    QPixmap m_image;
+    QImage m_image;
     const TComPic* m_picture = nullptr;
     bool m_pictureReadable = true;
     OverlayCollector m_collector;
@@ -101,4 +107,5 @@ private:
     SelectionInfo m_selection;
     FrameStatistics* m_statistics = nullptr;
     QPainter m_painter;
+    QRect m_exposed; // of the paint event under way
 };

@@ -209,7 +209,7 @@ TEST(MainPaintWidgetRender, LabelsNeedEnoughWidthOnScreen)
         MainPaintWidget w;
         w.resize(int(pic->picWidth()) * 3, int(pic->picHeight()) * 3);
         w.setPicture(pic);
-        const QImage picture = w.image().toImage();
+        const QImage picture = w.image();
         const OverlayRect* big = findClearRect(w.layers().puRects, picture, 64, cyan);
         const OverlayRect* mid = findClearRect(w.layers().puRects, picture, 32, cyan);
         ASSERT_TRUE(big && mid);
@@ -229,7 +229,7 @@ TEST(MainPaintWidgetRender, LabelsNeedEnoughWidthOnScreen)
         MainPaintWidget w;
         w.resize(int(pic->picWidth()) * 2, int(pic->picHeight()) * 2);
         w.setPicture(pic);
-        const QImage picture = w.image().toImage();
+        const QImage picture = w.image();
         const OverlayRect* tu32 = findClearRect(w.layers().intraRects, picture, 32, yellow);
         const OverlayRect* tu16 = findClearRect(w.layers().intraRects, picture, 16, yellow);
         ASSERT_TRUE(tu32 && tu16);

@@ -11,14 +11,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
-#include <QDockWidget>
 #include <QImage>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -44,11 +46,10 @@ protected:
         window.reset();
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (qobject_cast<StatsDialog*>(widget))
-                delete widget;  // only reached if the window leaked its dialog
+                delete widget; // only reached if the window leaked its dialog
     }
 
-    template <typename T>
-    T* child(const char* name) const
+    template <typename T> T* child(const char* name) const
     {
         return window->findChild<T*>(QLatin1String(name));
     }
@@ -83,32 +84,32 @@ TEST_F(MainWindowTest, WidgetTreeHasNamedObjectsOfTheRightClass)
         const char* name;
         const char* className;
     } objects[] = {
-        {"centralWidget", "QWidget"},
-        {"verticalLayout_5", "QVBoxLayout"},
-        {"labelFilePath", "QLabel"},
-        {"mainPaintWidget", "MainPaintWidget"},
-        {"menuBar", "QMenuBar"},
-        {"mainToolBar", "QToolBar"},
-        {"statusBar", "QStatusBar"},
-        {"dockWidgetControlPanel", "QDockWidget"},
-        {"dockWidgetContents", "QWidget"},
-        {"verticalLayout_2", "QVBoxLayout"},
-        {"horizontalLayout_2", "QHBoxLayout"},
-        {"pushButtonPrevFrame", "QPushButton"},
-        {"lcdNumberFrameNumber", "QLCDNumber"},
-        {"pushButtonNextFrame", "QPushButton"},
-        {"horizontalLayout_3", "QHBoxLayout"},
-        {"radioButtonPrediction", "QRadioButton"},
-        {"radioButtonTransform", "QRadioButton"},
-        {"radioButtonStats", "QRadioButton"},
-        {"dockWidgetSyntaxInfo", "QDockWidget"},
-        {"dockWidgetContents_5", "QWidget"},
-        {"verticalLayout", "QVBoxLayout"},
-        {"tabWidget", "QTabWidget"},
-        {"dockWidgetSelectionInfo", "QDockWidget"},
-        {"dockWidgetContents_2", "QWidget"},
-        {"verticalLayout_14", "QVBoxLayout"},
-        {"selectionInfoTableWidget", "TableWidget"},
+        { "centralWidget", "QWidget" },
+        { "verticalLayout_5", "QVBoxLayout" },
+        { "labelFilePath", "QLabel" },
+        { "mainPaintWidget", "MainPaintWidget" },
+        { "menuBar", "QMenuBar" },
+        { "mainToolBar", "QToolBar" },
+        { "statusBar", "QStatusBar" },
+        { "dockWidgetControlPanel", "QDockWidget" },
+        { "dockWidgetContents", "QWidget" },
+        { "verticalLayout_2", "QVBoxLayout" },
+        { "horizontalLayout_2", "QHBoxLayout" },
+        { "pushButtonPrevFrame", "QPushButton" },
+        { "lcdNumberFrameNumber", "QLCDNumber" },
+        { "pushButtonNextFrame", "QPushButton" },
+        { "horizontalLayout_3", "QHBoxLayout" },
+        { "radioButtonPrediction", "QRadioButton" },
+        { "radioButtonTransform", "QRadioButton" },
+        { "radioButtonStats", "QRadioButton" },
+        { "dockWidgetSyntaxInfo", "QDockWidget" },
+        { "dockWidgetContents_5", "QWidget" },
+        { "verticalLayout", "QVBoxLayout" },
+        { "tabWidget", "QTabWidget" },
+        { "dockWidgetSelectionInfo", "QDockWidget" },
+        { "dockWidgetContents_2", "QWidget" },
+        { "verticalLayout_14", "QVBoxLayout" },
+        { "selectionInfoTableWidget", "TableWidget" },
     };
     EXPECT_STREQ(window->metaObject()->className(), "Zentrave");
     EXPECT_EQ(window->objectName(), "Zentrave");
@@ -141,7 +142,8 @@ TEST_F(MainWindowTest, WidgetTreeHasNamedObjectsOfTheRightClass)
     EXPECT_EQ(widgetAt(modes, 2), "radioButtonStats");
     EXPECT_EQ(widgetAt(child<QLayout>("verticalLayout_14"), 0), "selectionInfoTableWidget");
 
-    for (const char* name : {"verticalLayout_5", "verticalLayout_2", "verticalLayout_7", "verticalLayout_14"}) {
+    for (const char* name :
+        { "verticalLayout_5", "verticalLayout_2", "verticalLayout_7", "verticalLayout_14" }) {
         auto* layout = child<QLayout>(name);
         ASSERT_NE(layout, nullptr) << name;
         EXPECT_EQ(layout->spacing(), 6) << name;
@@ -157,13 +159,13 @@ TEST_F(MainWindowTest, SyntaxTabsHoldOneTableEachInOrder)
         const char* title;
         const char* table;
     } tabs[] = {
-        {"tab_2", "verticalLayout_7", "VPS", "VPStableWidget"},
-        {"tab_3", "verticalLayout_8", "SPS", "SPStableWidget"},
-        {"tab_4", "verticalLayout_9", "PPS", "PPStableWidget"},
-        {"tab_5", "verticalLayout_10", "Slice", "SLICEtableWidget"},
-        {"tab_6", "verticalLayout_11", "CU", "CUtableWidget"},
-        {"tab_7", "verticalLayout_12", "PU", "PUtableWidget"},
-        {"tab_8", "verticalLayout_13", "TU", "TUtableWidget"},
+        { "tab_2", "verticalLayout_7", "VPS", "VPStableWidget" },
+        { "tab_3", "verticalLayout_8", "SPS", "SPStableWidget" },
+        { "tab_4", "verticalLayout_9", "PPS", "PPStableWidget" },
+        { "tab_5", "verticalLayout_10", "Slice", "SLICEtableWidget" },
+        { "tab_6", "verticalLayout_11", "CU", "CUtableWidget" },
+        { "tab_7", "verticalLayout_12", "PU", "PUtableWidget" },
+        { "tab_8", "verticalLayout_13", "TU", "TUtableWidget" },
     };
     auto* tabWidget = child<QTabWidget>("tabWidget");
     ASSERT_NE(tabWidget, nullptr);
@@ -190,8 +192,8 @@ TEST_F(MainWindowTest, SyntaxTabsHoldOneTableEachInOrder)
 
 TEST_F(MainWindowTest, DocksAreStackedOnTheLeftWithTheirSettings)
 {
-    const QDockWidget::DockWidgetFeatures movableFloatable =
-        QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+    const QDockWidget::DockWidgetFeatures movableFloatable
+        = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
     const struct {
         const char* name;
         const char* title;
@@ -200,11 +202,12 @@ TEST_F(MainWindowTest, DocksAreStackedOnTheLeftWithTheirSettings)
         QSize maximum;
         QDockWidget::DockWidgetFeatures features;
     } docks[] = {
-        {"dockWidgetControlPanel", "Control Panel", "dockWidgetContents", {269, 120}, {524287, 120}, movableFloatable},
-        {"dockWidgetSyntaxInfo", "Syntax Information", "dockWidgetContents_5", {145, 254}, {524287, 524287},
-         movableFloatable},
-        {"dockWidgetSelectionInfo", "Selection Infomation", "dockWidgetContents_2", {89, 118},
-         {0, 0}, QDockWidget::DockWidgetClosable | movableFloatable},
+        { "dockWidgetControlPanel", "Control Panel", "dockWidgetContents", { 269, 120 }, { 524287, 120 },
+            movableFloatable },
+        { "dockWidgetSyntaxInfo", "Syntax Information", "dockWidgetContents_5", { 145, 254 },
+            { 524287, 524287 }, movableFloatable },
+        { "dockWidgetSelectionInfo", "Selection Infomation", "dockWidgetContents_2", { 89, 118 }, { 0, 0 },
+            QDockWidget::DockWidgetClosable | movableFloatable },
     };
     // The form's limits; once shown, the dock's own layout adds its frame.
     for (const auto& expected : docks) {
@@ -234,7 +237,7 @@ TEST_F(MainWindowTest, DocksAreStackedOnTheLeftWithTheirSettings)
     }
     auto* control = child<QDockWidget>("dockWidgetControlPanel");
     EXPECT_EQ(control->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
-    EXPECT_EQ(control->height(), 120);  // the fixed maximum height wins
+    EXPECT_EQ(control->height(), 120); // the fixed maximum height wins
     auto* syntax = child<QDockWidget>("dockWidgetSyntaxInfo");
     EXPECT_EQ(syntax->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
     EXPECT_EQ(syntax->layoutDirection(), Qt::LeftToRight);
@@ -247,11 +250,11 @@ TEST_F(MainWindowTest, ControlsHaveTheirTextsFontsAndPolicies)
         const char* text;
         int minimumHeight;
     } buttons[] = {
-        {"pushButtonPrevFrame", "<", 0},
-        {"pushButtonNextFrame", ">", 0},
-        {"radioButtonPrediction", "Prediction", 20},
-        {"radioButtonTransform", "Transform", 20},
-        {"radioButtonStats", "Stats", 0},
+        { "pushButtonPrevFrame", "<", 0 },
+        { "pushButtonNextFrame", ">", 0 },
+        { "radioButtonPrediction", "Prediction", 20 },
+        { "radioButtonTransform", "Transform", 20 },
+        { "radioButtonStats", "Stats", 0 },
     };
     for (const auto& expected : buttons) {
         auto* button = child<QAbstractButton>(expected.name);
@@ -271,7 +274,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirTextsFontsAndPolicies)
     EXPECT_EQ(path->font().family(), "Arial");
     EXPECT_EQ(path->textFormat(), Qt::AutoText);
     EXPECT_EQ(path->textInteractionFlags(),
-              Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
+        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
 
     auto* view = child<MainPaintWidget>("mainPaintWidget");
     EXPECT_EQ(view->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
@@ -298,10 +301,14 @@ TEST_F(MainWindowTest, ReferencesPointIntoTheWindowWithEmptyPools)
         const char* name;
         int pool;
     } tables[] = {
-        {vpsTable, "VPStableWidget", 30},     {spsTable, "SPStableWidget", 30},
-        {ppsTable, "PPStableWidget", 30},     {sliceTable, "SLICEtableWidget", 30},
-        {cuTable, "CUtableWidget", 30},       {puTable, "PUtableWidget", 30},
-        {tuTable, "TUtableWidget", 30},       {selectionTable, "selectionInfoTableWidget", 11},
+        { vpsTable, "VPStableWidget", 30 },
+        { spsTable, "SPStableWidget", 30 },
+        { ppsTable, "PPStableWidget", 30 },
+        { sliceTable, "SLICEtableWidget", 30 },
+        { cuTable, "CUtableWidget", 30 },
+        { puTable, "PUtableWidget", 30 },
+        { tuTable, "TUtableWidget", 30 },
+        { selectionTable, "selectionInfoTableWidget", 11 },
     };
     EXPECT_EQ(paintWidget, child<MainPaintWidget>("mainPaintWidget"));
     ASSERT_NE(paintWidget, nullptr);
@@ -335,15 +342,47 @@ TEST_F(MainWindowTest, OpeningShowsThePathAsChosen)
     EXPECT_EQ(child<QLabel>("labelFilePath")->text(), path);
 }
 
-// Answers the open dialog that the File menu action is about to run; gives
-// up after about five seconds if no dialog appears.
-void answerOpenDialog(std::function<void(QFileDialog&)> answer, int attemptsLeft = 500)
+// While the answered dialog stays open, closes and reports any other modal
+// window; still open after a while, the dialog refused the answer.
+void watchAfterAnswer(QPointer<QFileDialog> answered, QString* unexpected, int ticksLeft = 20)
 {
-    QTimer::singleShot(10, [answer, attemptsLeft] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+    QTimer::singleShot(10, [answered, unexpected, ticksLeft] {
+        if (!answered || !answered->isVisible())
+            return; // the answer was taken
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != answered.data()) {
+            *unexpected
+                += modal->metaObject()->className() + QStringLiteral(": ") + modal->windowTitle() + " ";
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+        if (ticksLeft > 0) {
+            watchAfterAnswer(answered, unexpected, ticksLeft - 1);
+        } else {
+            *unexpected += QStringLiteral("the open dialog refused the answer ");
+            answered->reject();
+        }
+    });
+}
+
+// Answers the open dialog that the File menu action is about to run; any
+// other modal window (a "file not found" box of the dialog itself) is closed
+// and reported through unexpected, so that the test fails instead of waiting
+// for ever. Dialogs are Qt's own: a native one would never be seen here.
+void answerOpenDialog(std::function<void(QFileDialog&)> answer, QString* unexpected, int attemptsLeft = 3000)
+{
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QTimer::singleShot(10, [answer, unexpected, attemptsLeft] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            watchAfterAnswer(dialog, unexpected);
             answer(*dialog);
-        else if (attemptsLeft > 0)
-            answerOpenDialog(answer, attemptsLeft - 1);
+        } else if (attemptsLeft > 0) {
+            answerOpenDialog(answer, unexpected, attemptsLeft - 1);
+        } else {
+            *unexpected += QStringLiteral("no open dialog within 30 s ");
+        }
     });
 }
 
@@ -361,23 +400,33 @@ TEST_F(MainWindowTest, OpenActionAsksForABitstreamAndShowsTheChosenPath)
 
     QString caption;
     QStringList filters;
-    answerOpenDialog([&](QFileDialog& dialog) {
-        caption = dialog.windowTitle();
-        filters = dialog.nameFilters();
-        dialog.reject();
-    });
+    QString unexpected;
+    answerOpenDialog(
+        [&](QFileDialog& dialog) {
+            caption = dialog.windowTitle();
+            filters = dialog.nameFilters();
+            dialog.reject();
+        },
+        &unexpected);
     open->trigger();
     EXPECT_EQ(caption, "Open Bitstream");
-    EXPECT_EQ(filters, QStringList({"HEVC streams (*.bin *.hevc *.h265 *.265 *.bit)",
-                                    "Containers (*.mp4 *.mov *.mkv *.ts *.m2ts)", "All files (*)"}));
+    EXPECT_EQ(filters,
+        QStringList({ "HEVC streams (*.bin *.hevc *.h265 *.265 *.bit)",
+            "Containers (*.mp4 *.mov *.mkv *.ts *.m2ts)", "All files (*)" }));
     EXPECT_TRUE(label->text().isEmpty()) << "a cancelled dialog changes nothing";
 
-    answerOpenDialog([&](QFileDialog& dialog) {
-        dialog.selectFile(path);
-        static_cast<QDialog&>(dialog).accept();
-    });
+    answerOpenDialog(
+        [&](QFileDialog& dialog) {
+            // The whole path typed: nothing depends on the folder the dialog shows.
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(path);
+            static_cast<QDialog&>(dialog).accept();
+        },
+        &unexpected);
     open->trigger();
     EXPECT_EQ(label->text(), path);
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
 }
 
 TEST_F(MainWindowTest, RadioButtonsSwitchTheViewMode)
@@ -413,7 +462,7 @@ TEST_F(MainWindowTest, StatsDialogIsCreatedOnceHiddenAndShownAgain)
     EXPECT_NE(dialog->statistics(), nullptr);
     EXPECT_TRUE(dialog->isVisible());
 
-    stats->click();  // closes and re-shows the same dialog
+    stats->click(); // closes and re-shows the same dialog
     EXPECT_TRUE(dialog->isVisible());
 
     const int mode = paintWidget->displayMode();
@@ -462,8 +511,8 @@ TEST_F(MainWindowTest, ViewPaintsBlack)
     const QImage picture = paintWidget->grab().toImage();
     ASSERT_FALSE(picture.isNull());
     ASSERT_GT(picture.width(), 10);
-    for (const QPoint& point : {QPoint(0, 0), QPoint(picture.width() / 2, picture.height() / 2),
-                                QPoint(picture.width() - 1, picture.height() - 1)})
+    for (const QPoint& point : { QPoint(0, 0), QPoint(picture.width() / 2, picture.height() / 2),
+             QPoint(picture.width() - 1, picture.height() - 1) })
         EXPECT_EQ(picture.pixelColor(point), QColor(Qt::black)) << point.x() << "," << point.y();
 }
 
@@ -492,5 +541,5 @@ TEST_F(MainWindowTest, ParameterSetTablesShowTheRecordsInUse)
     EXPECT_EQ(sliceTable->rowCount(), 0);
 
     window.reset();
-    fillVpsTable(vpsRecord);  // no table any more: nothing to fill, nothing touched
+    fillVpsTable(vpsRecord); // no table any more: nothing to fill, nothing touched
 }

@@ -122,7 +122,7 @@ TEST_F(WorkerTest, CancelInTheMiddleOfASeekKeepsTheLastPicture)
     window->goToFrame(5);
     settle();
     expectShowing(5);
-    const QImage before = paintWidget->image().toImage();
+    const QImage before = paintWidget->image();
 
     // Cancelled on the worker thread as its first picture of the seek is done.
     NavigationWorker* worker = window->navigationWorker();
@@ -135,7 +135,7 @@ TEST_F(WorkerTest, CancelInTheMiddleOfASeekKeepsTheLastPicture)
     ASSERT_EQ(results.count(), 1);
     EXPECT_TRUE(results.at(0).at(0).value<NavigationResult>().cancelled);
     EXPECT_EQ(window->frameIndex(), 5);
-    EXPECT_EQ(paintWidget->image().toImage(), before);
+    EXPECT_EQ(paintWidget->image(), before);
 
     // Navigation goes on from the picture shown.
     post(NavigationRequest::Next);

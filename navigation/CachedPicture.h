@@ -1,0 +1,35 @@
+#pragma once
+// A finished picture as the window shows it, with nothing left to read from
+// the decoder: the RGB image, the overlay layers, the coding counters and the
+// parameter set records in use. Built on any thread; immutable once built.
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/SyntaxRecord.h"
+#include "stats/gather/FrameStatistics.h"
+#include "view/collect/OverlayLayers.h"
+
+class OverlayCollector;
+class TComPic;
+
+struct CachedPicture {
+    int32_t poc = -1;
+    QImage rgb;
+    OverlayLayers layers; // the CTU grid included
+    FrameStatistics statistics {};
+    std::string pictureSizeText;
+    SyntaxRecord vps, sps, pps;
+    bool concealed = false;
+
+    // Memory held, for the cache's budget.
+    size_t bytes() const;
+};
+
+// Converts and collects the picture; the collector is the caller's scratch.
+std::shared_ptr<const CachedPicture> buildCachedPicture(
+    const TComPic& picture, const SyntaxRecord& vps, OverlayCollector& collector);

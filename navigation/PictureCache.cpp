@@ -1,0 +1,128 @@
+#include "navigation/PictureCache.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+PictureCache::PictureCache(size_t budgetBytes)
+    : m_budget(budgetBytes)
+{
+}
+
+void PictureCache::setBudget(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_budget = bytes;
+    evictTo(m_budget);
+}
+
+size_t PictureCache::budget() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_budget;
+}
+
+size_t PictureCache::bytes() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bytes;
+}
+
+void PictureCache::clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_slots.clear();
+    m_bytes = 0;
+}
+
+bool PictureCache::contains(int32_t poc) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_slots.count(poc) != 0;
+}
+
+std::shared_ptr<const CachedPicture> PictureCache::show(int32_t poc)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_slots.find(poc);
+    if (it == m_slots.end())
+        return nullptr;
+    it->second.stamp = ++m_clock;
+    it->second.shown = true;
+    return it->second.picture;
+}
+
+bool PictureCache::insert(std::shared_ptr<const CachedPicture> picture, bool shown, int32_t keepAfter)
+{
+    if (!picture)
+        return false;
+    const size_t size = picture->bytes();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (size > m_budget)
+        return false;
+    auto old = m_slots.find(picture->poc);
+    size_t held = m_bytes - (old != m_slots.end() ? old->second.bytes : 0);
+    if (held + size > m_budget) {
+        // Would room cost a picture decoded ahead and not shown yet?
+        std::vector<const std::pair<const int32_t, Slot>*> order;
+        for (const auto& slot : m_slots)
+            if (slot.first != picture->poc)
+                order.push_back(&slot);
+        std::sort(
+            order.begin(), order.end(), [](auto* a, auto* b) { return a->second.stamp < b->second.stamp; });
+        for (auto* slot : order) {
+            if (held + size <= m_budget)
+                break;
+            if (slot->first == keepAfter || (!slot->second.shown && slot->first > keepAfter))
+                return false;
+            held -= slot->second.bytes;
+        }
+    }
+    if (old != m_slots.end()) {
+        m_bytes -= old->second.bytes;
+        m_slots.erase(old);
+    }
+    evictTo(m_budget - size);
+    Slot& slot = m_slots[picture->poc];
+    slot.picture = std::move(picture);
+    slot.bytes = size;
+    slot.stamp = ++m_clock;
+    slot.shown = shown;
+    m_bytes += size;
+    return true;
+}
+
+std::vector<int32_t> PictureCache::evictionOrder() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::pair<uint64_t, int32_t>> order;
+    for (const auto& slot : m_slots)
+        order.emplace_back(slot.second.stamp, slot.first);
+    std::sort(order.begin(), order.end());
+    std::vector<int32_t> pocs;
+    for (const auto& entry : order)
+        pocs.push_back(entry.second);
+    return pocs;
+}
+
+void PictureCache::evictTo(size_t bytes)
+{
+    while (m_bytes > bytes && !m_slots.empty()) {
+        auto oldest = std::min_element(m_slots.begin(), m_slots.end(),
+            [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; });
+        m_bytes -= oldest->second.bytes;
+        m_slots.erase(oldest);
+    }
+}
+
+size_t pictureCacheBudgetBytes(long long savedMb)
+{
+    long long mb = savedMb >= 0 ? savedMb : (long long)PictureCache::kDefaultBudgetMb;
+    if (const char* env = std::getenv("ZENTRAVE_CACHE_MB")) {
+        char* end = nullptr;
+        const long long value = std::strtoll(env, &end, 10);
+        if (end != env && *end == '\0' && value >= 0)
+            mb = value;
+    }
+    return size_t(std::min<long long>(mb, (long long)(SIZE_MAX >> 21))) << 20;
+}
