@@ -180,6 +180,20 @@ void addCompare(CommandSet& commands)
         ->type_name("N");
 }
 
+void addCus(CommandSet& commands)
+{
+    auto options = std::make_shared<CusOptions>();
+    CLI::App* command = commands.add(
+        "cus", "CU, PU and TU rows of one picture: position, size, modes, QP, motion, coded block flags",
+        [options] { return runCus(*options); }, true);
+    addInputOption(command, options->input);
+    command->add_option("--picture", options->poc, "POC of the picture (the first output picture with it)")
+        ->required()
+        ->type_name("POC");
+    addFlag(command, "--json", options->json, "Print one JSON document");
+    addFlag(command, "--csv", options->csv, "Print CSV");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -196,5 +210,6 @@ int main(int argc, char** argv)
     addSummary(commands);
     addCheck(commands);
     addCompare(commands);
+    addCus(commands);
     return commands.run(argc, argv);
 }
