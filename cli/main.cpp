@@ -101,6 +101,11 @@ void addStats(CommandSet& commands)
     addInputOption(command, options->input);
     addFlag(command, "--json", options->json, "Print one JSON document instead of CSV");
     addPictureRange(command, options->range);
+    command
+        ->add_option("--aggregate", options->aggregate,
+            "Sum the reported pictures: over all, per GOP, per picture type (I/P/B) or per TemporalId")
+        ->check(CLI::IsMember({ "all", "gop", "type", "tid" }))
+        ->type_name("all|gop|type|tid");
 }
 
 void addSizes(CommandSet& commands)
