@@ -1,6 +1,7 @@
 #include "app/Zentrave.h"
 #include "ui_Zentrave.h"
 
+#include "app/AnalysisTools.h"
 #include "app/AppIcon.h"
 #include "app/ErrorsDock.h"
 #include "app/StartDialog.h"
@@ -63,6 +64,8 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     m_streamArea = new StreamArea(this);
     addStreamDock(this, m_streamArea);
     connect(m_streamArea, &StreamArea::pictureRequested, this, &Zentrave::goToPicture);
+
+    m_analysis = new AnalysisTools(this);
 }
 
 Zentrave::~Zentrave()

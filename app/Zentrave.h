@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+class AnalysisTools;
 class ErrorsDock;
 class QAction;
 class QCloseEvent;
@@ -72,6 +73,10 @@ public:
 
     // The file the user opened and the pictures of its stream in decoding order.
     const QString& currentFile() const { return m_currentFile; }
+    // What the navigator reads: the file, or the stream extracted from a container.
+    const QString& streamPath() const { return m_streamPath; }
+    // Heat maps, comparison with the source, export (app/AnalysisTools).
+    AnalysisTools* analysisTools() const { return m_analysis; }
     const PictureTable& pictureTable() const { return m_pictureTable; }
     // Menus, toolbar, status bar, shortcuts, recent files, drag and drop.
     WindowConventions* conventions() const { return m_conventions; }
@@ -138,4 +143,5 @@ private:
     QString m_streamPath; // what the navigator reads: the file, or the stream extracted from a container
     StreamArea* m_streamArea = nullptr; // the Stream dock's content
     ErrorsDock* m_errorsDock = nullptr;
+    AnalysisTools* m_analysis = nullptr;
 };

@@ -58,7 +58,7 @@ bool SourceComparison::openSource(const YuvFrame& decoded)
 
 bool SourceComparison::add(const TComPic& picture)
 {
-    if (m_stopped) {
+    if (m_stopped || m_cancelled) {
         m_outputs++;
         return false;
     }
@@ -72,7 +72,7 @@ bool SourceComparison::add(const TComPic& picture)
 bool SourceComparison::addFrame(const YuvFrame& decoded, int poc)
 {
     const int64_t index = m_outputs++;
-    if (m_stopped)
+    if (m_stopped || m_cancelled)
         return false;
     if (!m_reader && !openSource(decoded)) {
         m_failed = m_stopped = true;
@@ -87,7 +87,8 @@ bool SourceComparison::addFrame(const YuvFrame& decoded, int poc)
         return false;
     }
     m_bitDepth = decoded.bitDepth;
-    m_pictures.push_back(ComparedPicture { index, poc, measurePicture(decoded, m_source) });
+    m_pictures.push_back(
+        ComparedPicture { index, poc, frameHash(decoded), measurePicture(decoded, m_source) });
     return true;
 }
 

@@ -6,6 +6,7 @@
 // another size, format or bit depth stops the comparison; a source with fewer
 // pictures compares what it has. message() says what went wrong.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ class TComPic;
 struct ComparedPicture {
     int64_t outputIndex = 0;
     int poc = 0;
+    uint64_t hash = 0; // frameHash of the decoded picture
     PictureMetrics metrics;
 };
 
@@ -33,6 +35,8 @@ public:
     // Measures one output picture; false once the comparison has stopped.
     bool add(const TComPic& picture);
     bool addFrame(const YuvFrame& decoded, int poc);
+    // Stops at the next picture (another thread may call it).
+    void cancel() { m_cancelled = true; }
     // Call after the last output picture: notes a short source.
     void finish();
 
@@ -59,6 +63,7 @@ private:
     std::string m_message;
     bool m_failed = false;
     bool m_stopped = false;
+    std::atomic<bool> m_cancelled { false };
     bool m_sourceEnded = false;
     int64_t m_outputs = 0;
     int m_bitDepth = 8;

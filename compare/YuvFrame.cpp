@@ -26,6 +26,17 @@ void YuvFrame::allocate()
         planes[c].resize(c < planeCount() ? size_t(planeWidth(c)) * planeHeight(c) : 0);
 }
 
+uint64_t frameHash(const YuvFrame& frame)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int c = 0; c < frame.planeCount(); c++) {
+        for (uint16_t v : frame.planes[c]) {
+            h = (h ^ v) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
 const char* chromaFormatName(int chromaFormat)
 {
     static const char* const names[] = { "4:0:0", "4:2:0", "4:2:2", "4:4:4" };

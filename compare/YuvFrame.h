@@ -23,6 +23,9 @@ struct YuvFrame {
     uint16_t at(int c, int x, int y) const { return planes[c][size_t(y) * planeWidth(c) + x]; }
 };
 
+// FNV-1a over every sample: tells apart pictures that share a POC.
+uint64_t frameHash(const YuvFrame& frame);
+
 // Name of a chroma format ("4:2:0", ...).
 const char* chromaFormatName(int chromaFormat);
 

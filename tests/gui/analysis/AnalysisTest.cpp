@@ -1,0 +1,188 @@
+// The window's analysis views on the pan fixture (QP 30 everywhere, motion
+// (-16, 0) in picture 1): heat map values, legend and pointer text; the CSV
+// and PNG exports; the comparison with a source one off in picture 1's luma.
+// With ZENTRAVE_SCREENSHOTS=DIR the window is also saved there (README).
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "app/AnalysisTools.h"
+#include "app/PsnrChart.h"
+#include "app/WidgetRefs.h"
+#include "support/Corpus.h"
+#include "support/WindowWait.h"
+#include "view/HeatMapLegend.h"
+#include "view/MainPaintWidget.h"
+
+namespace {
+
+const QString kPan = QStringLiteral(ZENTRAVE_STREAMS "/../tests/fixtures/pan_right4.bin");
+
+struct PanWindow {
+    Zentrave window { nullptr, Zentrave::StartNotice::Skip };
+    AnalysisTools* tools = nullptr;
+    bool open(int poc)
+    {
+        window.resize(1000, 700);
+        window.show();
+        window.openBitstream(kPan);
+        if (!waitForNavigation(window))
+            return false;
+        if (poc != 0) {
+            window.goToFrame(poc);
+            if (!waitForNavigation(window))
+                return false;
+        }
+        tools = window.analysisTools();
+        return tools && window.frameIndex() == poc;
+    }
+};
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void saveScreenshot(QWidget& window, const char* name)
+{
+    const QByteArray dir = qgetenv("ZENTRAVE_SCREENSHOTS");
+    if (!dir.isEmpty())
+        window.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+}
+
+} // namespace
+
+TEST(AnalysisWindow, HeatMapValuesLegendAndPointer)
+{
+    PanWindow w;
+    ASSERT_TRUE(w.open(1));
+    AnalysisTools& tools = *w.tools;
+    tools.showHeatMap(true);
+    EXPECT_EQ(paintWidget->displayMode(), MainPaintWidget::HeatMapMode);
+    tools.setHeatMapKind(HeatMapKind::Qp);
+    const HeatMap& qp = tools.heatMapLayer().map();
+    ASSERT_EQ(qp.values.size(), 32u * 16u);
+    for (float v : qp.values)
+        ASSERT_EQ(v, 30.0f);
+    EXPECT_EQ(tools.legend()->legend().unit, "QP");
+    paintWidget->onPointerMoved(100, 50);
+    EXPECT_EQ(tools.heatValueLabel()->text(), QStringLiteral("QP 30"));
+
+    tools.setHeatMapKind(HeatMapKind::MotionMagnitudeL0);
+    paintWidget->onPointerMoved(3, 60);
+    EXPECT_EQ(tools.heatValueLabel()->text(), QStringLiteral("L0 (-16, 0) 4.00 samples"));
+    EXPECT_EQ(tools.legend()->legend().high, 4.0);
+
+    tools.setHeatMapKind(HeatMapKind::MotionDirectionL0);
+    tools.setOpacity(0.7);
+    EXPECT_DOUBLE_EQ(tools.heatMapLayer().opacity(), 0.7);
+    saveScreenshot(w.window, "heatmap.png");
+
+    // The Prediction button leaves the mode and the value goes.
+    auto* prediction = w.window.findChild<QRadioButton*>(QStringLiteral("radioButtonPrediction"));
+    ASSERT_NE(prediction, nullptr);
+    prediction->click();
+    EXPECT_EQ(paintWidget->displayMode(), MainPaintWidget::PredictionMode);
+    EXPECT_FALSE(tools.heatMapShown());
+    paintWidget->onPointerMoved(3, 60);
+    EXPECT_EQ(tools.heatValueLabel()->text(), QString());
+}
+
+TEST(AnalysisWindow, ExportsTheTableAndThePicture)
+{
+    PanWindow w;
+    ASSERT_TRUE(w.open(1));
+    AnalysisTools& tools = *w.tools;
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("cus.csv");
+    ASSERT_TRUE(tools.exportData(csv));
+    const std::vector<std::string> rows = lines(readAll(csv.toStdString()));
+    ASSERT_GT(rows.size(), 2u);
+    EXPECT_EQ(rows[0].substr(0, 30), "kind,ctu,x,y,width,height,dept");
+    EXPECT_EQ(rows.size(), tools.shownBlocks().size() + 1);
+    // The 64x64 AMVP unit at the top left: QP 30, vector (-16, 0) on reference 0.
+    EXPECT_EQ(rows[2], "PU,0,0,0,64,64,0,INTER,2Nx2N,30,0,,,AMVP,0,-16,0,,,,,,");
+
+    // The whole picture at 100%: its size, and samples away from the drawn lines as converted.
+    const QString whole = dir.filePath("whole.png");
+    ASSERT_TRUE(tools.exportPicture(whole, true));
+    const QImage image(whole);
+    ASSERT_EQ(image.size(), QSize(128, 64));
+    const QImage picture = paintWidget->image().toImage();
+    for (const QPoint p : { QPoint(20, 20), QPoint(100, 10), QPoint(70, 50) })
+        EXPECT_EQ(image.pixel(p), picture.pixel(p)) << p.x() << "," << p.y();
+
+    // A heat map at full opacity replaces the samples: QP 30 everywhere is the middle of the scale.
+    tools.showHeatMap(true);
+    tools.setHeatMapKind(HeatMapKind::Qp);
+    tools.setOpacity(1);
+    ASSERT_TRUE(tools.exportPicture(whole, true));
+    EXPECT_EQ(QImage(whole).pixel(20, 20), rampColour(0.5));
+
+    // The view as shown: the widget's size.
+    const QString view = dir.filePath("view.png");
+    ASSERT_TRUE(tools.exportPicture(view, false));
+    EXPECT_EQ(QImage(view).size(), paintWidget->size());
+}
+
+TEST(AnalysisWindow, ComparesWithTheSource)
+{
+    // The decoded pictures with the lowest luma bit flipped in picture 1.
+    QTemporaryDir dir;
+    const std::string y4m = dir.filePath("pan.y4m").toStdString();
+    ASSERT_EQ(runCli({ "decode", kPan.toStdString(), "-o", y4m }).status, 0);
+    std::string bytes = readAll(y4m);
+    const size_t luma = 128 * 64, picture = luma * 3 / 2;
+    const size_t second = bytes.find("FRAME\n") + 6 + picture + 6;
+    ASSERT_EQ(bytes.substr(second - 6, 6), "FRAME\n");
+    for (size_t i = second; i < second + luma; i++)
+        bytes[i] = char(bytes[i] ^ 1);
+    std::ofstream(y4m, std::ios::binary) << bytes;
+
+    PanWindow w;
+    ASSERT_TRUE(w.open(1));
+    AnalysisTools& tools = *w.tools;
+    QSignalSpy done(&tools, &AnalysisTools::comparisonFinished);
+    tools.startComparison(QString::fromStdString(y4m), SourceFormat { 0, 0, -1, 0 });
+    ASSERT_TRUE(done.wait(30000));
+    ASSERT_EQ(tools.comparedPictures().size(), 4u);
+    EXPECT_EQ(tools.comparisonMessage(), QString());
+    // 20 log10(255) = 48.13 for the flipped picture; the rest equal.
+    EXPECT_EQ(tools.metricsLabel()->text().left(34), QStringLiteral("PSNR Y 48.13 Cb inf Cr inf dB | SS"));
+    EXPECT_TRUE(std::isinf(tools.comparedPictures()[0].metrics.psnr[0]));
+    EXPECT_EQ(tools.chart()->pictureAtX(2.2), 2);
+
+    tools.showHeatMap(true);
+    tools.setHeatMapKind(HeatMapKind::Difference);
+    EXPECT_EQ(tools.heatMapLayer().map().maximum, 1.0);
+    paintWidget->onPointerMoved(10, 10);
+    EXPECT_EQ(tools.heatValueLabel()->text(), QStringLiteral("|error| 1"));
+    saveScreenshot(w.window, "comparison.png");
+
+    // Picture 0 is the source itself.
+    w.window.goToFrame(0);
+    ASSERT_TRUE(waitForNavigation(w.window));
+    EXPECT_EQ(tools.metricsLabel()->text(), QStringLiteral("PSNR Y inf Cb inf Cr inf dB | SSIM 1.0000"));
+    EXPECT_EQ(tools.heatMapLayer().map().maximum, 0.0);
+
+    // A source of another size: nothing compared, the reason shown.
+    tools.startComparison(QString::fromStdString(y4m), SourceFormat {});
+    const std::string raw = dir.filePath("small.yuv").toStdString();
+    std::ofstream(raw, std::ios::binary) << std::string(64 * 32 * 3 / 2, '\x10');
+    tools.startComparison(QString::fromStdString(raw), SourceFormat { 64, 32, 1, 8 });
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_TRUE(tools.comparedPictures().empty());
+    EXPECT_EQ(tools.comparisonMessage(),
+        QStringLiteral("the source is 64x32 4:2:0 8-bit, the stream's pictures are 128x64 4:2:0 8-bit"));
+}
