@@ -25,6 +25,7 @@
 #include "app/WidgetRefs.h"
 #include "app/Zentrave.h"
 #include "common/TComPic.h"
+#include "stats/StatsRanges.h"
 #include "view/HeatMapLegend.h"
 #include "view/MainPaintWidget.h"
 
@@ -49,8 +50,10 @@ AnalysisTools::AnalysisTools(Zentrave* window)
     window->statusBar()->addPermanentWidget(m_metrics);
     m_metrics->hide();
 
+    m_ranges = new StatsRanges(this);
     connect(window, &Zentrave::pictureShown, this, &AnalysisTools::pictureShown);
     connect(window, &Zentrave::fileClosed, this, [this] {
+        m_ranges->setStream(std::string());
         cancelComparison();
         m_hasPicture = false;
         m_blocks.clear();
@@ -61,6 +64,7 @@ AnalysisTools::AnalysisTools(Zentrave* window)
         updateMetrics();
     });
     connect(window, &Zentrave::fileOpened, this, [this] {
+        m_ranges->setStream(QFile::encodeName(m_window->streamPath()).toStdString());
         cancelComparison();
         m_compared.clear();
         m_source.reset();
@@ -85,6 +89,12 @@ AnalysisTools::~AnalysisTools()
     if (paintWidget) {
         paintWidget->paintOverPicture = nullptr;
     }
+}
+
+void AnalysisTools::attachStatsDialog(StatsDialog* dialog, FrameStatistics* shown)
+{
+    m_ranges->attach(dialog, shown);
+    m_ranges->setShownPoc(m_poc);
 }
 
 void AnalysisTools::createActions()
@@ -223,6 +233,7 @@ void AnalysisTools::pictureShown()
     m_poc = picture->poc();
     copyDecodedPicture(*picture, m_decoded);
     m_decodedHash = m_compared.empty() ? 0 : frameHash(m_decoded);
+    m_ranges->setShownPoc(m_poc);
     m_sizeWidth = int(picture->picWidth());
     m_sizeHeight = int(picture->picHeight());
     if (heatMapShown())

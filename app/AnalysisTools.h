@@ -27,7 +27,10 @@ class QDockWidget;
 class QLabel;
 class QRadioButton;
 class QSlider;
+class StatsDialog;
+class StatsRanges;
 class Zentrave;
+struct FrameStatistics;
 
 class AnalysisTools : public QObject {
     Q_OBJECT
@@ -64,6 +67,10 @@ public:
     QLabel* metricsLabel() const { return m_metrics; }
     // The compared picture shown, or null.
     const ComparedPicture* shownComparison() const;
+
+    // The statistics dialog's Range box (stats/StatsRanges).
+    void attachStatsDialog(StatsDialog* dialog, FrameStatistics* shown);
+    StatsRanges* statsRanges() const { return m_ranges; }
 
 signals:
     void comparisonFinished();
@@ -111,4 +118,5 @@ private:
     QString m_sourcePath;
     SourceFormat m_sourceFormat;
     std::unique_ptr<SourceReader> m_source; // the difference map's reader
+    StatsRanges* m_ranges = nullptr;
 };

@@ -365,6 +365,7 @@ void Zentrave::StatsRadioBtnClicked()
     } else {
         m_statsDialog = std::make_unique<StatsDialog>();
         m_statsDialog->setStatistics(&m_frameStatistics);
+        m_analysis->attachStatsDialog(m_statsDialog.get(), &m_frameStatistics);
     }
     m_statsDialog->show();
 }

@@ -16,9 +16,12 @@
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "app/AnalysisTools.h"
 #include "app/PsnrChart.h"
 #include "app/WidgetRefs.h"
+#include "stats/StatsRanges.h"
 #include "support/Corpus.h"
 #include "support/WindowWait.h"
 #include "view/HeatMapLegend.h"
@@ -185,4 +188,40 @@ TEST(AnalysisWindow, ComparesWithTheSource)
     EXPECT_TRUE(tools.comparedPictures().empty());
     EXPECT_EQ(tools.comparisonMessage(),
         QStringLiteral("the source is 64x32 4:2:0 8-bit, the stream's pictures are 128x64 4:2:0 8-bit"));
+}
+
+TEST(AnalysisWindow, StatisticsOverRanges)
+{
+    // temporal_layers.bin: 12 pictures, 1 I, 4 P, 7 B; 8 at TemporalId 0, 4 at 1 (zentrave-cli sizes).
+    Zentrave window(nullptr, Zentrave::StartNotice::Skip);
+    window.show();
+    window.openBitstream(QStringLiteral(ZENTRAVE_STREAMS "/temporal_layers.bin"));
+    ASSERT_TRUE(waitForNavigation(window));
+    auto* stats = window.findChild<QRadioButton*>(QStringLiteral("radioButtonStats"));
+    ASSERT_NE(stats, nullptr);
+    stats->click();
+    StatsRanges* ranges = window.analysisTools()->statsRanges();
+    ASSERT_NE(ranges->rangeBox(), nullptr);
+    EXPECT_EQ(ranges->rangeBox()->currentText(), QStringLiteral("Shown picture"));
+
+    QSignalSpy finished(ranges, &StatsRanges::passFinished);
+    ranges->setRange(StatsRanges::WholeStream);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(ranges->totalPictures(), 12);
+    // The same sums as zentrave-cli stats --aggregate.
+    const nlohmann::json all = nlohmann::json::parse(
+        runCli({ "stats", ZENTRAVE_STREAMS "/temporal_layers.bin", "--aggregate", "all", "--json" }).output);
+    for (int i = 0; i < StatsEntry::kCount; i++)
+        ASSERT_EQ(ranges->totals().counts[i], all["groups"][0]["counts"][i].get<int>()) << i;
+
+    const std::pair<int, int> expected[] = { { StatsRanges::IPictures, 1 }, { StatsRanges::PPictures, 4 },
+        { StatsRanges::BPictures, 7 }, { StatsRanges::FirstTemporalId, 8 },
+        { StatsRanges::FirstTemporalId + 1, 4 }, { StatsRanges::ShownGop, 12 } };
+    for (const auto& [range, pictures] : expected) {
+        ranges->setRange(range);
+        EXPECT_EQ(ranges->totalPictures(), pictures) << range;
+    }
+    // Back to the shown picture: the window's own counters again.
+    ranges->setRange(StatsRanges::ShownPicture);
+    EXPECT_EQ(ranges->totalPictures(), 0);
 }
