@@ -22,6 +22,7 @@ HeatMapLegend::HeatMapLegend(QWidget* parent)
 void HeatMapLegend::setLegend(const HeatLegend& legend)
 {
     m_legend = legend;
+    setMinimumHeight(sizeHint().height());
     updateGeometry();
     update();
 }
@@ -29,7 +30,8 @@ void HeatMapLegend::setLegend(const HeatLegend& legend)
 QSize HeatMapLegend::sizeHint() const
 {
     const int rows = m_legend.categories.empty() ? 3 : int(m_legend.categories.size()) + 1;
-    return QSize(180, std::max(60, rows * (fontMetrics().height() + 2) + (m_legend.wheel ? 70 : 8)));
+    const int line = fontMetrics().height() + 2;
+    return QSize(180, m_legend.wheel ? line + 70 : std::max(60, rows * line + 8));
 }
 
 void HeatMapLegend::paintEvent(QPaintEvent*)

@@ -90,7 +90,6 @@ TEST(AnalysisWindow, HeatMapValuesLegendAndPointer)
     tools.setHeatMapKind(HeatMapKind::MotionDirectionL0);
     tools.setOpacity(0.7);
     EXPECT_DOUBLE_EQ(tools.heatMapLayer().opacity(), 0.7);
-    saveScreenshot(w.window, "heatmap.png");
 
     // The Prediction button leaves the mode and the value goes.
     auto* prediction = w.window.findChild<QRadioButton*>(QStringLiteral("radioButtonPrediction"));
@@ -171,7 +170,6 @@ TEST(AnalysisWindow, ComparesWithTheSource)
     EXPECT_EQ(tools.heatMapLayer().map().maximum, 1.0);
     paintWidget->onPointerMoved(10, 10);
     EXPECT_EQ(tools.heatValueLabel()->text(), QStringLiteral("|error| 1"));
-    saveScreenshot(w.window, "comparison.png");
 
     // Picture 0 is the source itself.
     w.window.goToFrame(0);
@@ -224,4 +222,56 @@ TEST(AnalysisWindow, StatisticsOverRanges)
     // Back to the shown picture: the window's own counters again.
     ranges->setRange(StatsRanges::ShownPicture);
     EXPECT_EQ(ranges->totalPictures(), 0);
+}
+
+TEST(AnalysisWindow, CorpusStreamMotionMapAndComparisonChart)
+{
+    const std::string stream = ZENTRAVE_STREAMS "/ra_main.bin";
+    Zentrave window(nullptr, Zentrave::StartNotice::Skip);
+    window.resize(1280, 860);
+    window.show();
+    window.openBitstream(QString::fromStdString(stream));
+    ASSERT_TRUE(waitForNavigation(window));
+    window.goToFrame(3); // a B picture predicting from POC 5 in list 1
+    ASSERT_TRUE(waitForNavigation(window));
+    AnalysisTools& tools = *window.analysisTools();
+    tools.showHeatMap(true);
+    tools.setHeatMapKind(HeatMapKind::MotionDirectionL1);
+    // The map covers exactly the PUs that use list 1.
+    int l1Area = 0;
+    for (const BlockRow& r : tools.shownBlocks())
+        if (r.kind == BlockKind::Pu && r.refIdx[1] >= 0)
+            l1Area += r.width * r.height;
+    int covered = 0;
+    for (float v : tools.heatMapLayer().map().values)
+        covered += std::isnan(v) ? 0 : 16;
+    EXPECT_GT(l1Area, 0);
+    EXPECT_EQ(covered, l1Area);
+    saveScreenshot(window, "heatmap.png");
+
+    // A source with noise added (ffmpeg): the window shows what zentrave-cli compare prints.
+    QTemporaryDir dir;
+    const std::string decoded = dir.filePath("ra.yuv").toStdString();
+    const std::string noisy = dir.filePath("ra_noisy.yuv").toStdString();
+    ASSERT_EQ(runCli({ "decode", stream, "-o", decoded }).status, 0);
+    const std::string ffmpeg = "ffmpeg -v error -y -f rawvideo -s 416x240 -pix_fmt yuv420p -i "
+        + shellQuote(decoded) + " -vf noise=alls=12:allf=t -f rawvideo " + shellQuote(noisy);
+    if (std::system(ffmpeg.c_str()) != 0)
+        GTEST_SKIP() << "ffmpeg is needed for the noisy source";
+    QSignalSpy done(&tools, &AnalysisTools::comparisonFinished);
+    tools.startComparison(QString::fromStdString(noisy), SourceFormat { 0, 0, -1, 0 });
+    ASSERT_TRUE(done.wait(60000));
+    ASSERT_EQ(tools.comparedPictures().size(), 17u);
+    const std::vector<std::string> cli = lines(runCli({ "compare", stream, noisy }).output);
+    ASSERT_EQ(cli.size(), 19u);
+    // Output picture 3 is POC 3: "3 3 PSNR_Y ...".
+    const ComparedPicture* shown = tools.shownComparison();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->outputIndex, 3);
+    EXPECT_EQ(cli[4].rfind("3 3 " + formatPsnr(shown->metrics.psnr[0]) + " ", 0), 0u) << cli[4];
+    EXPECT_TRUE(tools.metricsLabel()->text().startsWith(
+        QStringLiteral("PSNR Y %1").arg(QString::fromStdString(formatPsnr(shown->metrics.psnr[0], 2)))));
+    tools.setHeatMapKind(HeatMapKind::Difference);
+    EXPECT_GT(tools.heatMapLayer().map().maximum, 0.0);
+    saveScreenshot(window, "comparison.png");
 }
