@@ -56,6 +56,7 @@ AnalysisTools::AnalysisTools(Zentrave* window)
         m_ranges->setStream(std::string());
         cancelComparison();
         m_hasPicture = false;
+        m_stale = true;
         m_blocks.clear();
         m_layer.clear();
         m_compared.clear();
@@ -180,6 +181,7 @@ void AnalysisTools::showHeatMap(bool on)
         m_heatButton->setChecked(true);
         paintWidget->setDisplayMode(MainPaintWidget::HeatMapMode);
         m_heatDock->show();
+        capture();
         rebuildHeatMap();
     } else {
         m_heatDock->hide();
@@ -228,17 +230,34 @@ void AnalysisTools::pictureShown()
         m_layer.clear();
         return;
     }
-    // Read now: the decoder reuses the picture once the window acknowledges it.
-    m_blocks = listBlocks(*picture);
     m_poc = picture->poc();
-    copyDecodedPicture(*picture, m_decoded);
-    m_decodedHash = m_compared.empty() ? 0 : frameHash(m_decoded);
     m_ranges->setShownPoc(m_poc);
     m_sizeWidth = int(picture->picWidth());
     m_sizeHeight = int(picture->picHeight());
+    // Nothing is read while no analysis view asks for it.
+    m_stale = true;
+    if (heatMapShown() || !m_compared.empty())
+        capture(true);
     if (heatMapShown())
         rebuildHeatMap();
     updateMetrics();
+}
+
+bool AnalysisTools::capture(bool resultShown)
+{
+    if (!m_stale)
+        return m_hasPicture;
+    // The picture is read only while the decoder leaves it alone: while its
+    // result is being shown, or while the view may read it.
+    const bool readable = paintWidget && (resultShown || paintWidget->pictureReadable());
+    const TComPic* picture = readable ? paintWidget->picture() : nullptr;
+    if (!picture)
+        return false;
+    m_blocks = listBlocks(*picture);
+    copyDecodedPicture(*picture, m_decoded);
+    m_decodedHash = frameHash(m_decoded);
+    m_stale = false;
+    return true;
 }
 
 void AnalysisTools::rebuildHeatMap()
@@ -304,7 +323,7 @@ bool AnalysisTools::exportPicture(const QString& path, bool wholePicture)
 
 bool AnalysisTools::exportData(const QString& path)
 {
-    if (!m_hasPicture)
+    if (!m_hasPicture || !capture())
         return false;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -345,6 +364,7 @@ void AnalysisTools::openCompareDialog()
 {
     if (m_window->streamPath().isEmpty())
         return;
+    capture();
     SourceFormat stream { m_decoded.width, m_decoded.height, m_decoded.chromaFormat, m_decoded.bitDepth };
     CompareDialog dialog(stream, m_window);
     dialog.setSourcePath(m_sourcePath);
@@ -355,6 +375,7 @@ void AnalysisTools::openCompareDialog()
 void AnalysisTools::startComparison(const QString& source, const SourceFormat& rawFormat)
 {
     cancelComparison();
+    capture(); // the stream's format for a raw source
     m_sourcePath = source;
     m_sourceFormat = rawFormat;
     m_compared.clear();
@@ -402,7 +423,7 @@ void AnalysisTools::comparisonDone()
             resolveRawFormat(m_sourceFormat, m_decoded), error);
     m_running.reset();
     m_chart->setPictures(m_compared, m_comparisonMessage);
-    m_decodedHash = m_hasPicture ? frameHash(m_decoded) : 0;
+    capture();
     updateMetrics();
     if (heatMapShown() && m_kind == HeatMapKind::Difference) {
         rebuildHeatMap();

@@ -55,6 +55,7 @@ public:
     bool exportPicture(const QString& path, bool wholePicture);
     // CSV of the shown picture's CU/PU/TU table.
     bool exportData(const QString& path);
+    // The shown picture's table as last read (heat map shown or data exported).
     const std::vector<BlockRow>& shownBlocks() const { return m_blocks; }
 
     // Compares the open stream with the source on a background thread;
@@ -80,6 +81,9 @@ private:
     void createHeatMapControls();
     void createComparisonDock();
     void pictureShown();
+    // Reads the shown picture's blocks and samples if not yet read; false when
+    // it cannot be read now. resultShown: called while its result is shown.
+    bool capture(bool resultShown = false);
     void rebuildHeatMap();
     void pointerMoved(int x, int y);
     void comparisonDone();
@@ -107,6 +111,7 @@ private:
     int m_poc = -1;
     int m_sizeWidth = 0, m_sizeHeight = 0; // luma samples, uncropped
     bool m_hasPicture = false;
+    bool m_stale = true; // m_blocks and m_decoded are not the shown picture's
 
     // Comparison.
     QDockWidget* m_compareDock = nullptr;
