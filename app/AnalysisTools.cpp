@@ -386,18 +386,19 @@ void AnalysisTools::startComparison(const QString& source, const SourceFormat& r
     const std::string stream = QFile::encodeName(m_window->streamPath()).toStdString();
     m_running = std::make_unique<SourceComparison>(QFile::encodeName(source).toStdString(), rawFormat);
     SourceComparison* comparison = m_running.get();
-    m_job = std::thread([this, stream, comparison] {
+    const uint64_t job = ++m_jobs;
+    m_job = std::thread([this, stream, comparison, job] {
         std::ifstream in(stream, std::ios::binary);
         StreamDecoder decoder;
         decoder.driver().decoder.report().setLogSink(nullptr); // no log lines from the background
         decoder.onPictureOutput = [&](TComPic& picture) {
-            if (!comparison->add(picture) && comparison->failed())
+            if (!comparison->add(picture) && (comparison->failed() || comparison->cancelled()))
                 in.setstate(std::ios::eofbit);
         };
         decoder.decode(in);
         comparison->finish();
         QMetaObject::invokeMethod(
-            this, [this] { comparisonDone(); }, Qt::QueuedConnection);
+            this, [this, job] { comparisonDone(job); }, Qt::QueuedConnection);
     });
 }
 
@@ -407,10 +408,16 @@ void AnalysisTools::cancelComparison()
         m_running->cancel();
     if (m_job.joinable())
         m_job.join();
+    // Its queued report is dropped.
+    m_jobs++;
+    m_running.reset();
 }
 
-void AnalysisTools::comparisonDone()
+void AnalysisTools::comparisonDone(uint64_t job)
 {
+    // A comparison replaced by a newer one reports nothing.
+    if (job != m_jobs)
+        return;
     if (m_job.joinable())
         m_job.join();
     if (!m_running)

@@ -86,7 +86,7 @@ private:
     bool capture(bool resultShown = false);
     void rebuildHeatMap();
     void pointerMoved(int x, int y);
-    void comparisonDone();
+    void comparisonDone(uint64_t job);
     void cancelComparison();
     void updateMetrics();
     void openCompareDialog();
@@ -117,6 +117,7 @@ private:
     QDockWidget* m_compareDock = nullptr;
     PsnrChart* m_chart = nullptr;
     std::thread m_job;
+    uint64_t m_jobs = 0; // comparisons started
     std::unique_ptr<SourceComparison> m_running;
     std::vector<ComparedPicture> m_compared;
     QString m_comparisonMessage;

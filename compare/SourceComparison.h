@@ -37,6 +37,7 @@ public:
     bool addFrame(const YuvFrame& decoded, int poc);
     // Stops at the next picture (another thread may call it).
     void cancel() { m_cancelled = true; }
+    bool cancelled() const { return m_cancelled; }
     // Call after the last output picture: notes a short source.
     void finish();
 

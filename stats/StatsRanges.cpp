@@ -88,7 +88,8 @@ void StatsRanges::startPass()
     m_done = false;
     m_passRecords.clear();
     const std::string path = m_stream;
-    m_pass = std::thread([this, path] {
+    const uint64_t pass = ++m_passes;
+    m_pass = std::thread([this, path, pass] {
         std::ifstream in(path, std::ios::binary);
         StreamDecoder decoder;
         decoder.driver().decoder.report().setLogSink(nullptr);
@@ -111,7 +112,7 @@ void StatsRanges::startPass()
         decoder.decode(in);
         m_done = true;
         QMetaObject::invokeMethod(
-            this, [this] { passDone(); }, Qt::QueuedConnection);
+            this, [this, pass] { passDone(pass); }, Qt::QueuedConnection);
     });
 }
 
@@ -122,8 +123,11 @@ void StatsRanges::stopPass()
         m_pass.join();
 }
 
-void StatsRanges::passDone()
+void StatsRanges::passDone(uint64_t pass)
 {
+    // A pass stopped for another stream reports nothing.
+    if (pass != m_passes)
+        return;
     if (m_pass.joinable())
         m_pass.join();
     if (m_cancel)

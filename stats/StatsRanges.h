@@ -53,7 +53,7 @@ private:
     };
     void startPass();
     void stopPass();
-    void passDone();
+    void passDone(uint64_t pass);
     void update();
 
     StatsDialog* m_dialog = nullptr;
@@ -67,6 +67,7 @@ private:
     std::vector<Picture> m_records; // decoding order; filled by the pass
     bool m_haveRecords = false;
     std::thread m_pass;
+    uint64_t m_passes = 0; // passes started
     std::atomic<bool> m_cancel { false };
     std::atomic<bool> m_done { false };
     std::vector<Picture> m_passRecords; // written by the pass only
