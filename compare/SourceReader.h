@@ -2,8 +2,9 @@
 // Reads the uncompressed source of a stream picture by picture: Y4M (its
 // header gives size, chroma format and bit depth; C420p10 style tags for more
 // than 8 bits) or raw planar YUV in a format the caller gives. Samples above
-// 8 bits are 16-bit little-endian in both. A file can be read at any picture;
-// standard input ("-") only in order.
+// 8 bits are 16-bit little-endian in both. A file can be read at any picture
+// (a Y4M file whose FRAME lines carry parameters only in order); standard
+// input ("-") only in order.
 
 #include <cstdint>
 #include <cstdio>

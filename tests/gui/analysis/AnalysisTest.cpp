@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AnalysisTools.h"
+#include "app/CompareDialog.h"
 #include "app/PsnrChart.h"
 #include "app/WidgetRefs.h"
 #include "stats/StatsRanges.h"
@@ -274,4 +275,24 @@ TEST(AnalysisWindow, CorpusStreamMotionMapAndComparisonChart)
     tools.setHeatMapKind(HeatMapKind::Difference);
     EXPECT_GT(tools.heatMapLayer().map().maximum, 0.0);
     saveScreenshot(window, "comparison.png");
+}
+
+TEST(AnalysisWindow, CompareDialogStartsFromTheStreamFormat)
+{
+    CompareDialog dialog(SourceFormat { 416, 240, 2, 10 });
+    const SourceFormat raw = dialog.rawFormat();
+    EXPECT_EQ(raw.width, 416);
+    EXPECT_EQ(raw.height, 240);
+    EXPECT_EQ(raw.chromaFormat, 2);
+    EXPECT_EQ(raw.bitDepth, 10);
+    // A Y4M header says everything: the raw fields are not editable then.
+    auto* chroma = dialog.findChild<QComboBox*>();
+    ASSERT_NE(chroma, nullptr);
+    dialog.setSourcePath(QStringLiteral("/tmp/source.yuv"));
+    EXPECT_TRUE(chroma->isEnabled());
+    chroma->setCurrentIndex(3);
+    EXPECT_EQ(dialog.rawFormat().chromaFormat, 3);
+    dialog.setSourcePath(QStringLiteral("/tmp/source.Y4M"));
+    EXPECT_FALSE(chroma->isEnabled());
+    EXPECT_EQ(dialog.sourcePath(), QStringLiteral("/tmp/source.Y4M"));
 }
