@@ -81,6 +81,7 @@ private:
         row.predMode = ctu.parsedPredMode() ? ctu.parsedPredMode(unit) : ctu.predMode(unit);
         row.skip = ctu.skipFlag(unit);
         row.transquantBypass = ctu.transquantBypass(unit);
+        row.pcm = ctu.pcmFlag(unit);
         row.partMode = ctu.partSize(unit);
         row.qp = ctu.qp(unit);
         if (row.predMode == 1) {

@@ -21,6 +21,7 @@ struct BlockRow {
     int predMode = 0; // 0 inter, 1 intra
     bool skip = false;
     bool transquantBypass = false;
+    bool pcm = false; // PCM samples: no TU rows
     int partMode = 0; // PartMode 0..7
     int qp = 0;
     int intraLuma = -1; // intra PUs and TUs, and the CU's first

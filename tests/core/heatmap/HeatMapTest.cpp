@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -237,4 +239,47 @@ TEST(CusCommand, PrintsTheTableOfOnePicture)
 
     EXPECT_EQ(runCli({ "cus", kPan, "--picture", "9" }).status, 1);
     EXPECT_EQ(runCli({ "cus", kPan, "--picture", "1", "--csv", "--json" }).status, 2);
+}
+
+TEST(BlockTable, CodingUnitsTileEveryCorpusPicture)
+{
+    // The first two pictures of every corpus stream (odd sizes, every chroma
+    // format, CTU 16 to 64): CUs cover the picture once, their PUs and TUs
+    // cover the CUs, and every map builds. ZENTRAVE_QUICK=1 leaves out the
+    // streams above 1080p.
+    const bool quick = std::getenv("ZENTRAVE_QUICK") && std::string(std::getenv("ZENTRAVE_QUICK")) == "1";
+    for (const CorpusStream& s : loadCorpus()) {
+        SCOPED_TRACE(s.name);
+        if (quick && s.width > 1920)
+            continue;
+        BitstreamNavigator nav;
+        ASSERT_TRUE(nav.open(s.path));
+        const TComPic* pic = nav.current();
+        for (int n = 0; n < 2 && pic; n++, pic = nav.next()) {
+            const int w = int(pic->picWidth()), h = int(pic->picHeight());
+            const std::vector<BlockRow> rows = listBlocks(*pic);
+            std::vector<int> cover(size_t(w) * h, 0);
+            int noResidual = 0;
+            for (const BlockRow& r : rows) {
+                if (r.kind != BlockKind::Cu)
+                    continue;
+                ASSERT_LE(r.x + r.width, w);
+                ASSERT_LE(r.y + r.height, h);
+                for (int y = r.y; y < r.y + r.height; y++)
+                    for (int x = r.x; x < r.x + r.width; x++)
+                        cover[size_t(y) * w + x]++;
+                noResidual += r.skip || r.pcm ? r.width * r.height : 0;
+            }
+            EXPECT_EQ(std::count(cover.begin(), cover.end(), 1), long(cover.size())) << "POC " << pic->poc();
+            EXPECT_EQ(area(rows, BlockKind::Pu), w * h);
+            // Skipped and PCM CUs have no TU rows.
+            EXPECT_EQ(area(rows, BlockKind::Tu) + noResidual, w * h) << "POC " << pic->poc();
+            for (int k = 0; k < int(HeatMapKind::Difference); k++) {
+                const HeatMap map = buildHeatMap(HeatMapKind(k), rows, w, h);
+                EXPECT_LE(map.minimum, map.maximum);
+                std::vector<uint32_t> pixels(map.values.size());
+                renderHeatMap(map, pixels.data(), map.columns);
+            }
+        }
+    }
 }
