@@ -1,6 +1,7 @@
 #include "app/Zentrave.h"
 #include "ui_Zentrave.h"
 
+#include "app/AnalysisTools.h"
 #include "app/AppIcon.h"
 #include "app/ErrorsDock.h"
 #include "app/PictureTableLoader.h"
@@ -82,6 +83,8 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     m_streamArea = new StreamArea(this);
     addStreamDock(this, m_streamArea);
     connect(m_streamArea, &StreamArea::pictureRequested, this, &Zentrave::goToPicture);
+
+    m_analysis = new AnalysisTools(this);
 }
 
 Zentrave::~Zentrave()
@@ -532,6 +535,7 @@ void Zentrave::StatsRadioBtnClicked()
     } else {
         m_statsDialog = std::make_unique<StatsDialog>();
         m_statsDialog->setStatistics(&m_frameStatistics);
+        m_analysis->attachStatsDialog(m_statsDialog.get(), &m_frameStatistics);
     }
     m_statsDialog->show();
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class DecodeAhead;
+class AnalysisTools;
 class ErrorsDock;
 class PictureCache;
 class PictureTableLoader;
@@ -85,6 +86,10 @@ public:
 
     // The file the user opened and the pictures of its stream in decoding order.
     const QString& currentFile() const { return m_currentFile; }
+    // What the navigator reads: the file, or the stream extracted from a container.
+    const QString& streamPath() const { return m_streamPath; }
+    // Heat maps, comparison with the source, export (app/AnalysisTools).
+    AnalysisTools* analysisTools() const { return m_analysis; }
     const PictureTable& pictureTable() const { return m_pictureTable; }
     // Menus, toolbar, status bar, shortcuts, recent files, drag and drop.
     WindowConventions* conventions() const { return m_conventions; }
@@ -173,4 +178,5 @@ private:
     // POC shown from the cache whose decoded picture the worker has not
     // handed over yet; -1 when the view holds the decoded picture.
     int32_t m_cachedShown = -1;
+    AnalysisTools* m_analysis = nullptr;
 };

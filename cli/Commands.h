@@ -48,6 +48,7 @@ struct StatsOptions {
     std::string input;
     bool json = false;
     PictureRange range;
+    std::string aggregate; // all, gop, type or tid: sums per group instead of per picture; empty: off
 };
 
 int runNals(const NalsOptions& options);

@@ -2,10 +2,11 @@
 // Each subcommand registers its options in its own function below; options
 // may come before or after the file.
 
+#include "AnalysisCommands.h"
+#include "CheckCommand.h"
 #include "CommandLine.h"
 #include "Commands.h"
 #include "StreamCommands.h"
-#include "CheckCommand.h"
 
 #include <memory>
 
@@ -103,6 +104,11 @@ void addStats(CommandSet& commands)
     addInputOption(command, options->input);
     addFlag(command, "--json", options->json, "Print one JSON document instead of CSV");
     addPictureRange(command, options->range);
+    command
+        ->add_option("--aggregate", options->aggregate,
+            "Sum the reported pictures: over all, per GOP, per picture type (I/P/B) or per TemporalId")
+        ->check(CLI::IsMember({ "all", "gop", "type", "tid" }))
+        ->type_name("all|gop|type|tid");
 }
 
 void addSizes(CommandSet& commands)
@@ -123,9 +129,10 @@ void addHrd(CommandSet& commands)
         [options] { return runHrd(*options); });
     addInputOption(command, options->file);
     addFlag(command, "--json", options->json, "Print one JSON document");
-    CLI::Option* bitrate = command->add_option("--bitrate", options->bitrate, "Leaky bucket rate in bits per second")
-                               ->check(CLI::PositiveNumber)
-                               ->type_name("B");
+    CLI::Option* bitrate
+        = command->add_option("--bitrate", options->bitrate, "Leaky bucket rate in bits per second")
+              ->check(CLI::PositiveNumber)
+              ->type_name("B");
     CLI::Option* size = command->add_option("--cpb-size", options->cpbSize, "Leaky bucket size in bits")
                             ->check(CLI::PositiveNumber)
                             ->type_name("S");
@@ -149,11 +156,50 @@ void addSummary(CommandSet& commands)
 void addCheck(CommandSet& commands)
 {
     auto options = std::make_shared<CheckOptions>();
-    CLI::App* command = commands.add("check",
-        "Decode the whole stream and print only its errors and a verdict (exit 1 on errors)",
+    CLI::App* command = commands.add(
+        "check", "Decode the whole stream and print only its errors and a verdict (exit 1 on errors)",
         [options] { return runCheck(*options); }, true);
     addInputOption(command, options->input);
-    addFlag(command, "--verify", options->verify, "Also check every picture against its decoded picture hash SEI");
+    addFlag(command, "--verify", options->verify,
+        "Also check every picture against its decoded picture hash SEI");
+}
+
+void addCompare(CommandSet& commands)
+{
+    auto options = std::make_shared<CompareOptions>();
+    CLI::App* command = commands.add(
+        "compare",
+        "PSNR of Y, Cb, Cr and luma SSIM of every output picture against the source, and the averages",
+        [options] { return runCompare(*options); }, true);
+    addInputOption(command, options->input);
+    command
+        ->add_option("SOURCE", options->source,
+            "Uncompressed source: Y4M, or raw planar YUV (16-bit little-endian above 8 bits); - reads the "
+            "standard input")
+        ->required();
+    addFlag(
+        command, "--json", options->json, "Print one JSON document (an infinite PSNR is the string \"inf\")");
+    command->add_option("--size", options->size, "Raw source picture size; the stream's when not given")
+        ->type_name("WxH");
+    command->add_option("--chroma", options->chromaFormat, "Raw source chroma format: 400, 420, 422 or 444")
+        ->type_name("FMT");
+    command->add_option("--bit-depth", options->bitDepth, "Raw source bit depth, 8 to 16")
+        ->check(CLI::Range(8, 16))
+        ->type_name("N");
+}
+
+void addCus(CommandSet& commands)
+{
+    auto options = std::make_shared<CusOptions>();
+    CLI::App* command = commands.add(
+        "cus", "CU, PU and TU rows of one picture: position, size, modes, QP, motion, coded block flags",
+        [options] { return runCus(*options); }, true);
+    addInputOption(command, options->input);
+    command->add_option("--picture", options->poc, "POC of the picture (the first output picture with it)")
+        ->required()
+        ->type_name("POC");
+    addFlag(command, "--json", options->json, "Print one JSON document");
+    addFlag(command, "--csv", options->csv, "Print CSV");
 }
 
 } // namespace
@@ -171,5 +217,7 @@ int main(int argc, char** argv)
     addHrd(commands);
     addSummary(commands);
     addCheck(commands);
+    addCompare(commands);
+    addCus(commands);
     return commands.run(argc, argv);
 }

@@ -258,7 +258,7 @@ void MainPaintWidget::drawHighlight(const SelectionRect& r, double margin, const
 
 void MainPaintWidget::paintEvent(QPaintEvent* event)
 {
-    if (m_displayMode != PredictionMode && m_displayMode != TransformMode)
+    if (m_displayMode != PredictionMode && m_displayMode != TransformMode && m_displayMode != HeatMapMode)
         return;
     m_exposed = event->rect();
     m_painter.begin(this);
@@ -272,11 +272,15 @@ void MainPaintWidget::paintEvent(QPaintEvent* event)
         m_painter.setBrush(Qt::NoBrush);
         m_painter.drawRect(QRectF(-1 / m_scale, -1 / m_scale, m_picWidth, m_picHeight));
     }
+    if (paintOverPicture && m_displayMode == HeatMapMode && !m_image.isNull())
+        paintOverPicture(m_painter);
     m_painter.restore();
 
     drawLines(m_layers.ctuGridLines, viewPen(Qt::black, 2), false);
     drawLines(m_layers.cuSplitLines, viewPen(Qt::black, 1), true);
-    if (m_displayMode == PredictionMode) {
+    if (m_displayMode == HeatMapMode) {
+        drawHighlight(m_collector.selCuRect(), 10, QColor(255, 0, 0));
+    } else if (m_displayMode == PredictionMode) {
         drawLines(m_layers.puLines, viewPen(QColor(0, 200, 0), 1), true);
         drawLines(m_layers.intraTuLines, viewPen(QColor(0, 255, 0), 1, Qt::DotLine), true);
         drawHighlight(m_collector.selCuRect(), 10, QColor(255, 0, 0));

@@ -22,7 +22,8 @@ class MainPaintWidget : public QWidget {
     Q_OBJECT
 
 public:
-    enum DisplayMode { PredictionMode = 0, TransformMode = 1 };
+    // HeatMapMode: the picture, paintOverPicture, the CTU grid and CU splits.
+    enum DisplayMode { PredictionMode = 0, TransformMode = 1, HeatMapMode = 2 };
 
     explicit MainPaintWidget(QWidget* parent = nullptr);
     ~MainPaintWidget() override;
@@ -67,6 +68,8 @@ public:
     std::function<void()> onViewChanged;
     // Called with the picture sample under the pointer as it moves.
     std::function<void(int x, int y)> onPointerMoved;
+    // Paints over the picture in picture sample coordinates (heat maps).
+    std::function<void(QPainter&)> paintOverPicture;
 
     // True when a segment between widget points may show in a w x h widget.
     static bool isLineVisible(const QPoint& p1, const QPoint& p2, int w, int h);

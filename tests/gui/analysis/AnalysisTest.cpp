@@ -1,0 +1,298 @@
+// The window's analysis views on the pan fixture (QP 30 everywhere, motion
+// (-16, 0) in picture 1): heat map values, legend and pointer text; the CSV
+// and PNG exports; the comparison with a source one off in picture 1's luma.
+// With ZENTRAVE_SCREENSHOTS=DIR the window is also saved there (README).
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AnalysisTools.h"
+#include "app/CompareDialog.h"
+#include "app/PsnrChart.h"
+#include "app/WidgetRefs.h"
+#include "stats/StatsRanges.h"
+#include "support/Corpus.h"
+#include "support/WindowWait.h"
+#include "view/HeatMapLegend.h"
+#include "view/MainPaintWidget.h"
+
+namespace {
+
+const QString kPan = QStringLiteral(ZENTRAVE_STREAMS "/../tests/fixtures/pan_right4.bin");
+
+struct PanWindow {
+    Zentrave window { nullptr, Zentrave::StartNotice::Skip };
+    AnalysisTools* tools = nullptr;
+    bool open(int poc)
+    {
+        window.resize(1000, 700);
+        window.show();
+        window.openBitstream(kPan);
+        if (!waitForNavigation(window))
+            return false;
+        if (poc != 0) {
+            window.goToFrame(poc);
+            if (!waitForNavigation(window))
+                return false;
+        }
+        tools = window.analysisTools();
+        return tools && window.frameIndex() == poc;
+    }
+};
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void saveScreenshot(QWidget& window, const char* name)
+{
+    const QByteArray dir = qgetenv("ZENTRAVE_SCREENSHOTS");
+    if (!dir.isEmpty())
+        window.grab().save(QString::fromLocal8Bit(dir) + "/" + name);
+}
+
+} // namespace
+
+TEST(AnalysisWindow, HeatMapValuesLegendAndPointer)
+{
+    PanWindow w;
+    ASSERT_TRUE(w.open(1));
+    AnalysisTools& tools = *w.tools;
+    tools.showHeatMap(true);
+    EXPECT_EQ(paintWidget->displayMode(), MainPaintWidget::HeatMapMode);
+    tools.setHeatMapKind(HeatMapKind::Qp);
+    const HeatMap& qp = tools.heatMapLayer().map();
+    ASSERT_EQ(qp.values.size(), 32u * 16u);
+    for (float v : qp.values)
+        ASSERT_EQ(v, 30.0f);
+    EXPECT_EQ(tools.legend()->legend().unit, "QP");
+    paintWidget->onPointerMoved(100, 50);
+    EXPECT_EQ(tools.heatValueLabel()->text(), QStringLiteral("QP 30"));
+
+    tools.setHeatMapKind(HeatMapKind::MotionMagnitudeL0);
+    paintWidget->onPointerMoved(3, 60);
+    EXPECT_EQ(tools.heatValueLabel()->text(), QStringLiteral("L0 (-16, 0) 4.00 samples"));
+    EXPECT_EQ(tools.legend()->legend().high, 4.0);
+
+    tools.setHeatMapKind(HeatMapKind::MotionDirectionL0);
+    tools.setOpacity(0.7);
+    EXPECT_DOUBLE_EQ(tools.heatMapLayer().opacity(), 0.7);
+
+    // The Prediction button leaves the mode and the value goes.
+    auto* prediction = w.window.findChild<QRadioButton*>(QStringLiteral("radioButtonPrediction"));
+    ASSERT_NE(prediction, nullptr);
+    prediction->click();
+    EXPECT_EQ(paintWidget->displayMode(), MainPaintWidget::PredictionMode);
+    EXPECT_FALSE(tools.heatMapShown());
+    paintWidget->onPointerMoved(3, 60);
+    EXPECT_EQ(tools.heatValueLabel()->text(), QString());
+}
+
+TEST(AnalysisWindow, ExportsTheTableAndThePicture)
+{
+    PanWindow w;
+    ASSERT_TRUE(w.open(1));
+    AnalysisTools& tools = *w.tools;
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("cus.csv");
+    ASSERT_TRUE(tools.exportData(csv));
+    const std::vector<std::string> rows = lines(readAll(csv.toStdString()));
+    ASSERT_GT(rows.size(), 2u);
+    EXPECT_EQ(rows[0].substr(0, 30), "kind,ctu,x,y,width,height,dept");
+    EXPECT_EQ(rows.size(), tools.shownBlocks().size() + 1);
+    // The 64x64 AMVP unit at the top left: QP 30, vector (-16, 0) on reference 0.
+    EXPECT_EQ(rows[2], "PU,0,0,0,64,64,0,INTER,2Nx2N,30,0,,,AMVP,0,-16,0,,,,,,");
+
+    // The whole picture at 100%: its size, and samples away from the drawn lines as converted.
+    const QString whole = dir.filePath("whole.png");
+    ASSERT_TRUE(tools.exportPicture(whole, true));
+    const QImage image(whole);
+    ASSERT_EQ(image.size(), QSize(128, 64));
+    const QImage picture = paintWidget->image().toImage();
+    for (const QPoint p : { QPoint(20, 20), QPoint(100, 10), QPoint(70, 50) })
+        EXPECT_EQ(image.pixel(p), picture.pixel(p)) << p.x() << "," << p.y();
+
+    // A heat map at full opacity replaces the samples: QP 30 everywhere is the middle of the scale.
+    tools.showHeatMap(true);
+    tools.setHeatMapKind(HeatMapKind::Qp);
+    tools.setOpacity(1);
+    ASSERT_TRUE(tools.exportPicture(whole, true));
+    EXPECT_EQ(QImage(whole).pixel(20, 20), rampColour(0.5));
+
+    // The view as shown: the widget's size.
+    const QString view = dir.filePath("view.png");
+    ASSERT_TRUE(tools.exportPicture(view, false));
+    EXPECT_EQ(QImage(view).size(), paintWidget->size());
+}
+
+TEST(AnalysisWindow, ComparesWithTheSource)
+{
+    // The decoded pictures with the lowest luma bit flipped in picture 1.
+    QTemporaryDir dir;
+    const std::string y4m = dir.filePath("pan.y4m").toStdString();
+    ASSERT_EQ(runCli({ "decode", kPan.toStdString(), "-o", y4m }).status, 0);
+    std::string bytes = readAll(y4m);
+    const size_t luma = 128 * 64, picture = luma * 3 / 2;
+    const size_t second = bytes.find("FRAME\n") + 6 + picture + 6;
+    ASSERT_EQ(bytes.substr(second - 6, 6), "FRAME\n");
+    for (size_t i = second; i < second + luma; i++)
+        bytes[i] = char(bytes[i] ^ 1);
+    std::ofstream(y4m, std::ios::binary) << bytes;
+
+    PanWindow w;
+    ASSERT_TRUE(w.open(1));
+    AnalysisTools& tools = *w.tools;
+    QSignalSpy done(&tools, &AnalysisTools::comparisonFinished);
+    tools.startComparison(QString::fromStdString(y4m), SourceFormat { 0, 0, -1, 0 });
+    ASSERT_TRUE(done.wait(30000));
+    ASSERT_EQ(tools.comparedPictures().size(), 4u);
+    EXPECT_EQ(tools.comparisonMessage(), QString());
+    // 20 log10(255) = 48.13 for the flipped picture; the rest equal.
+    EXPECT_EQ(tools.metricsLabel()->text().left(34), QStringLiteral("PSNR Y 48.13 Cb inf Cr inf dB | SS"));
+    EXPECT_TRUE(std::isinf(tools.comparedPictures()[0].metrics.psnr[0]));
+    EXPECT_EQ(tools.chart()->pictureAtX(2.2), 2);
+
+    tools.showHeatMap(true);
+    tools.setHeatMapKind(HeatMapKind::Difference);
+    EXPECT_EQ(tools.heatMapLayer().map().maximum, 1.0);
+    paintWidget->onPointerMoved(10, 10);
+    EXPECT_EQ(tools.heatValueLabel()->text(), QStringLiteral("|error| 1"));
+
+    // Picture 0 is the source itself.
+    w.window.goToFrame(0);
+    ASSERT_TRUE(waitForNavigation(w.window));
+    EXPECT_EQ(tools.metricsLabel()->text(), QStringLiteral("PSNR Y inf Cb inf Cr inf dB | SSIM 1.0000"));
+    EXPECT_EQ(tools.heatMapLayer().map().maximum, 0.0);
+
+    // A source of another size: nothing compared, the reason shown.
+    tools.startComparison(QString::fromStdString(y4m), SourceFormat {});
+    const std::string raw = dir.filePath("small.yuv").toStdString();
+    std::ofstream(raw, std::ios::binary) << std::string(64 * 32 * 3 / 2, '\x10');
+    tools.startComparison(QString::fromStdString(raw), SourceFormat { 64, 32, 1, 8 });
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_TRUE(tools.comparedPictures().empty());
+    EXPECT_EQ(tools.comparisonMessage(),
+        QStringLiteral("the source is 64x32 4:2:0 8-bit, the stream's pictures are 128x64 4:2:0 8-bit"));
+}
+
+TEST(AnalysisWindow, StatisticsOverRanges)
+{
+    // temporal_layers.bin: 12 pictures, 1 I, 4 P, 7 B; 8 at TemporalId 0, 4 at 1 (zentrave-cli sizes).
+    Zentrave window(nullptr, Zentrave::StartNotice::Skip);
+    window.show();
+    window.openBitstream(QStringLiteral(ZENTRAVE_STREAMS "/temporal_layers.bin"));
+    ASSERT_TRUE(waitForNavigation(window));
+    auto* stats = window.findChild<QRadioButton*>(QStringLiteral("radioButtonStats"));
+    ASSERT_NE(stats, nullptr);
+    stats->click();
+    StatsRanges* ranges = window.analysisTools()->statsRanges();
+    ASSERT_NE(ranges->rangeBox(), nullptr);
+    EXPECT_EQ(ranges->rangeBox()->currentText(), QStringLiteral("Shown picture"));
+
+    QSignalSpy finished(ranges, &StatsRanges::passFinished);
+    ranges->setRange(StatsRanges::WholeStream);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(ranges->totalPictures(), 12);
+    // The same sums as zentrave-cli stats --aggregate.
+    const nlohmann::json all = nlohmann::json::parse(
+        runCli({ "stats", ZENTRAVE_STREAMS "/temporal_layers.bin", "--aggregate", "all", "--json" }).output);
+    for (int i = 0; i < StatsEntry::kCount; i++)
+        ASSERT_EQ(ranges->totals().counts[i], all["groups"][0]["counts"][i].get<int>()) << i;
+
+    const std::pair<int, int> expected[] = { { StatsRanges::IPictures, 1 }, { StatsRanges::PPictures, 4 },
+        { StatsRanges::BPictures, 7 }, { StatsRanges::FirstTemporalId, 8 },
+        { StatsRanges::FirstTemporalId + 1, 4 }, { StatsRanges::ShownGop, 12 } };
+    for (const auto& [range, pictures] : expected) {
+        ranges->setRange(range);
+        EXPECT_EQ(ranges->totalPictures(), pictures) << range;
+    }
+    // Back to the shown picture: the window's own counters again.
+    ranges->setRange(StatsRanges::ShownPicture);
+    EXPECT_EQ(ranges->totalPictures(), 0);
+}
+
+TEST(AnalysisWindow, CorpusStreamMotionMapAndComparisonChart)
+{
+    const std::string stream = ZENTRAVE_STREAMS "/ra_main.bin";
+    Zentrave window(nullptr, Zentrave::StartNotice::Skip);
+    window.resize(1280, 860);
+    window.show();
+    window.openBitstream(QString::fromStdString(stream));
+    ASSERT_TRUE(waitForNavigation(window));
+    window.goToFrame(3); // a B picture predicting from POC 5 in list 1
+    ASSERT_TRUE(waitForNavigation(window));
+    AnalysisTools& tools = *window.analysisTools();
+    tools.showHeatMap(true);
+    tools.setHeatMapKind(HeatMapKind::MotionDirectionL1);
+    // The map covers exactly the PUs that use list 1.
+    int l1Area = 0;
+    for (const BlockRow& r : tools.shownBlocks())
+        if (r.kind == BlockKind::Pu && r.refIdx[1] >= 0)
+            l1Area += r.width * r.height;
+    int covered = 0;
+    for (float v : tools.heatMapLayer().map().values)
+        covered += std::isnan(v) ? 0 : 16;
+    EXPECT_GT(l1Area, 0);
+    EXPECT_EQ(covered, l1Area);
+    saveScreenshot(window, "heatmap.png");
+
+    // A source with noise added (ffmpeg): the window shows what zentrave-cli compare prints.
+    QTemporaryDir dir;
+    const std::string decoded = dir.filePath("ra.yuv").toStdString();
+    const std::string noisy = dir.filePath("ra_noisy.yuv").toStdString();
+    ASSERT_EQ(runCli({ "decode", stream, "-o", decoded }).status, 0);
+    const std::string ffmpeg = "ffmpeg -v error -y -f rawvideo -s 416x240 -pix_fmt yuv420p -i "
+        + shellQuote(decoded) + " -vf noise=alls=12:allf=t -f rawvideo " + shellQuote(noisy);
+    if (std::system(ffmpeg.c_str()) != 0)
+        GTEST_SKIP() << "ffmpeg is needed for the noisy source";
+    QSignalSpy done(&tools, &AnalysisTools::comparisonFinished);
+    tools.startComparison(QString::fromStdString(noisy), SourceFormat { 0, 0, -1, 0 });
+    ASSERT_TRUE(done.wait(60000));
+    ASSERT_EQ(tools.comparedPictures().size(), 17u);
+    const std::vector<std::string> cli = lines(runCli({ "compare", stream, noisy }).output);
+    ASSERT_EQ(cli.size(), 19u);
+    // Output picture 3 is POC 3: "3 3 PSNR_Y ...".
+    const ComparedPicture* shown = tools.shownComparison();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->outputIndex, 3);
+    EXPECT_EQ(cli[4].rfind("3 3 " + formatPsnr(shown->metrics.psnr[0]) + " ", 0), 0u) << cli[4];
+    EXPECT_TRUE(tools.metricsLabel()->text().startsWith(
+        QStringLiteral("PSNR Y %1").arg(QString::fromStdString(formatPsnr(shown->metrics.psnr[0], 2)))));
+    tools.setHeatMapKind(HeatMapKind::Difference);
+    EXPECT_GT(tools.heatMapLayer().map().maximum, 0.0);
+    saveScreenshot(window, "comparison.png");
+}
+
+TEST(AnalysisWindow, CompareDialogStartsFromTheStreamFormat)
+{
+    CompareDialog dialog(SourceFormat { 416, 240, 2, 10 });
+    const SourceFormat raw = dialog.rawFormat();
+    EXPECT_EQ(raw.width, 416);
+    EXPECT_EQ(raw.height, 240);
+    EXPECT_EQ(raw.chromaFormat, 2);
+    EXPECT_EQ(raw.bitDepth, 10);
+    // A Y4M header says everything: the raw fields are not editable then.
+    auto* chroma = dialog.findChild<QComboBox*>();
+    ASSERT_NE(chroma, nullptr);
+    dialog.setSourcePath(QStringLiteral("/tmp/source.yuv"));
+    EXPECT_TRUE(chroma->isEnabled());
+    chroma->setCurrentIndex(3);
+    EXPECT_EQ(dialog.rawFormat().chromaFormat, 3);
+    dialog.setSourcePath(QStringLiteral("/tmp/source.Y4M"));
+    EXPECT_FALSE(chroma->isEnabled());
+    EXPECT_EQ(dialog.sourcePath(), QStringLiteral("/tmp/source.Y4M"));
+}
