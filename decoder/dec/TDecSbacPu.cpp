@@ -1,6 +1,8 @@
 // Prediction-unit syntax elements: merge flag and index, inter prediction
 // direction, reference index, motion vector difference and predictor flag.
 
+#include <algorithm>
+
 #include "dec/TDecParseHelpers.h"
 #include "dec/TDecSbac.h"
 
@@ -80,7 +82,10 @@ MotionVector TDecSbac::parseMvd(TComDataCU& ctu, uint32_t puAbsPartIdx, uint32_t
         const uint32_t sign = decodeBypassBin();
         ctu.setPuRegion(se.se_mvd_sign_flag[list][c], uint8_t(sign), puAbsPartIdx, depth, puIdx);
         checkMvdComponent(rangeFaults, wideMagnitude, sign != 0);
-        value[c] = sign ? -int(magnitude) : int(magnitude);
+        // Damaged data can give any magnitude (the check above records it);
+        // keep the negation defined.
+        const int bounded = int(std::min<uint64_t>(wideMagnitude, uint64_t(1) << 20));
+        value[c] = sign ? -bounded : bounded;
     }
     return MotionVector(value[0], value[1]);
 }
