@@ -159,8 +159,11 @@ TEST_F(WorkerTest, EscapeCancelsAndProgressShowsAfterAWhile)
     QElapsedTimer clock;
     clock.start();
     window->goToFrame(49);
-    while (clock.elapsed() < 300 && window->isBusy())
+    // At least one picture of the seek reported too (a slow build, such as
+    // the thread sanitizer's, may take longer than that for the first).
+    while ((clock.elapsed() < 300 || progress.count() == 0) && window->isBusy())
         progress.wait(1000);
+    QCoreApplication::processEvents();
     if (!window->isBusy())
         GTEST_SKIP() << "the seek ended within 300 ms";
     EXPECT_TRUE(window->navigationProgress()->isShown());
