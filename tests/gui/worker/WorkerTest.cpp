@@ -155,12 +155,19 @@ TEST_F(WorkerTest, EscapeCancelsAndProgressShowsAfterAWhile)
 
     // Long enough for the indication to appear: wait until 300 ms passed
     // during a seek across the whole stream.
-    QSignalSpy progress(window->navigationWorker(), &NavigationWorker::progress);
+    // Progress reaches the window through its event queue (a spy on the
+    // worker's signal would be called on the worker thread).
+    int reported = 0;
+    QObject relay;
+    QObject::connect(
+        window->navigationWorker(), &NavigationWorker::progress, &relay, [&] { reported++; },
+        Qt::QueuedConnection);
     QElapsedTimer clock;
     clock.start();
     window->goToFrame(49);
-    while (clock.elapsed() < 300 && window->isBusy())
-        progress.wait(1000);
+    // At least one picture of the seek reported too (a slow build, such as
+    // the thread sanitizer's, may take longer than that for the first).
+    QTest::qWaitFor([&] { return (clock.elapsed() >= 300 && reported > 0) || !window->isBusy(); }, 60000);
     if (!window->isBusy())
         GTEST_SKIP() << "the seek ended within 300 ms";
     EXPECT_TRUE(window->navigationProgress()->isShown());
