@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,9 +94,19 @@ void checkReferenceManagement(const std::string& name, ParsedStream& parsed, boo
     uint32_t sliceIndex = 0;
     bool skipping = false;
     std::map<int32_t, TComPic*> latestWithPoc; // the last decoded picture of each POC
+    // Pictures of one CTU: only the POC bits of the SPS matter here. Slices
+    // name the same small SPS as their pictures (references must fit them).
+    std::map<const TComSPS*, std::unique_ptr<TComSPS>> smallSps;
 
     for (const auto& entry : parsed.slices) {
         TComSlice& pilot = entry->slice;
+        std::unique_ptr<TComSPS>& small = smallSps[entry->sps.get()];
+        if (!small) {
+            small = std::make_unique<TComSPS>(*entry->sps);
+            small->picWidthInLumaSamples = small->maxCUWidth;
+            small->picHeightInLumaSamples = small->maxCUHeight;
+        }
+        pilot.sps = small.get();
         const std::string where = name + " POC " + std::to_string(pilot.poc);
         ASSERT_TRUE(entry->parsed) << where;
         pilot.referenced = true;
@@ -117,11 +128,7 @@ void checkReferenceManagement(const std::string& name, ParsedStream& parsed, boo
                 EXPECT_TRUE(missing == 0 || missing == -2) << where << messages;
             }
 
-            // Pictures of one CTU: only the POC bits of the SPS matter here.
-            TComSPS sps = *entry->sps;
-            sps.picWidthInLumaSamples = sps.maxCUWidth;
-            sps.picHeightInLumaSamples = sps.maxCUHeight;
-            picture = pictures.obtainBuffer(sps, *entry->pps, entry->temporalId);
+            picture = pictures.obtainBuffer(*small, *entry->pps, entry->temporalId);
             ASSERT_NE(picture, nullptr) << where;
             markReferencePictures(pictures, pilot);
             latestWithPoc[pilot.poc] = picture;

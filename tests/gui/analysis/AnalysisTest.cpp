@@ -122,7 +122,7 @@ TEST(AnalysisWindow, ExportsTheTableAndThePicture)
     ASSERT_TRUE(tools.exportPicture(whole, true));
     const QImage image(whole);
     ASSERT_EQ(image.size(), QSize(128, 64));
-    const QImage picture = paintWidget->image().toImage();
+    const QImage picture = paintWidget->image();
     for (const QPoint p : { QPoint(20, 20), QPoint(100, 10), QPoint(70, 50) })
         EXPECT_EQ(image.pixel(p), picture.pixel(p)) << p.x() << "," << p.y();
 
