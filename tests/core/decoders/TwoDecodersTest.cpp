@@ -12,25 +12,11 @@
 #include <vector>
 
 #include "StreamDecoder.h"
-#include "common/MD5.h"
-#include "common/PictureHash.h"
 #include "common/TComPic.h"
 #include "support/Corpus.h"
+#include "support/PictureMd5.h"
 
 namespace {
-
-// MD5 of an output picture's planes as the CLI writes them (no cropping in
-// these streams; two bytes per sample above 8 bits).
-std::string pictureMd5(const TComPic& picture)
-{
-    const TComPicYuv& yuv = *picture.reconstruction();
-    const bool wide = picture.sps().bitDepths[0] > 8;
-    std::vector<uint8_t> bytes;
-    const int planes = picture.sps().chromaFormatIdc == CHROMA_400 ? 1 : 3;
-    for (int c = 0; c < planes; ++c)
-        appendPlaneBytes(bytes, yuv.origin(c), yuv.stride(c), yuv.width(c), yuv.height(c), wide);
-    return MD5::hexDigest(bytes.data(), bytes.size());
-}
 
 // Lets two threads run strictly in turn: whoever holds the turn decodes one
 // picture, then hands the turn over. A finished side no longer takes turns.

@@ -11,21 +11,9 @@
 #include "common/TComPic.h"
 #include "common/TComPicYuv.h"
 #include "support/Corpus.h"
+#include "support/PictureMd5.h"
 
 namespace {
-
-std::string pictureMd5(const TComPic& picture)
-{
-    const TComPicYuv& yuv = *picture.reconstruction();
-    std::vector<uint8_t> bytes;
-    for (int c = 0; c < 3; c++) {
-        const Pel* row = yuv.origin(c);
-        for (int y = 0; y < yuv.height(c); y++, row += yuv.stride(c))
-            for (int x = 0; x < yuv.width(c); x++)
-                bytes.push_back(uint8_t(row[x]));
-    }
-    return MD5::hexDigest(bytes.data(), bytes.size());
-}
 
 struct Reference {
     std::string path;
