@@ -68,6 +68,9 @@ void benchFile(const std::string& path)
     {
         const TComPicYuv& yuv = *pic->reconstruction();
         QImage rgb(yuv.width(COMPONENT_Y), yuv.height(COMPONENT_Y), QImage::Format_RGB32);
+        // One untimed run first: a fresh image's page faults are not conversion.
+        convertPictureToRgb(yuv, pic->sps().bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()),
+            rgb.bytesPerLine() / 4, 1);
         for (int threads : { 0, 1 }) {
             for (int i = 0; i < kRuns; ++i) {
                 const auto start = std::chrono::steady_clock::now();
