@@ -411,10 +411,12 @@ TEST(DspLevels, CapAndTablesFollowTheMachine)
     EXPECT_LE(int(dspCpuLevel()), int(dspMachineLevel()));
     EXPECT_EQ(dspDefault().level, dspCpuLevel());
     const char* cap = std::getenv("ZENTRAVE_CPU");
-    if (cap && std::string(cap) == "c")
+    if (cap && std::string(cap) == "c") {
         EXPECT_EQ(dspCpuLevel(), DspLevel::C);
-    if (!cap)
+    }
+    if (!cap) {
         EXPECT_EQ(dspCpuLevel(), dspMachineLevel());
+    }
     // Asking for more than the machine has gives the machine's level.
     DspContext dsp;
     dspInit(dsp, DspLevel::Avx2);
