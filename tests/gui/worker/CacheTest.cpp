@@ -16,6 +16,7 @@
 #include "navigation/DecodeAhead.h"
 #include "navigation/PictureCache.h"
 #include "support/Corpus.h"
+#include "support/PictureMd5.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 #include "view/collect/PictureToRgb.h"
@@ -131,19 +132,6 @@ TEST(PictureCache, BudgetFromTheEnvironmentTheSavedValueOrTheDefault)
 
 std::string corpus(const char* name) { return std::string(ZENTRAVE_STREAMS) + "/" + name; }
 
-std::string samplesMd5(const TComPic& picture)
-{
-    const TComPicYuv& yuv = *picture.reconstruction();
-    std::vector<uint8_t> bytes;
-    for (int c = 0; c < 3; c++) {
-        const Pel* row = yuv.origin(c);
-        for (int y = 0; y < yuv.height(c); y++, row += yuv.stride(c))
-            for (int x = 0; x < yuv.width(c); x++)
-                bytes.push_back(uint8_t(row[x]));
-    }
-    return MD5::hexDigest(bytes.data(), bytes.size());
-}
-
 std::string imageMd5(const QImage& image)
 {
     std::vector<uint8_t> bytes;
@@ -224,7 +212,7 @@ TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndTheDecodedPictureFollows
         settle();
         ASSERT_NE(paintWidget->picture(), nullptr);
         EXPECT_EQ(paintWidget->picture()->poc(), poc);
-        EXPECT_EQ(samplesMd5(*paintWidget->picture()), md5s[size_t(poc)]);
+        EXPECT_EQ(pictureMd5(*paintWidget->picture()), md5s[size_t(poc)]);
         EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(poc));
     }
     // Previous within the cache, then a jump.
@@ -257,7 +245,7 @@ TEST_F(DecodeAheadTest, EvictedPictureDecodesAgainToTheSameMd5)
         settleAhead();
         ASSERT_EQ(window->frameIndex(), poc);
         ASSERT_NE(paintWidget->picture(), nullptr);
-        EXPECT_EQ(samplesMd5(*paintWidget->picture()), md5s[size_t(poc)]) << poc;
+        EXPECT_EQ(pictureMd5(*paintWidget->picture()), md5s[size_t(poc)]) << poc;
         shown[poc] = imageMd5(paintWidget->image());
         EXPECT_LE(window->pictureCache()->bytes(), window->pictureCache()->budget()) << poc;
         EXPECT_TRUE(window->pictureCache()->contains(poc));
@@ -268,7 +256,7 @@ TEST_F(DecodeAheadTest, EvictedPictureDecodesAgainToTheSameMd5)
         settle();
         ASSERT_NE(paintWidget->picture(), nullptr);
         EXPECT_EQ(paintWidget->picture()->poc(), poc);
-        EXPECT_EQ(samplesMd5(*paintWidget->picture()), md5s[size_t(poc)]) << poc;
+        EXPECT_EQ(pictureMd5(*paintWidget->picture()), md5s[size_t(poc)]) << poc;
         EXPECT_EQ(imageMd5(paintWidget->image()), shown[poc]) << poc;
         window->goToPicture(10);
         settle();
@@ -284,7 +272,7 @@ TEST_F(DecodeAheadTest, EvictedPictureDecodesAgainToTheSameMd5)
     EXPECT_EQ(window->frameIndex(), 3);
     ASSERT_NE(paintWidget->picture(), nullptr);
     EXPECT_EQ(paintWidget->picture()->poc(), 3);
-    EXPECT_EQ(samplesMd5(*paintWidget->picture()), md5s[3]);
+    EXPECT_EQ(pictureMd5(*paintWidget->picture()), md5s[3]);
 }
 
 TEST_F(DecodeAheadTest, OpeningAnotherFileDuringDecodeAheadKeepsOnlyTheNewFile)
