@@ -16,6 +16,7 @@
 #include "navigation/DecodeAhead.h"
 #include "navigation/PictureCache.h"
 #include "support/Corpus.h"
+#include "support/WindowWait.h"
 #include "support/PictureMd5.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
@@ -165,12 +166,7 @@ protected:
     void SetUp() override { window = std::make_unique<Zentrave>(nullptr, Zentrave::StartNotice::Skip); }
     void TearDown() override { window.reset(); }
 
-    void settle()
-    {
-        QSignalSpy idle(window.get(), &Zentrave::navigationIdle);
-        while (window->isBusy())
-            ASSERT_TRUE(idle.wait(30000)) << "no result within 30 s";
-    }
+    void settle() { ASSERT_TRUE(waitForNavigation(*window)) << "no result within 30 s"; }
     void settleAhead()
     {
         QSignalSpy progressed(window.get(), &Zentrave::decodeAheadProgressed);

@@ -8,6 +8,7 @@
 #include "common/TComSlice.h"
 #include "navigation/NavigationProgress.h"
 #include "navigation/NavigationWorker.h"
+#include "support/WindowWait.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 
@@ -34,12 +35,7 @@ protected:
     void SetUp() override { window = std::make_unique<Zentrave>(nullptr, Zentrave::StartNotice::Skip); }
     void TearDown() override { window.reset(); }
 
-    void settle()
-    {
-        QSignalSpy idle(window.get(), &Zentrave::navigationIdle);
-        while (window->isBusy())
-            ASSERT_TRUE(idle.wait(30000)) << "no result within 30 s";
-    }
+    void settle() { ASSERT_TRUE(waitForNavigation(*window)) << "no result within 30 s"; }
     void post(NavigationRequest::Kind kind, int target = 0)
     {
         NavigationRequest request;
