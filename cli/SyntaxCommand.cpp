@@ -202,13 +202,8 @@ int runSyntax(const SyntaxOptions& options)
     state.seiReader.setNoteStream(stderr); // keep the standard output for the listing
     json units = json::array();
     int index = 0;
-    bool ended = false;
-    while (!ended) {
-        InputNALUnit nal;
-        ByteStreamStats stats;
-        ended = reader.nextNalUnit(nal.bitstream.payload(), stats);
-        if (nal.bitstream.payload().empty())
-            continue;
+    NalUnitSequence sequence(reader);
+    for (InputNALUnit nal; sequence.next(nal.bitstream.payload()); nal = InputNALUnit()) {
         parseNalUnit(nal);
         if (nal.cabacZeroWords)
             printf("\nDetected %d instances of cabac_zero_word\n", int(nal.cabacZeroWords));

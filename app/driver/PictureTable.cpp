@@ -25,13 +25,8 @@ void PictureTable::build(std::istream& stream)
     ParameterSetManager parameterSets;
     TComSlice slice;
     int32_t prevTid0Poc = 0;
-    bool ended = false;
-    while (!ended) {
-        InputNALUnit nal;
-        ByteStreamStats stats;
-        ended = reader.nextNalUnit(nal.bitstream.payload(), stats);
-        if (nal.bitstream.payload().empty())
-            continue;
+    NalUnitSequence units(reader);
+    for (InputNALUnit nal; units.next(nal.bitstream.payload()); nal = InputNALUnit()) {
         const uint64_t size = nal.bitstream.payload().size();
         parseNalUnit(nal);
         cavlc.setBitstream(&nal.bitstream);

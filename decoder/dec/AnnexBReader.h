@@ -81,3 +81,29 @@ private:
     size_t m_reported = 0; // position()
     bool m_ended = false;
 };
+
+// The non-empty NAL units of a byte stream in order (empty units, two start
+// codes in a row, are passed over).
+class NalUnitSequence {
+public:
+    explicit NalUnitSequence(AnnexBReader& reader)
+        : m_reader(reader)
+    {
+    }
+    // Replaces payload with the next unit's bytes; false when none is left.
+    bool next(std::vector<uint8_t>& payload)
+    {
+        while (!m_ended) {
+            payload.clear();
+            ByteStreamStats stats;
+            m_ended = m_reader.nextNalUnit(payload, stats);
+            if (!payload.empty())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    AnnexBReader& m_reader;
+    bool m_ended = false;
+};

@@ -12,13 +12,8 @@ std::vector<InputNALUnit> readNalUnits(const std::string& path)
     if (!stream)
         return units;
     AnnexBReader reader(stream);
-    bool ended = false;
-    while (!ended) {
-        InputNALUnit nal;
-        ByteStreamStats stats;
-        ended = reader.nextNalUnit(nal.bitstream.payload(), stats);
-        if (nal.bitstream.payload().empty())
-            continue;
+    NalUnitSequence sequence(reader);
+    for (InputNALUnit nal; sequence.next(nal.bitstream.payload()); nal = InputNALUnit()) {
         parseNalUnit(nal);
         units.push_back(std::move(nal));
     }

@@ -33,13 +33,8 @@ ParsedStream parseStreamSlices(const std::string& path)
     TDecCavlc cavlc;
     int32_t prevTid0Poc = 0;
     const TComSlice* previousSegment = nullptr;
-    bool ended = false;
-    while (!ended) {
-        InputNALUnit nal;
-        ByteStreamStats stats;
-        ended = reader.nextNalUnit(nal.bitstream.payload(), stats);
-        if (nal.bitstream.payload().empty())
-            continue;
+    NalUnitSequence sequence(reader);
+    for (InputNALUnit nal; sequence.next(nal.bitstream.payload()); nal = InputNALUnit()) {
         const std::vector<uint8_t> bytes = nal.bitstream.payload();
         parseNalUnit(nal);
         cavlc.setBitstream(&nal.bitstream);
