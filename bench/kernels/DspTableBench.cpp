@@ -5,6 +5,8 @@
 #include "common/InterTables.h"
 #include "dsp/DspContext.h"
 
+#include "RandomPlane.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -13,18 +15,9 @@
 #include <vector>
 
 namespace {
-const int kStride = 96;
+using bench::kStride;
+using bench::randomPlane;
 const int kBitDepth = 8;
-
-std::vector<Pel> randomPlane(int low, int high)
-{
-    std::mt19937 rng(5);
-    std::uniform_int_distribution<int> any(low, high);
-    std::vector<Pel> plane(size_t(kStride) * kStride);
-    for (Pel& s : plane)
-        s = Pel(any(rng));
-    return plane;
-}
 
 // One call of a kernel on a size x size block.
 using Kernel = std::function<void(const DspContext& dsp, int size)>;

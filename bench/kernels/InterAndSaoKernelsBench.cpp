@@ -7,23 +7,16 @@
 #include "common/TComSubpelFilter.h"
 #include "common/TComWeightPrediction.h"
 
+#include "RandomPlane.h"
+
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
 namespace {
-const int kStride = 96;
-
-std::vector<Pel> randomPlane(int low, int high)
-{
-    std::mt19937 rng(5);
-    std::uniform_int_distribution<int> any(low, high);
-    std::vector<Pel> plane(size_t(kStride) * kStride);
-    for (Pel& s : plane)
-        s = Pel(any(rng));
-    return plane;
-}
+using bench::kStride;
+using bench::randomPlane;
 
 using PassFn = void (*)(const Pel*, int, Pel*, int, int, int, const int8_t*, int);
 
