@@ -94,10 +94,13 @@ CommandResult runCli(const std::vector<std::string>& args)
     std::string command = shellQuote(ZENTRAVE_CLI);
     for (const std::string& arg : args)
         command += " " + shellQuote(arg);
-    command += " 2>/dev/null";
+    return runShellCommand(command + " 2>/dev/null");
+}
 
+CommandResult runShellCommand(const std::string& commandLine)
+{
     CommandResult result;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen(commandLine.c_str(), "r");
     if (!pipe)
         return result;
     char buffer[65536];

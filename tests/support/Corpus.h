@@ -35,5 +35,8 @@ std::vector<std::string> lines(const std::string& text);
 // Quotes text for a POSIX shell command line.
 std::string shellQuote(const std::string& text);
 
+// Runs a shell command line and reads its standard output.
+CommandResult runShellCommand(const std::string& commandLine);
+
 // Runs zentrave-cli with the given arguments (shell-quoted here).
 CommandResult runCli(const std::vector<std::string>& args);

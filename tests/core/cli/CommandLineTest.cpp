@@ -42,16 +42,10 @@ CliRun runShell(const std::string& commandLine)
     const int fd = mkstemp(errorPath);
     if (fd >= 0)
         close(fd);
+    const CommandResult result = runShellCommand(commandLine + " 2>" + shellQuote(errorPath));
     CliRun run;
-    FILE* pipe = popen((commandLine + " 2>" + shellQuote(errorPath)).c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = result.status;
+    run.output = result.output;
     run.errors = readFile(errorPath);
     remove(errorPath);
     return run;
