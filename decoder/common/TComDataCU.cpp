@@ -147,6 +147,35 @@ size_t TComDataCU::layoutArrays(uint8_t* base, uint32_t unitCount, bool captureS
     return arena.used();
 }
 
+void TComDataCU::placeLike(const TComDataCU& model, uint8_t* base)
+{
+    TComDataCU& from = const_cast<TComDataCU&>(model);
+    const uint8_t* modelBase = model.m_unitBase;
+    auto moved = [&](auto* theirs) {
+        using T = std::remove_reference_t<decltype(*theirs)>;
+        return theirs ? reinterpret_cast<T*>(base + (reinterpret_cast<const uint8_t*>(theirs) - modelBase))
+                      : nullptr;
+    };
+    forEachUnitArray(*this, from, [&](auto*& mine, auto* theirs, ArrayGroup) { mine = moved(theirs); });
+    for (int l = 0; l < kNumRefLists; ++l) {
+        m_motion[l].placeOn(moved(from.m_motion[l].mv()), moved(from.m_motion[l].mvd()),
+            moved(from.m_motion[l].refIdx()), m_unitsPerCtu);
+        m_displayMotion[l].placeOn(moved(from.m_displayMotion[l].mv()), moved(from.m_displayMotion[l].mvd()),
+            moved(from.m_displayMotion[l].refIdx()), m_unitsPerCtu);
+    }
+    m_zeroedBytes = model.m_zeroedBytes;
+    m_unitBlockBytes = model.m_unitBlockBytes;
+}
+
+void TComDataCU::dropArrays()
+{
+    forEachUnitArray(*this, *this, [](auto*& mine, auto*, ArrayGroup) { mine = nullptr; });
+    for (int l = 0; l < kNumRefLists; ++l) {
+        m_motion[l].placeOn(nullptr, nullptr, nullptr, m_unitsPerCtu);
+        m_displayMotion[l].placeOn(nullptr, nullptr, nullptr, m_unitsPerCtu);
+    }
+}
+
 size_t TComDataCU::storageBytes(uint32_t unitCount, bool captureSyntax)
 {
     TComDataCU measure;
@@ -154,7 +183,7 @@ size_t TComDataCU::storageBytes(uint32_t unitCount, bool captureSyntax)
 }
 
 void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height,
-    bool isView, uint32_t unitSize, bool captureSyntax, uint8_t* storage)
+    bool isView, uint32_t unitSize, bool captureSyntax, uint8_t* storage, const TComDataCU* layoutOf)
 {
     const bool sameShape = !isView && !m_subCuView && m_unitsPerCtu == unitCount && m_ctuWidth == width
         && m_ctuHeight == height && m_chromaFormat == chromaFormat && m_minUnitSize == unitSize
@@ -201,7 +230,13 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t 
         m_ownedBlock.reset(new uint8_t[storageBytes(unitCount, captureSyntax)]);
         m_unitBase = m_ownedBlock.get();
     }
-    m_unitBlockBytes = layoutArrays(m_unitBase, unitCount, captureSyntax);
+    const bool modelFits = layoutOf && storage && layoutOf != this && layoutOf->m_unitBase
+        && !layoutOf->m_subCuView && layoutOf->m_unitsPerCtu == unitCount
+        && layoutOf->m_captureSyntax == captureSyntax;
+    if (modelFits)
+        placeLike(*layoutOf, m_unitBase);
+    else
+        m_unitBlockBytes = layoutArrays(m_unitBase, unitCount, captureSyntax);
 
     for (int c = 0; c < MAX_NUM_COMPONENT; ++c) {
         const bool present = c == COMPONENT_Y || chromaFormat != CHROMA_400;
@@ -233,7 +268,7 @@ void TComDataCU::keepColocatedOnly(ColocatedMotion* out)
             entry.refIdx[l] = int8_t(m_motion[l].refIdx(unit));
         }
     }
-    layoutArrays(nullptr, m_unitsPerCtu, m_captureSyntax);
+    dropArrays();
     m_ownedBlock.reset();
     m_unitBase = nullptr;
     m_pristine = false;

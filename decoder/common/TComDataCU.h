@@ -84,8 +84,11 @@ public:
     // differences); without it they are null and writes to them are skipped.
     // storage: storageBytes() the non-view places its arrays on (the caller
     // keeps it alive); without it the object allocates its own.
+    // layoutOf: a CTU object of the same shape already placed on storage of
+    // its own; its array offsets are reused instead of laid out again.
     void create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height, bool isView,
-        uint32_t unitSize, bool captureSyntax = true, uint8_t* storage = nullptr);
+        uint32_t unitSize, bool captureSyntax = true, uint8_t* storage = nullptr,
+        const TComDataCU* layoutOf = nullptr);
     // Bytes of the per-unit arrays and motion fields of a CTU object.
     static size_t storageBytes(uint32_t unitCount, bool captureSyntax);
     // Keeps only what later pictures read (the compressed motion, one entry
@@ -356,6 +359,10 @@ private:
     // Points every per-unit array and motion field into base (null: measures
     // only); returns the bytes they take.
     size_t layoutArrays(uint8_t* base, uint32_t unitCount, bool captureSyntax);
+    // The arrays of model, at the same offsets from base.
+    void placeLike(const TComDataCU& model, uint8_t* base);
+    // Every per-unit array and motion field pointer to null.
+    void dropArrays();
     // Every per-unit array and motion field to its initial value, QP qp.
     void resetArrays(int qp);
     void copyPlacement(const TComDataCU& ctu, uint32_t firstUnit);

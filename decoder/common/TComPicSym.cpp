@@ -79,7 +79,7 @@ bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDe
             m_ctus[addr].reset(new TComDataCU());
         TComDataCU& ctu = *m_ctus[addr];
         ctu.create(m_chromaFormat, m_unitsPerCtu, ctuWidth, ctuHeight, false, m_minUnitWidth, captureSyntax,
-            base + addr * m_bytesPerCtu);
+            base + addr * m_bytesPerCtu, addr > 0 ? m_ctus[0].get() : nullptr);
         ctu.shareCoefficientBuffer(m_coeffBuffer.data());
         ctu.setPcmBuffersNeeded(pcmNeeded);
     }
