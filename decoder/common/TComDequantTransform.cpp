@@ -49,8 +49,8 @@ RdpcmDirection TComDequantTransform::rdpcmDirection(const TransformBlockParams& 
     return RDPCM_OFF;
 }
 
-void TComDequantTransform::invTransformBlock(const TCoeff* coeff, Pel* residual, ptrdiff_t stride,
-                                             const TransformBlockParams& params)
+void TComDequantTransform::invTransformBlock(
+    const TCoeff* coeff, Pel* residual, ptrdiff_t stride, const TransformBlockParams& params)
 {
     const int log2Size = std::clamp(params.log2Size, 2, 5);
     const int size = 1 << log2Size;
@@ -88,7 +88,8 @@ void TComDequantTransform::invTransformBlock(const TCoeff* coeff, Pel* residual,
             }
             const int kind = usesDst(params) ? TX_DST4 : TX_DCT4 + log2Size - 2;
             dspDefault().itx.inverse[kind](
-                m_block, bitDepth, params.extendedPrecision, extent.width, extent.height);
+                m_block, residual, stride, bitDepth, params.extendedPrecision, extent.width, extent.height);
+            return;
         }
     }
 

@@ -10,6 +10,7 @@
 #include "common/TComWeightPrediction.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 template <int N, int Kind, bool Intermediate>
@@ -79,9 +80,14 @@ void narrowRowC(uint8_t* dst, const Pel* src, int count)
 }
 
 template <int Log2Size, bool Dst>
-void inverseC(TCoeff* block, int bitDepth, bool extendedPrecision, int width, int height)
+void inverseC(TCoeff* block, Pel* residual, ptrdiff_t stride, int bitDepth, bool extendedPrecision, int width,
+    int height)
 {
+    constexpr int kSize = 1 << Log2Size;
     inverseTransform2DSparse(block, Log2Size, Dst, bitDepth, extendedPrecision, width, height);
+    for (int y = 0; y < kSize; y++)
+        for (int x = 0; x < kSize; x++)
+            residual[y * stride + x] = Pel(std::clamp<TCoeff>(block[y * kSize + x], INT16_MIN, INT16_MAX));
 }
 } // namespace
 

@@ -44,9 +44,11 @@ using WeightBiFn = void (*)(const Pel* src0, int src0Stride, const Pel* src1, in
 using AddResidualFn = void (*)(Pel* pred, ptrdiff_t predStride, const Pel* res, ptrdiff_t resStride,
     Pel* picture, ptrdiff_t pictureStride, int width, int height, int maxValue);
 
-// In-place inverse transform of an N x N block whose non-zero levels lie in
-// its top-left width x height corner (see inverseTransform2DSparse).
-using InvTransformFn = void (*)(TCoeff* block, int bitDepth, bool extendedPrecision, int width, int height);
+// Inverse transform of an N x N block whose non-zero levels lie in its
+// top-left width x height corner (see inverseTransform2DSparse) to an N x N
+// residual, clipped to 16 bits; the block is scratch afterwards.
+using InvTransformFn = void (*)(TCoeff* block, Pel* residual, ptrdiff_t stride, int bitDepth,
+    bool extendedPrecision, int width, int height);
 enum TransformKind : int { TX_DST4 = 0, TX_DCT4 = 1, TX_DCT8 = 2, TX_DCT16 = 3, TX_DCT32 = 4 };
 
 // Intra prediction on a reference grid (see IntraPrediction.h).

@@ -422,12 +422,12 @@ void saoBand(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, 
 
 // ---- Inverse transforms ----
 //
-// Both stages as column passes over 16-bit rows: out[r][c] = sum over k of
-// M[k][r] * in[k][c], two k at a time through 16-bit pair multiplies. The
-// vertical stage runs on the coefficient rows, the horizontal one on the
-// transposed intermediate. Exact integer sums as in the C entry; the
-// intermediate clip to 16 bits is the saturation of the pack. Coefficients
-// must fit 16 bits, which they do without extended precision.
+// The vertical stage as a column pass over 16-bit rows: out[r][c] = sum over
+// k of M[k][r] * in[k][c], two k at a time through 16-bit pair multiplies;
+// the horizontal stage in row form straight into the residual. Exact integer
+// sums as in the C entry; the intermediate clip to 16 bits is the saturation
+// of the pack. Coefficients must fit 16 bits, which they do without extended
+// precision.
 
 constexpr int kTxStride = 40; // 16-bit scratch rows: 32 samples and one 8-lane overrun
 
@@ -476,8 +476,60 @@ void transformColumns(
     }
 }
 
+// Second stage in row form: residual row y = sum over k of t[y][k] * M[k][x],
+// vectors over x, two k at a time; (sum + 2^(shift-1)) >> shift saturated to
+// 16 bits. t holds rows y < n, columns k < evenWidth.
+template <int N>
+void transformRows(
+    const int16_t* t, const int8_t* m, int evenWidth, int shift, Pel* residual, ptrdiff_t stride)
+{
+    constexpr int kGroups = N < 8 ? 1 : N / 8;
+    // (M[k][x], M[k + 1][x]) pairs for each k pair and run of 8 x (4 for N = 4).
+    __m128i basis[N / 2][kGroups][2];
+    for (int k = 0; k < evenWidth; k += 2) {
+        for (int g = 0; g < kGroups; g++) {
+            __m128i r0, r1;
+            if (N < 8) {
+                int w0, w1;
+                __builtin_memcpy(&w0, m + k * N, 4);
+                __builtin_memcpy(&w1, m + (k + 1) * N, 4);
+                r0 = _mm_cvtepi8_epi16(_mm_cvtsi32_si128(w0));
+                r1 = _mm_cvtepi8_epi16(_mm_cvtsi32_si128(w1));
+            } else {
+                r0 = _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + k * N + g * 8)));
+                r1 = _mm_cvtepi8_epi16(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + (k + 1) * N + g * 8)));
+            }
+            basis[k / 2][g][0] = _mm_unpacklo_epi16(r0, r1);
+            basis[k / 2][g][1] = _mm_unpackhi_epi16(r0, r1);
+        }
+    }
+    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (int y = 0; y < N; y++) {
+        const int16_t* row = t + y * kTxStride;
+        for (int g = 0; g < kGroups; g++) {
+            __m128i acc0 = round, acc1 = round;
+            for (int k = 0; k < evenWidth; k += 2) {
+                int pair;
+                __builtin_memcpy(&pair, row + k, 4);
+                const __m128i p = _mm_set1_epi32(pair);
+                acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(p, basis[k / 2][g][0]));
+                acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(p, basis[k / 2][g][1]));
+            }
+            const __m128i out = _mm_packs_epi32(_mm_sra_epi32(acc0, count), _mm_sra_epi32(acc1, count));
+            Pel* d = residual + y * stride + g * 8;
+            if (N < 8)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+        }
+    }
+}
+
 template <int N, bool Dst>
-void inverseTransform(TCoeff* block, int bitDepth, bool extendedPrecision, int width, int height)
+void inverseTransform(TCoeff* block, Pel* residual, ptrdiff_t stride, int bitDepth, bool extendedPrecision,
+    int width, int height)
 {
     if (extendedPrecision) {
         inverseTransform2DSparse(block,
@@ -486,6 +538,11 @@ void inverseTransform(TCoeff* block, int bitDepth, bool extendedPrecision, int w
                 : N == 16 ? 4
                           : 5,
             Dst, bitDepth, true, width, height);
+        for (int y = 0; y < N; y++)
+            for (int x = 0; x < N; x++) {
+                const TCoeff v = block[y * N + x];
+                residual[y * stride + x] = Pel(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+            }
         return;
     }
     width = width < 1 ? 1 : width > N ? N : width;
@@ -499,24 +556,29 @@ void inverseTransform(TCoeff* block, int bitDepth, bool extendedPrecision, int w
     const int rows = (height + 1) & ~1;
     const int cols = (width + 7) & ~7;
     const int evenWidth = (width + 1) & ~1;
-    const int outCols = (N + 7) & ~7;
     alignas(16) int16_t a[32 * kTxStride];
     alignas(16) int16_t t[32 * kTxStride];
-    alignas(16) int32_t v[32 * kTxStride];
 
-    // The non-zero corner as 16-bit rows, zero up to the runs the passes read.
-    for (int k = 0; k < rows; k++)
-        for (int c = 0; c < cols; c++)
-            a[k * kTxStride + c] = k < height && c < width ? int16_t(block[k * N + c]) : int16_t(0);
+    // The non-zero corner as 16-bit rows, zero up to the runs the passes read
+    // (the levels fit 16 bits, so the saturating pack keeps them).
+    const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < rows; k++) {
+        int16_t* out = a + k * kTxStride;
+        if (k >= height || N < 8) {
+            for (int c = 0; c < cols; c++)
+                out[c] = k < height && c < width ? int16_t(block[k * N + c]) : int16_t(0);
+            continue;
+        }
+        for (int c = 0; c < cols; c += 8) {
+            const TCoeff* in = block + k * N + c;
+            const __m128i v = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4)));
+            const __m128i keep = _mm_cmpgt_epi16(_mm_set1_epi16(short(width - c)), lane);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_and_si128(v, keep));
+        }
+    }
     transformColumns<true>(a, N, m, rows, cols, 7, t, kTxStride);
-    // Transposed: row k holds column k of the intermediate.
-    for (int k = 0; k < evenWidth; k++)
-        for (int r = 0; r < outCols; r++)
-            a[k * kTxStride + r] = r < N ? t[r * kTxStride + k] : int16_t(0);
-    transformColumns<false>(a, N, m, evenWidth, outCols, 20 - bitDepth, v, kTxStride);
-    for (int y = 0; y < N; y++)
-        for (int x = 0; x < N; x++)
-            block[y * N + x] = v[x * kTxStride + y];
+    transformRows<N>(t, m, evenWidth, 20 - bitDepth, residual, stride);
 }
 
 // ---- Output ----

@@ -328,11 +328,15 @@ void addTransformCases(std::vector<KernelCase>& cases)
                                             ? TCoeff(sampleOf(rng, fill, -range - 1, range))
                                             : TCoeff(randomIn(rng, -99999, 99999));
                                 std::vector<TCoeff> ref = block, out = block;
-                                c.itx.inverse[kind](ref.data(), bitDepth, extended, w, h);
-                                opt.itx.inverse[kind](out.data(), bitDepth, extended, w, h);
-                                ASSERT_EQ(ref, out) << name << " corner " << w << "x" << h << " bit depth "
-                                                    << bitDepth << (extended ? " extended" : "")
-                                                    << (fill == Fill::Random ? " random" : " extremes");
+                                Output residual(n, n);
+                                c.itx.inverse[kind](ref.data(), residual.ref.origin(), residual.ref.stride,
+                                    bitDepth, extended, w, h);
+                                opt.itx.inverse[kind](out.data(), residual.opt.origin(), residual.opt.stride,
+                                    bitDepth, extended, w, h);
+                                ASSERT_TRUE(residual.matches(name + " corner " + std::to_string(w) + "x"
+                                    + std::to_string(h) + " bit depth " + std::to_string(bitDepth)
+                                    + (extended ? " extended" : "")
+                                    + (fill == Fill::Random ? " random" : " extremes")));
                             }
             } });
     }
