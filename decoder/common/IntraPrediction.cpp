@@ -26,50 +26,66 @@ int log2Of(int size)
 
 } // namespace
 
-void fillReferenceGrid(Pel* grid, ptrdiff_t gridStride, const Pel* recon, ptrdiff_t reconStride,
-                       int width, int height, const RefSampleAvailability& availability, int bitDepth)
+void fillReferenceGrid(Pel* grid, ptrdiff_t gridStride, const Pel* recon, ptrdiff_t reconStride, int width,
+    int height, const RefSampleAvailability& availability, int bitDepth)
 {
     if (width < 1 || height < 1 || width > MAX_INTRA_SIZE || height > MAX_INTRA_SIZE)
         return;
+    // Unit by unit along the reference line (left column bottom to top,
+    // corner, above row left to right); a missing unit repeats the sample
+    // before it, those before the first present one take its value.
     const int unit = std::max(availability.unitSize, 1);
-    const int length = 2 * height + 1 + 2 * width;
-    Pel line[4 * MAX_INTRA_SIZE + 1];
-    bool present[4 * MAX_INTRA_SIZE + 1];
-    int firstPresent = -1;
+    const int leftCount = 2 * height, aboveCount = 2 * width;
+    const int leftUnits = (leftCount + unit - 1) / unit, aboveUnits = (aboveCount + unit - 1) / unit;
+    auto leftAvail = [&](int u) { return availability.left && availability.left[u]; };
+    auto aboveAvail = [&](int u) { return availability.above && availability.above[u]; };
+    const Pel* leftColumn = recon - 1;
+    const Pel* aboveRow = recon - reconStride;
 
-    for (int i = 0; i < length; ++i) {
-        bool avail;
-        const Pel* src;
-        if (i < 2 * height) {
-            const int y = 2 * height - 1 - i;
-            avail = availability.left && availability.left[y / unit];
-            src = recon + y * reconStride - 1;
-        } else if (i == 2 * height) {
-            avail = availability.corner;
-            src = recon - reconStride - 1;
-        } else {
-            const int x = i - 2 * height - 1;
-            avail = availability.above && availability.above[x / unit];
-            src = recon - reconStride + x;
+    bool found = false;
+    Pel last = 0;
+    for (int u = leftUnits - 1; u >= 0 && !found; --u) {
+        if (leftAvail(u)) {
+            last = leftColumn[(std::min(leftCount, (u + 1) * unit) - 1) * reconStride];
+            found = true;
         }
-        present[i] = avail;
-        line[i] = avail ? *src : Pel(0);
-        if (avail && firstPresent < 0)
-            firstPresent = i;
     }
-
-    if (firstPresent < 0) {
-        std::fill(line, line + length, Pel(1 << (std::clamp(bitDepth, 1, 15) - 1)));
-    } else {
-        if (!present[0])
-            line[0] = line[firstPresent];
-        for (int i = 1; i < length; ++i)
-            if (!present[i])
-                line[i] = line[i - 1];
+    if (!found && availability.corner) {
+        last = aboveRow[-1];
+        found = true;
     }
+    for (int u = 0; u < aboveUnits && !found; ++u) {
+        if (aboveAvail(u)) {
+            last = aboveRow[u * unit];
+            found = true;
+        }
+    }
+    if (!found)
+        last = Pel(1 << (std::clamp(bitDepth, 1, 15) - 1));
 
-    for (int i = 0; i < length; ++i)
-        grid[lineOffset(i, height, gridStride)] = line[i];
+    for (int u = leftUnits - 1; u >= 0; --u) {
+        const int y0 = u * unit, y1 = std::min(leftCount, y0 + unit);
+        if (leftAvail(u)) {
+            for (int y = y0; y < y1; ++y)
+                grid[(1 + y) * gridStride] = leftColumn[y * reconStride];
+            last = leftColumn[y0 * reconStride];
+        } else {
+            for (int y = y0; y < y1; ++y)
+                grid[(1 + y) * gridStride] = last;
+        }
+    }
+    if (availability.corner)
+        last = aboveRow[-1];
+    grid[0] = last;
+    for (int u = 0; u < aboveUnits; ++u) {
+        const int x0 = u * unit, x1 = std::min(aboveCount, x0 + unit);
+        if (aboveAvail(u)) {
+            std::copy(aboveRow + x0, aboveRow + x1, grid + 1 + x0);
+            last = aboveRow[x1 - 1];
+        } else {
+            std::fill(grid + 1 + x0, grid + 1 + x1, last);
+        }
+    }
 }
 
 void filterReferenceGrid(const Pel* src, Pel* dst, ptrdiff_t gridStride, int width, int height)
@@ -124,8 +140,9 @@ void predictPlanar(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstS
         const int left = ref[y * refStride - 1];
         for (int x = 0; x < size; ++x) {
             const int above = ref[x - refStride];
-            dst[y * dstStride + x] = Pel(((size - 1 - x) * left + (x + 1) * topRight
-                                          + (size - 1 - y) * above + (y + 1) * bottomLeft + size) >> shift);
+            dst[y * dstStride + x] = Pel(((size - 1 - x) * left + (x + 1) * topRight + (size - 1 - y) * above
+                                             + (y + 1) * bottomLeft + size)
+                >> shift);
         }
     }
 }
@@ -151,7 +168,7 @@ void predictDc(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStrid
 }
 
 void predictAngular(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStride, int size, int mode,
-                    bool edgeFilter, int bitDepth)
+    bool edgeFilter, int bitDepth)
 {
     if (size < 1 || size > MAX_INTRA_SIZE)
         return;
@@ -168,7 +185,7 @@ void predictAngular(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dst
     auto sideAt = [&](int k) { return corner[(k + 1) * sideStep]; };
 
     Pel buffer[3 * MAX_INTRA_SIZE + 1];
-    Pel* refMain = buffer + size;  // valid indices -size .. 2 * size
+    Pel* refMain = buffer + size; // valid indices -size .. 2 * size
     for (int k = 0; k <= size; ++k)
         refMain[k] = mainAt(k);
     if (angle < 0) {
@@ -193,7 +210,8 @@ void predictAngular(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dst
         Pel* out = dst + j * stepJ;
         if (fact) {
             for (int i = 0; i < size; ++i)
-                out[i * stepI] = Pel(((32 - fact) * refMain[i + idx + 1] + fact * refMain[i + idx + 2] + 16) >> 5);
+                out[i * stepI]
+                    = Pel(((32 - fact) * refMain[i + idx + 1] + fact * refMain[i + idx + 2] + 16) >> 5);
         } else {
             for (int i = 0; i < size; ++i)
                 out[i * stepI] = refMain[i + idx + 1];
