@@ -581,6 +581,209 @@ void inverseTransform(TCoeff* block, Pel* residual, ptrdiff_t stride, int bitDep
     transformRows<N>(t, m, evenWidth, 20 - bitDepth, residual, stride);
 }
 
+// ---- Deblocking ----
+//
+// One luma segment of four lines as four 32-bit lanes per sample position
+// p3..q3: loaded directly for a horizontal edge, through a 4x4 transpose for
+// a vertical one. Decisions on lines 0 and 3 as in the C entry; segments with
+// a protected side go to the C entry.
+
+struct LumaLines {
+    __m128i p[4], q[4]; // p[i], q[i] of lines 0..3
+};
+
+inline void transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d)
+{
+    const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpacklo_epi32(c, d);
+    const __m128i t2 = _mm_unpackhi_epi32(a, b), t3 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(t0, t1);
+    b = _mm_unpackhi_epi64(t0, t1);
+    c = _mm_unpacklo_epi64(t2, t3);
+    d = _mm_unpackhi_epi64(t2, t3);
+}
+
+// Low 16 bits of each 32-bit lane, as the scalar cast keeps them, in the low half.
+inline __m128i truncate32to16(__m128i v)
+{
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1));
+}
+
+inline __m128i load4(const Pel* s)
+{
+    return _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)));
+}
+
+inline void store4(Pel* d, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(d), truncate32to16(v)); }
+
+LumaLines loadLumaLines(const EdgeGeometry& edge)
+{
+    LumaLines l;
+    if (edge.stepAlong == 1) {
+        for (int i = 0; i < 4; i++) {
+            l.p[i] = load4(edge.q0 - (i + 1) * edge.stepAcross);
+            l.q[i] = load4(edge.q0 + i * edge.stepAcross);
+        }
+        return l;
+    }
+    for (int k = 0; k < 4; k++) {
+        const __m128i row
+            = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge.q0 + k * edge.stepAlong - 4));
+        l.p[k] = _mm_cvtepi16_epi32(row); // p3 p2 p1 p0
+        l.q[k] = _mm_cvtepi16_epi32(_mm_srli_si128(row, 8)); // q0 q1 q2 q3
+    }
+    transpose4(l.p[0], l.p[1], l.p[2], l.p[3]); // now p[0] = p3 of every line
+    transpose4(l.q[0], l.q[1], l.q[2], l.q[3]);
+    __m128i t = l.p[0];
+    l.p[0] = l.p[3];
+    l.p[3] = t;
+    t = l.p[1];
+    l.p[1] = l.p[2];
+    l.p[2] = t;
+    return l;
+}
+
+// Writes p2..q2 of every line (p3 and q3 are never modified).
+void storeLumaLines(const EdgeGeometry& edge, const LumaLines& l)
+{
+    if (edge.stepAlong == 1) {
+        for (int i = 0; i < 3; i++) {
+            store4(edge.q0 - (i + 1) * edge.stepAcross, l.p[i]);
+            store4(edge.q0 + i * edge.stepAcross, l.q[i]);
+        }
+        return;
+    }
+    __m128i p3 = l.p[3], p2 = l.p[2], p1 = l.p[1], p0 = l.p[0];
+    __m128i q0 = l.q[0], q1 = l.q[1], q2 = l.q[2], q3 = l.q[3];
+    transpose4(p3, p2, p1, p0); // line k: p3 p2 p1 p0
+    transpose4(q0, q1, q2, q3); // line k: q0 q1 q2 q3
+    const __m128i lineP[4] = { p3, p2, p1, p0 }, lineQ[4] = { q0, q1, q2, q3 };
+    for (int k = 0; k < 4; k++) {
+        const __m128i row = _mm_unpacklo_epi64(truncate32to16(lineP[k]), truncate32to16(lineQ[k]));
+        const __m128i from2 = _mm_srli_si128(row, 2); // p2 p1 p0 q0 q1 q2 q3 -
+        Pel* d = edge.q0 + k * edge.stepAlong;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d - 3), from2);
+        const int q12 = _mm_extract_epi32(from2, 2);
+        __builtin_memcpy(d + 1, &q12, 4);
+    }
+}
+
+inline __m128i clamp32(__m128i v, __m128i lo, __m128i hi) { return _mm_min_epi32(_mm_max_epi32(v, lo), hi); }
+
+FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& params)
+{
+    if (params.bS <= 0)
+        return FilteredWidth();
+    const bool plainGeometry = edge.stepAlong == 1 || edge.stepAcross == 1;
+    if (params.protectP || params.protectQ || !plainGeometry)
+        return deblockLumaSegment(edge, params);
+    const int qp = deblockLumaQp(params.qpP, params.qpQ);
+    const int beta = deblockBeta(qp, params.betaOffsetDiv2, params.bitDepth);
+    const int tc = deblockTc(qp, params.bS, params.tcOffsetDiv2, params.bitDepth);
+
+    LumaLines l = loadLumaLines(edge);
+    const __m128i two = _mm_set1_epi32(2);
+    const __m128i dp
+        = _mm_abs_epi32(_mm_add_epi32(_mm_sub_epi32(l.p[2], _mm_mullo_epi32(l.p[1], two)), l.p[0]));
+    const __m128i dq
+        = _mm_abs_epi32(_mm_add_epi32(_mm_sub_epi32(l.q[2], _mm_mullo_epi32(l.q[1], two)), l.q[0]));
+    const int dp0 = _mm_extract_epi32(dp, 0), dp3 = _mm_extract_epi32(dp, 3);
+    const int dq0 = _mm_extract_epi32(dq, 0), dq3 = _mm_extract_epi32(dq, 3);
+    const int dpq0 = dp0 + dq0, dpq3 = dp3 + dq3;
+    if (dpq0 + dpq3 >= beta)
+        return FilteredWidth();
+
+    // Strong decision on lines 0 and 3.
+    const __m128i outer = _mm_add_epi32(
+        _mm_abs_epi32(_mm_sub_epi32(l.p[3], l.p[0])), _mm_abs_epi32(_mm_sub_epi32(l.q[0], l.q[3])));
+    const __m128i step = _mm_abs_epi32(_mm_sub_epi32(l.p[0], l.q[0]));
+    auto strongLine = [&](int dpq, int outerK, int stepK) {
+        return 2 * dpq < (beta >> 2) && outerK < (beta >> 3) && stepK < ((5 * tc + 1) >> 1);
+    };
+    const bool strong = strongLine(dpq0, _mm_extract_epi32(outer, 0), _mm_extract_epi32(step, 0))
+        && strongLine(dpq3, _mm_extract_epi32(outer, 3), _mm_extract_epi32(step, 3));
+
+    FilteredWidth width;
+    if (strong) {
+        const __m128i tc2 = _mm_set1_epi32(2 * tc), four = _mm_set1_epi32(4);
+        const __m128i p0 = l.p[0], p1 = l.p[1], p2 = l.p[2], p3 = l.p[3];
+        const __m128i q0 = l.q[0], q1 = l.q[1], q2 = l.q[2], q3 = l.q[3];
+        auto limited
+            = [&](__m128i x, __m128i v) { return clamp32(v, _mm_sub_epi32(x, tc2), _mm_add_epi32(x, tc2)); };
+        const __m128i p0q0 = _mm_add_epi32(p0, q0);
+        // (p2 + 2 p1 + 2 p0 + 2 q0 + q1 + 4) >> 3 and the like.
+        l.p[0] = limited(p0,
+            _mm_srai_epi32(
+                _mm_add_epi32(
+                    _mm_add_epi32(_mm_add_epi32(p2, q1), _mm_slli_epi32(_mm_add_epi32(p1, p0q0), 1)), four),
+                3));
+        l.p[1]
+            = limited(p1, _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(p2, p1), p0q0), two), 2));
+        l.p[2] = limited(p2,
+            _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(p3, 1),
+                                                           _mm_mullo_epi32(p2, _mm_set1_epi32(3))),
+                                             _mm_add_epi32(p1, p0q0)),
+                               four),
+                3));
+        l.q[0] = limited(q0,
+            _mm_srai_epi32(
+                _mm_add_epi32(
+                    _mm_add_epi32(_mm_add_epi32(p1, q2), _mm_slli_epi32(_mm_add_epi32(q1, p0q0), 1)), four),
+                3));
+        l.q[1]
+            = limited(q1, _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(q1, q2), p0q0), two), 2));
+        l.q[2] = limited(q2,
+            _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(q3, 1),
+                                                           _mm_mullo_epi32(q2, _mm_set1_epi32(3))),
+                                             _mm_add_epi32(q1, p0q0)),
+                               four),
+                3));
+        for (int k = 0; k < 4; k++)
+            width.nDp[k] = width.nDq[k] = 3;
+    } else {
+        const int sideThreshold = (beta + (beta >> 1)) >> 3;
+        const bool dEp = dp0 + dp3 < sideThreshold, dEq = dq0 + dq3 < sideThreshold;
+        const __m128i zero = _mm_setzero_si128(), maxValue = _mm_set1_epi32((1 << params.bitDepth) - 1);
+        const __m128i tcV = _mm_set1_epi32(tc), tcNeg = _mm_set1_epi32(-tc);
+        const __m128i p0 = l.p[0], p1 = l.p[1], p2 = l.p[2];
+        const __m128i q0 = l.q[0], q1 = l.q[1], q2 = l.q[2];
+        const __m128i raw = _mm_srai_epi32(
+            _mm_add_epi32(_mm_sub_epi32(_mm_mullo_epi32(_mm_sub_epi32(q0, p0), _mm_set1_epi32(9)),
+                              _mm_mullo_epi32(_mm_sub_epi32(q1, p1), _mm_set1_epi32(3))),
+                _mm_set1_epi32(8)),
+            4);
+        // Lines with |delta| >= 10 tc are left alone.
+        const __m128i active = _mm_cmpgt_epi32(_mm_set1_epi32(tc * 10), _mm_abs_epi32(raw));
+        const int activeLanes = _mm_movemask_ps(_mm_castsi128_ps(active));
+        if (activeLanes == 0)
+            return width;
+        const __m128i delta = clamp32(raw, tcNeg, tcV);
+        auto pick = [&](__m128i before, __m128i after) { return _mm_blendv_epi8(before, after, active); };
+        l.p[0] = pick(p0, clamp32(_mm_add_epi32(p0, delta), zero, maxValue));
+        l.q[0] = pick(q0, clamp32(_mm_sub_epi32(q0, delta), zero, maxValue));
+        const __m128i half = _mm_set1_epi32(tc >> 1), halfNeg = _mm_set1_epi32(-(tc >> 1)),
+                      one = _mm_set1_epi32(1);
+        if (dEp) {
+            const __m128i mean = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(p2, p0), one), 1);
+            const __m128i deltaP
+                = clamp32(_mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(mean, p1), delta), 1), halfNeg, half);
+            l.p[1] = pick(p1, clamp32(_mm_add_epi32(p1, deltaP), zero, maxValue));
+        }
+        if (dEq) {
+            const __m128i mean = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(q2, q0), one), 1);
+            const __m128i deltaQ
+                = clamp32(_mm_srai_epi32(_mm_sub_epi32(_mm_sub_epi32(mean, q1), delta), 1), halfNeg, half);
+            l.q[1] = pick(q1, clamp32(_mm_add_epi32(q1, deltaQ), zero, maxValue));
+        }
+        for (int k = 0; k < 4; k++) {
+            const bool on = (activeLanes >> k) & 1;
+            width.nDp[k] = on ? (dEp ? 2 : 1) : 0;
+            width.nDq[k] = on ? (dEq ? 2 : 1) : 0;
+        }
+    }
+    storeLumaLines(edge, l);
+    return width;
+}
+
 // ---- Output ----
 
 // Low bytes, 16 samples per step (masked first: packing saturates, the cast truncates).
@@ -610,6 +813,7 @@ void fillTable(DspContext& dsp)
     dsp.sao.edge = saoEdge;
     dsp.sao.band = saoBand;
     dsp.pixel.narrow = narrowRow;
+    dsp.deblock.luma = deblockLuma;
     dsp.itx.inverse[TX_DST4] = inverseTransform<4, true>;
     dsp.itx.inverse[TX_DCT4] = inverseTransform<4, false>;
     dsp.itx.inverse[TX_DCT8] = inverseTransform<8, false>;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -342,6 +343,61 @@ void addTransformCases(std::vector<KernelCase>& cases)
     }
 }
 
+void addDeblockingCases(std::vector<KernelCase>& cases)
+{
+    cases.push_back({ "deblock_luma",
+        [](const DspContext& c, const DspContext& o) { return c.deblock.luma != o.deblock.luma; },
+        [](const DspContext& c, const DspContext& opt, Rng& rng) {
+            // A 16x16 plane with the edge through its middle: flat sides with
+            // a step and noise of every amplitude reach the strong, normal and
+            // no-filter decisions; extremes and protected sides included.
+            constexpr int kSide = 16;
+            for (int bitDepth : kBitDepths)
+                for (bool vertical : { true, false })
+                    for (int round = 0; round < 400; round++) {
+                        const int maxValue = (1 << bitDepth) - 1;
+                        const int noise = (1 << randomIn(rng, 0, bitDepth)) - 1;
+                        const int step = randomIn(rng, -maxValue, maxValue) >> randomIn(rng, 0, bitDepth);
+                        const int base = randomIn(rng, 0, maxValue);
+                        const bool extremes = round % 10 == 9;
+                        std::vector<Pel> plane(kSide * kSide);
+                        for (int y = 0; y < kSide; y++)
+                            for (int x = 0; x < kSide; x++) {
+                                const bool qSide = (vertical ? x : y) >= kSide / 2;
+                                const int v = base + (qSide ? step : 0) + randomIn(rng, -noise, noise) / 2;
+                                plane[size_t(y) * kSide + x]
+                                    = Pel(extremes ? (rng() & 1 ? maxValue : 0)
+                                                   : std::min(maxValue, std::max(0, v)));
+                            }
+                        LumaSegmentParams params;
+                        params.bS = randomIn(rng, 0, 2);
+                        params.qpP = randomIn(rng, 0, 51);
+                        params.qpQ = rng() % 4 ? params.qpP : randomIn(rng, 0, 51);
+                        params.betaOffsetDiv2 = randomIn(rng, -6, 6);
+                        params.tcOffsetDiv2 = randomIn(rng, -6, 6);
+                        params.bitDepth = bitDepth;
+                        params.protectP = rng() % 8 == 0;
+                        params.protectQ = rng() % 8 == 0;
+                        std::vector<Pel> ref = plane, out = plane;
+                        const int along = randomIn(rng, 0, kSide - 4);
+                        auto edgeOf = [&](std::vector<Pel>& p) {
+                            return vertical ? verticalEdge(p.data(), kSide, kSide / 2, along)
+                                            : horizontalEdge(p.data(), kSide, along, kSide / 2);
+                        };
+                        const FilteredWidth wRef = c.deblock.luma(edgeOf(ref), params);
+                        const FilteredWidth wOpt = opt.deblock.luma(edgeOf(out), params);
+                        const std::string what = std::string("deblock_luma ")
+                            + (vertical ? "vertical" : "horizontal") + " bit depth "
+                            + std::to_string(bitDepth) + " round " + std::to_string(round);
+                        ASSERT_EQ(ref, out) << what;
+                        for (int k = 0; k < 4; k++) {
+                            ASSERT_EQ(wRef.nDp[k], wOpt.nDp[k]) << what << " line " << k;
+                            ASSERT_EQ(wRef.nDq[k], wOpt.nDq[k]) << what << " line " << k;
+                        }
+                    }
+        } });
+}
+
 void addOutputCases(std::vector<KernelCase>& cases)
 {
     cases.push_back({ "pixel_narrow",
@@ -369,6 +425,7 @@ std::vector<KernelCase> kernelCases()
     addResidualAndSaoCases(cases);
     addTransformCases(cases);
     addOutputCases(cases);
+    addDeblockingCases(cases);
     return cases;
 }
 
