@@ -183,7 +183,6 @@ void saoEdgeOffsetWithRuns(SaoEdgeRunFn run, const Pel* src, int srcStride, Pel*
     // one keep their value.
     const bool vertical = edgeClass != 0;
     const bool horizontal = edgeClass != 1;
-    const EdgeOffsets offsets = { offsetVal[1], offsetVal[2], offsetVal[3], offsetVal[4] };
     const int maxValue = (1 << bitDepth) - 1;
     const int offset0 = kVertical[edgeClass][0] * srcStride + kHorizontal[edgeClass][0];
     const int offset1 = kVertical[edgeClass][1] * srcStride + kHorizontal[edgeClass][1];
@@ -195,15 +194,18 @@ void saoEdgeOffsetWithRuns(SaoEdgeRunFn run, const Pel* src, int srcStride, Pel*
             std::copy(s + 1, s + width - 1, d + 1);
             continue;
         }
-        run(s + 1, offset0, offset1, d + 1, width - 2, offsetVal, maxValue);
-        if (edgeRow)
+        if (edgeRow) {
+            run(s + 1, offset0, offset1, d + 1, width - 2, offsetVal, maxValue);
             continue;
-        for (const int column : { 0, width - 1 }) {
-            if (!horizontal || (column == 0 ? neighbours.left : neighbours.right))
-                edgeRun<1>(s + column, offset0, offset1, d + column, offsets, maxValue);
-            else
-                d[column] = s[column];
         }
+        // The first and last column join the run where their side neighbour exists.
+        const int first = horizontal && !neighbours.left ? 1 : 0;
+        const int end = horizontal && !neighbours.right ? width - 1 : width;
+        if (first)
+            d[0] = s[0];
+        if (end < width)
+            d[width - 1] = s[width - 1];
+        run(s + first, offset0, offset1, d + first, end - first, offsetVal, maxValue);
     }
 }
 
