@@ -133,8 +133,9 @@ CoeffExtent dequantizeSparse(const TCoeff* levels, TCoeff* out, const DequantPar
         const TCoeff* in = levels + y * size;
         TCoeff* result = out + y * size;
         const int32_t* m = scaling.flat ? nullptr : params.scalingFactors + y * size;
+        // Most levels of the corner are zero, and scale to zero.
         for (int x = 0; x < extent.width; ++x)
-            result[x] = scaling.apply(in[x], scaling.flat ? 16 : m[x]);
+            result[x] = in[x] ? scaling.apply(in[x], scaling.flat ? 16 : m[x]) : 0;
     }
     return extent;
 }
