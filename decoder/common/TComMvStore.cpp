@@ -47,7 +47,10 @@ void TComMvStore::create(uint32_t unitCount)
 
 void TComMvStore::placeOn(MotionVector* mv, MotionVector* mvd, int8_t* refIdx, uint32_t unitCount)
 {
-    destroy();
+    // A store that owns nothing (the usual case: moved to new arrays) has nothing to free.
+    if (!m_mvStorage.empty() || !m_mvdStorage.empty() || !m_refIdxStorage.empty())
+        destroy();
+    m_amvpCandidates = AmvpCandidates();
     m_isView = false;
     m_mv = mv;
     m_mvd = mvd;
