@@ -44,6 +44,17 @@ struct V256 {
     static R sign16of32(R a) { return _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16); }
     static R shuffle(R table, R index) { return _mm256_shuffle_epi8(table, index); }
     static R table(__m128i t) { return _mm256_broadcastsi128_si256(t); }
+    static R loadPair(const Pel* p, const Pel* q)
+    {
+        return _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), 1);
+    }
+    static void storePair(Pel* p, Pel* q, R v)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_extracti128_si256(v, 1));
+    }
 };
 } // namespace
 

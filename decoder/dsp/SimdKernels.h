@@ -40,6 +40,17 @@ struct V128 {
     static R sign16of32(R a) { return _mm_srai_epi32(_mm_slli_epi32(a, 16), 16); }
     static R shuffle(R table, R index) { return _mm_shuffle_epi8(table, index); }
     static R table(__m128i t) { return t; }
+    // Two runs of half the lanes, at p and q.
+    static R loadPair(const Pel* p, const Pel* q)
+    {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+    }
+    static void storePair(Pel* p, Pel* q, R v)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_unpackhi_epi64(v, v));
+    }
 };
 struct V64 : V128 {
     static constexpr int kLanes = 4;
@@ -87,6 +98,18 @@ template <class F, class VM = VMain> inline void forRow(int width, F&& f)
         f(V16 {}, x);
 }
 
+// Two rows of a block half as wide as Wide in one register: loads read a
+// row and the one below it (srcStride on), stores write two rows (dstStride).
+// The lane-wise operations and the in-lane unpack/pack pairs of the kernels
+// keep the rows apart.
+template <class Wide> struct RowPair : Wide {
+    using R = typename Wide::R;
+    static constexpr int kLanes = Wide::kLanes / 2;
+    ptrdiff_t srcStride, dstStride;
+    R load(const Pel* p) const { return Wide::loadPair(p, p + srcStride); }
+    void store(Pel* p, R v) const { Wide::storePair(p, p + dstStride, v); }
+};
+
 inline __m128i shiftCount(int n) { return _mm_cvtsi32_si128(n); }
 
 // ---- Interpolation ----
@@ -117,14 +140,14 @@ inline Rounding roundingOf(bool isFirst, bool isLast, int bitDepth)
 // Sums of N taps for the V::kLanes samples at s (32-bit halves), final form
 // clipped to [0, maxValue] or intermediate wrapped to 16 bits as a cast does.
 template <class V, int N, bool Last>
-inline void filterRun(
-    const Pel* s, ptrdiff_t step, Pel* d, const int8_t* c, int offset, __m128i shift, int maxValue)
+inline void filterRun(const V& v, const Pel* s, ptrdiff_t step, Pel* d, const int8_t* c, int offset,
+    __m128i shift, int maxValue)
 {
     using R = typename V::R;
     R lo = V::set32(offset), hi = lo;
     for (int j = 0; j < N / 2; j++) {
-        const R a = V::load(s + 2 * j * step);
-        const R b = V::load(s + (2 * j + 1) * step);
+        const R a = v.load(s + 2 * j * step);
+        const R b = v.load(s + (2 * j + 1) * step);
         const R pair = V::pair16(c[2 * j], c[2 * j + 1]);
         lo = V::add32(lo, V::madd(V::lo16(a, b), pair));
         hi = V::add32(hi, V::madd(V::hi16(a, b), pair));
@@ -137,26 +160,26 @@ inline void filterRun(
     } else {
         out = V::packs32(V::sign16of32(lo), V::sign16of32(hi));
     }
-    V::store(d, out);
+    v.store(d, out);
 }
 
 // The same with 16-bit sums, for a first pass over 8-bit samples: every partial sum stays within
 // 16 bits (and wraps as the C kernel's 16-bit sums do).
 template <class V, int N, bool Last>
-inline void filterRunNarrow(
-    const Pel* s, ptrdiff_t step, Pel* d, const int8_t* c, int offset, __m128i shift, int maxValue)
+inline void filterRunNarrow(const V& v, const Pel* s, ptrdiff_t step, Pel* d, const int8_t* c, int offset,
+    __m128i shift, int maxValue)
 {
     using R = typename V::R;
     R sum = V::set16(offset);
     for (int k = 0; k < N; k++)
-        sum = V::add16(sum, V::mullo16(V::load(s + k * step), V::set16(c[k])));
+        sum = V::add16(sum, V::mullo16(v.load(s + k * step), V::set16(c[k])));
     sum = V::sra16(sum, shift);
     if (Last)
         sum = V::min16(V::max16(sum, V::set16(0)), V::set16(maxValue));
-    V::store(d, sum);
+    v.store(d, sum);
 }
 
-template <int N, bool Vertical, bool First, bool Last>
+template <int N, bool Vertical, bool First, bool Last, class VM = VMain>
 void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStride, int width, int height,
     const int8_t* coeff, int bitDepth)
 {
@@ -166,17 +189,28 @@ void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStri
     const ptrdiff_t step = Vertical ? srcStride : 1;
     src -= (N / 2 - 1) * step;
     const bool narrow = First && bitDepth == 8;
-    for (int y = 0; y < height; y++) {
+    auto run = [&](auto v, const Pel* s, Pel* d) {
         if (narrow)
-            forRow(width, [&](auto v, int x) {
-                filterRunNarrow<decltype(v), N, Last>(
-                    src + x, step, dst + x, coeff, rounding.offset, shift, maxValue);
-            });
+            filterRunNarrow<decltype(v), N, Last>(v, s, step, d, coeff, rounding.offset, shift, maxValue);
         else
-            forRow(width, [&](auto v, int x) {
-                filterRun<decltype(v), N, Last>(
-                    src + x, step, dst + x, coeff, rounding.offset, shift, maxValue);
-            });
+            filterRun<decltype(v), N, Last>(v, s, step, d, coeff, rounding.offset, shift, maxValue);
+    };
+    int y = 0;
+    // Blocks half as wide as a register (or 4 wide): two rows per run.
+    auto pairs = [&](auto wide) {
+        const RowPair<decltype(wide)> v { {}, srcStride, dstStride };
+        for (; y + 2 <= height; y += 2) {
+            run(v, src, dst);
+            src += 2 * srcStride;
+            dst += 2 * dstStride;
+        }
+    };
+    if (width * 2 == VM::kLanes)
+        pairs(VM {});
+    else if (width == 4)
+        pairs(V128 {});
+    for (; y < height; y++) {
+        forRow(width, [&](auto v, int x) { run(v, src + x, dst + x); });
         src += srcStride;
         dst += dstStride;
     }
