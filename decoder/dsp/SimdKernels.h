@@ -456,108 +456,76 @@ void saoBand(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, 
 
 // ---- Inverse transforms ----
 //
-// The vertical stage as a column pass over 16-bit rows: out[r][c] = sum over
-// k of M[k][r] * in[k][c], two k at a time through 16-bit pair multiplies;
-// the horizontal stage in row form straight into the residual. Exact integer
-// sums as in the C entry; the intermediate clip to 16 bits is the saturation
-// of the pack. Coefficients must fit 16 bits, which they do without extended
-// precision.
+// Both stages as sums of 16-bit pair products, vectors over the output
+// samples: out[i] = sum over k of in[k] * M[k][i], two k at a time, with
+// (in[k], in[k + 1]) broadcast and (M[k][i], M[k + 1][i]) interleaved. The
+// vertical stage runs once per non-zero coefficient column and writes that
+// column of the intermediate as a row; the horizontal stage runs once per
+// residual row. Exact integer sums as in the C entry; the intermediate clip
+// to 16 bits is the saturation of the pack. Coefficients must fit 16 bits,
+// which they do without extended precision.
 
 constexpr int kTxStride = 40; // 16-bit scratch rows: 32 samples and one 8-lane overrun
 
-// A 32-bit lane holding (M[k][col], M[k + 1][col]) as 16-bit values.
-inline __m128i basisPair(const int8_t* m, int n, int k, int col)
-{
-    return _mm_set1_epi32(int(uint32_t(uint16_t(int16_t(m[k * n + col])))
-        | (uint32_t(uint16_t(int16_t(m[(k + 1) * n + col]))) << 16)));
-}
-
-// Rows r < n of out from rows k < rows (even) of in, columns c < cols in
-// runs of 8; (sum + 2^(shift-1)) >> shift, stored as saturated 16-bit
-// (Narrow) or 32-bit values.
-template <bool Narrow>
-void transformColumns(
-    const int16_t* in, int n, const int8_t* m, int rows, int cols, int shift, void* out, int outStride)
-{
-    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    __m128i lo[16], hi[16];
-    for (int c = 0; c < cols; c += 8) {
-        for (int k = 0; k < rows; k += 2) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k * kTxStride + c));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (k + 1) * kTxStride + c));
-            lo[k / 2] = _mm_unpacklo_epi16(a, b);
-            hi[k / 2] = _mm_unpackhi_epi16(a, b);
-        }
-        for (int r = 0; r < n; r++) {
-            __m128i acc0 = round, acc1 = round;
-            for (int k = 0; k < rows; k += 2) {
-                const __m128i w = basisPair(m, n, k, r);
-                acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(lo[k / 2], w));
-                acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(hi[k / 2], w));
-            }
-            acc0 = _mm_sra_epi32(acc0, count);
-            acc1 = _mm_sra_epi32(acc1, count);
-            if (Narrow) {
-                int16_t* o = static_cast<int16_t*>(out) + r * outStride + c;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packs_epi32(acc0, acc1));
-            } else {
-                int32_t* o = static_cast<int32_t*>(out) + r * outStride + c;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), acc0);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), acc1);
+// (M[k][i], M[k + 1][i]) for every k pair below pairs and run of 8 i (4 for N = 4).
+template <int N> struct TransformBasis {
+    static constexpr int kGroups = N < 8 ? 1 : N / 8;
+    __m128i v[N / 2][kGroups][2];
+    TransformBasis(const int8_t* m, int pairs)
+    {
+        for (int kp = 0; kp < pairs; kp++) {
+            const int8_t* r0 = m + 2 * kp * N;
+            const int8_t* r1 = r0 + N;
+            for (int g = 0; g < kGroups; g++) {
+                __m128i a, b;
+                if (N < 8) {
+                    int w0, w1;
+                    __builtin_memcpy(&w0, r0, 4);
+                    __builtin_memcpy(&w1, r1, 4);
+                    a = _mm_cvtepi8_epi16(_mm_cvtsi32_si128(w0));
+                    b = _mm_cvtepi8_epi16(_mm_cvtsi32_si128(w1));
+                } else {
+                    a = _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + g * 8)));
+                    b = _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + g * 8)));
+                }
+                v[kp][g][0] = _mm_unpacklo_epi16(a, b);
+                v[kp][g][1] = _mm_unpackhi_epi16(a, b);
             }
         }
     }
-}
+};
 
-// Second stage in row form: residual row y = sum over k of t[y][k] * M[k][x],
-// vectors over x, two k at a time; (sum + 2^(shift-1)) >> shift saturated to
-// 16 bits. t holds rows y < n, columns k < evenWidth.
+// One output line: sum over k pairs below pairs of in[kp * inStride] (a
+// (in[k], in[k+1]) 32-bit pair) times the basis, (sum + 2^(shift-1)) >> shift
+// saturated to 16 bits, N samples at out.
 template <int N>
-void transformRows(
-    const int16_t* t, const int8_t* m, int evenWidth, int shift, Pel* residual, ptrdiff_t stride)
+inline void transformLine(const TransformBasis<N>& basis, const int32_t* in, ptrdiff_t inStride, int pairs,
+    __m128i round, __m128i count, int16_t* out)
 {
-    constexpr int kGroups = N < 8 ? 1 : N / 8;
-    // (M[k][x], M[k + 1][x]) pairs for each k pair and run of 8 x (4 for N = 4).
-    __m128i basis[N / 2][kGroups][2];
-    for (int k = 0; k < evenWidth; k += 2) {
-        for (int g = 0; g < kGroups; g++) {
-            __m128i r0, r1;
-            if (N < 8) {
-                int w0, w1;
-                __builtin_memcpy(&w0, m + k * N, 4);
-                __builtin_memcpy(&w1, m + (k + 1) * N, 4);
-                r0 = _mm_cvtepi8_epi16(_mm_cvtsi32_si128(w0));
-                r1 = _mm_cvtepi8_epi16(_mm_cvtsi32_si128(w1));
-            } else {
-                r0 = _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + k * N + g * 8)));
-                r1 = _mm_cvtepi8_epi16(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + (k + 1) * N + g * 8)));
-            }
-            basis[k / 2][g][0] = _mm_unpacklo_epi16(r0, r1);
-            basis[k / 2][g][1] = _mm_unpackhi_epi16(r0, r1);
+    for (int g = 0; g < TransformBasis<N>::kGroups; g++) {
+        __m128i acc0 = round, acc1 = round;
+        for (int kp = 0; kp < pairs; kp++) {
+            const __m128i p = _mm_set1_epi32(in[kp * inStride]);
+            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(p, basis.v[kp][g][0]));
+            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(p, basis.v[kp][g][1]));
         }
+        const __m128i v = _mm_packs_epi32(_mm_sra_epi32(acc0, count), _mm_sra_epi32(acc1, count));
+        if (N < 8)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g * 8), v);
     }
-    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    for (int y = 0; y < N; y++) {
-        const int16_t* row = t + y * kTxStride;
-        for (int g = 0; g < kGroups; g++) {
-            __m128i acc0 = round, acc1 = round;
-            for (int k = 0; k < evenWidth; k += 2) {
-                int pair;
-                __builtin_memcpy(&pair, row + k, 4);
-                const __m128i p = _mm_set1_epi32(pair);
-                acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(p, basis[k / 2][g][0]));
-                acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(p, basis[k / 2][g][1]));
-            }
-            const __m128i out = _mm_packs_epi32(_mm_sra_epi32(acc0, count), _mm_sra_epi32(acc1, count));
-            Pel* d = residual + y * stride + g * 8;
-            if (N < 8)
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
-            else
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
-        }
+}
+
+// (a[i], b[i]) as 32-bit pairs for i < count (a multiple of 4), at out.
+inline void interleaveRows(const int16_t* a, const int16_t* b, int count, int32_t* out)
+{
+    for (int i = 0; i < count; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(x, y));
+        if (i + 4 < count)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(x, y));
     }
 }
 
@@ -587,32 +555,53 @@ void inverseTransform(TCoeff* block, Pel* residual, ptrdiff_t stride, int bitDep
         : N == 8          ? &g_dct8[0][0]
         : N == 16         ? &g_dct16[0][0]
                           : &g_dct32[0][0];
-    const int rows = (height + 1) & ~1;
+    const int rowPairs = (height + 1) / 2;
+    const int colPairs = (width + 1) / 2;
+    const int evenWidth = 2 * colPairs;
     const int cols = (width + 7) & ~7;
-    const int evenWidth = (width + 1) & ~1;
-    alignas(16) int16_t a[32 * kTxStride];
-    alignas(16) int16_t t[32 * kTxStride];
+    const TransformBasis<N> basis(m, rowPairs > colPairs ? rowPairs : colPairs);
 
-    // The non-zero corner as 16-bit rows, zero up to the runs the passes read
-    // (the levels fit 16 bits, so the saturating pack keeps them).
+    // Coefficient row pairs of the non-zero corner:
+    // across[kp][c] = (level[2kp][c], level[2kp + 1][c]), zero outside the
+    // corner (the levels fit 16 bits, so the saturating pack keeps them).
+    alignas(16) int16_t rows[2][kTxStride];
+    alignas(16) int32_t across[16][kTxStride];
     const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int k = 0; k < rows; k++) {
-        int16_t* out = a + k * kTxStride;
-        if (k >= height || N < 8) {
-            for (int c = 0; c < cols; c++)
-                out[c] = k < height && c < width ? int16_t(block[k * N + c]) : int16_t(0);
-            continue;
+    for (int kp = 0; kp < rowPairs; kp++) {
+        for (int h = 0; h < 2; h++) {
+            const int k = 2 * kp + h;
+            for (int c = 0; c < cols; c += 8) {
+                __m128i v = _mm_setzero_si128();
+                if (k < height) {
+                    if (N < 8) {
+                        v = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k * N)),
+                            _mm_setzero_si128());
+                    } else {
+                        const TCoeff* in = block + k * N + c;
+                        v = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4)));
+                    }
+                    v = _mm_and_si128(v, _mm_cmpgt_epi16(_mm_set1_epi16(short(width - c)), lane));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[h] + c), v);
+            }
         }
-        for (int c = 0; c < cols; c += 8) {
-            const TCoeff* in = block + k * N + c;
-            const __m128i v = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4)));
-            const __m128i keep = _mm_cmpgt_epi16(_mm_set1_epi16(short(width - c)), lane);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_and_si128(v, keep));
-        }
+        interleaveRows(rows[0], rows[1], cols, across[kp]);
     }
-    transformColumns<true>(a, N, m, rows, cols, 7, t, kTxStride);
-    transformRows<N>(t, m, evenWidth, 20 - bitDepth, residual, stride);
+    // Vertical stage: row c of the intermediate holds its column c.
+    alignas(16) int16_t t[32 * kTxStride];
+    const __m128i round1 = _mm_set1_epi32(1 << 6), count1 = _mm_cvtsi32_si128(7);
+    for (int c = 0; c < evenWidth; c++)
+        transformLine<N>(basis, &across[0][c], kTxStride, rowPairs, round1, count1, t + c * kTxStride);
+
+    // Horizontal stage, row y of the residual from (t[k][y], t[k + 1][y]).
+    alignas(16) int32_t pairs[16][kTxStride];
+    for (int kp = 0; kp < colPairs; kp++)
+        interleaveRows(t + 2 * kp * kTxStride, t + (2 * kp + 1) * kTxStride, N, pairs[kp]);
+    const int shift = 20 - bitDepth;
+    const __m128i round2 = _mm_set1_epi32(1 << (shift - 1)), count2 = _mm_cvtsi32_si128(shift);
+    for (int y = 0; y < N; y++)
+        transformLine<N>(basis, &pairs[0][y], kTxStride, colPairs, round2, count2, residual + y * stride);
 }
 
 // ---- Deblocking ----
