@@ -42,9 +42,20 @@ bool TDecCuReconstructor::xUnitAvailable(int lumaX, int lumaY, uint32_t currentZ
     const TComPicSym& sym = m_ctx.pic->picSym();
     const uint32_t ctuW = ctu.ctuWidth();
     const uint32_t ctuH = ctu.ctuHeight();
-    const uint32_t addr = (uint32_t(lumaY) / ctuH) * sym.frameWidthInCtus() + uint32_t(lumaX) / ctuW;
-    const uint32_t raster = ((uint32_t(lumaY) % ctuH) / tables.unitSize) * tables.unitsPerRow
-        + (uint32_t(lumaX) % ctuW) / tables.unitSize;
+    const uint32_t unit = tables.unitSize;
+    const uint32_t x = uint32_t(lumaX), y = uint32_t(lumaY);
+    uint32_t addr, raster;
+    const bool powersOfTwo = ctuW && ctuH && unit && (ctuW & (ctuW - 1)) == 0 && (ctuH & (ctuH - 1)) == 0
+        && (unit & (unit - 1)) == 0;
+    if (powersOfTwo) {
+        // Shifts instead of divisions: this runs for every neighbouring unit of every intra block.
+        const int log2W = __builtin_ctz(ctuW), log2H = __builtin_ctz(ctuH), log2Unit = __builtin_ctz(unit);
+        addr = (y >> log2H) * sym.frameWidthInCtus() + (x >> log2W);
+        raster = ((y & (ctuH - 1)) >> log2Unit) * tables.unitsPerRow + ((x & (ctuW - 1)) >> log2Unit);
+    } else {
+        addr = (y / ctuH) * sym.frameWidthInCtus() + x / ctuW;
+        raster = ((y % ctuH) / unit) * tables.unitsPerRow + (x % ctuW) / unit;
+    }
     const uint32_t z = tables.rasterToZscan[raster];
 
     const TComDataCU* holder = &ctu;
