@@ -179,28 +179,18 @@ inline void filterRunNarrow(const V& v, const Pel* s, ptrdiff_t step, Pel* d, co
     v.store(d, sum);
 }
 
-template <int N, bool Vertical, bool First, bool Last, class VM = VMain>
-void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStride, int width, int height,
-    const int8_t* coeff, int bitDepth)
+// Calls f(v, s, d) over the rows of a block at src and dst: runs of a row as
+// forRow gives them, or two rows per run through RowPair when the block is
+// half a register (or 4 samples) wide.
+template <class F, class VM = VMain>
+inline void forRows(
+    const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStride, int width, int height, F&& f)
 {
-    const Rounding rounding = roundingOf(First, Last, bitDepth);
-    const __m128i shift = shiftCount(rounding.shift);
-    const int maxValue = (1 << bitDepth) - 1;
-    const ptrdiff_t step = Vertical ? srcStride : 1;
-    src -= (N / 2 - 1) * step;
-    const bool narrow = First && bitDepth == 8;
-    auto run = [&](auto v, const Pel* s, Pel* d) {
-        if (narrow)
-            filterRunNarrow<decltype(v), N, Last>(v, s, step, d, coeff, rounding.offset, shift, maxValue);
-        else
-            filterRun<decltype(v), N, Last>(v, s, step, d, coeff, rounding.offset, shift, maxValue);
-    };
     int y = 0;
-    // Blocks half as wide as a register (or 4 wide): two rows per run.
     auto pairs = [&](auto wide) {
         const RowPair<decltype(wide)> v { {}, srcStride, dstStride };
         for (; y + 2 <= height; y += 2) {
-            run(v, src, dst);
+            f(v, src, dst);
             src += 2 * srcStride;
             dst += 2 * dstStride;
         }
@@ -210,10 +200,28 @@ void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStri
     else if (width == 4)
         pairs(V128 {});
     for (; y < height; y++) {
-        forRow(width, [&](auto v, int x) { run(v, src + x, dst + x); });
+        forRow(width, [&](auto v, int x) { f(v, src + x, dst + x); });
         src += srcStride;
         dst += dstStride;
     }
+}
+
+template <int N, bool Vertical, bool First, bool Last>
+void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStride, int width, int height,
+    const int8_t* coeff, int bitDepth)
+{
+    const Rounding rounding = roundingOf(First, Last, bitDepth);
+    const __m128i shift = shiftCount(rounding.shift);
+    const int maxValue = (1 << bitDepth) - 1;
+    const ptrdiff_t step = Vertical ? srcStride : 1;
+    src -= (N / 2 - 1) * step;
+    const bool narrow = First && bitDepth == 8;
+    forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
+        if (narrow)
+            filterRunNarrow<decltype(v), N, Last>(v, s, step, d, coeff, rounding.offset, shift, maxValue);
+        else
+            filterRun<decltype(v), N, Last>(v, s, step, d, coeff, rounding.offset, shift, maxValue);
+    });
 }
 
 template <bool Intermediate>
@@ -221,17 +229,13 @@ void copyPass(
     const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStride, int width, int height, int bitDepth)
 {
     const __m128i headRoom = shiftCount(headRoomOf(bitDepth));
-    for (int y = 0; y < height; y++) {
-        forRow(width, [&](auto v, int x) {
-            using V = decltype(v);
-            typename V::R s = V::load(src + x);
-            if (Intermediate)
-                s = V::sub16(V::sll16(s, headRoom), V::set16(kInternalOffset));
-            V::store(dst + x, s);
-        });
-        src += srcStride;
-        dst += dstStride;
-    }
+    forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
+        using V = decltype(v);
+        typename V::R a = v.load(s);
+        if (Intermediate)
+            a = V::sub16(V::sll16(a, headRoom), V::set16(kInternalOffset));
+        v.store(d, a);
+    });
 }
 
 template <int N, int Kind, bool Intermediate>
@@ -272,10 +276,10 @@ template <int N> void fillPut(McPutFn (&table)[4][2])
 
 // Clips the 32-bit halves (after the shift) to [0, maxValue] and stores them.
 template <class V>
-inline void storeClipped(Pel* d, typename V::R lo, typename V::R hi, __m128i shift, int maxValue)
+inline void storeClipped(const V& v, Pel* d, typename V::R lo, typename V::R hi, __m128i shift, int maxValue)
 {
     const typename V::R packed = V::packs32(V::sra32(lo, shift), V::sra32(hi, shift));
-    V::store(d, V::min16(V::max16(packed, V::set16(0)), V::set16(maxValue)));
+    v.store(d, V::min16(V::max16(packed, V::set16(0)), V::set16(maxValue)));
 }
 
 void avgUni(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height, int bitDepth)
@@ -284,16 +288,11 @@ void avgUni(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, i
     const int round = (1 << (shift - 1)) + kInternalOffset;
     const __m128i count = shiftCount(shift);
     const int maxValue = (1 << bitDepth) - 1;
-    for (int y = 0; y < height; y++) {
-        forRow(width, [&](auto v, int x) {
-            using V = decltype(v);
-            const typename V::R a = V::load(src + x), one = V::set16(1), k = V::pair16(1, round);
-            storeClipped<V>(
-                dst + x, V::madd(V::lo16(a, one), k), V::madd(V::hi16(a, one), k), count, maxValue);
-        });
-        src += srcStride;
-        dst += dstStride;
-    }
+    forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
+        using V = decltype(v);
+        const typename V::R a = v.load(s), one = V::set16(1), k = V::pair16(1, round);
+        storeClipped(v, d, V::madd(V::lo16(a, one), k), V::madd(V::hi16(a, one), k), count, maxValue);
+    });
 }
 
 void avgBi(const Pel* src0, int src0Stride, const Pel* src1, int src1Stride, Pel* dst, int dstStride,
@@ -308,7 +307,7 @@ void avgBi(const Pel* src0, int src0Stride, const Pel* src1, int src1Stride, Pel
             using V = decltype(v);
             const typename V::R a = V::load(src0 + x), b = V::load(src1 + x), ones = V::set16(1);
             const typename V::R r = V::set32(round);
-            storeClipped<V>(dst + x, V::add32(V::madd(V::lo16(a, b), ones), r),
+            storeClipped(v, dst + x, V::add32(V::madd(V::lo16(a, b), ones), r),
                 V::add32(V::madd(V::hi16(a, b), ones), r), count, maxValue);
         });
         src0 += src0Stride;
@@ -326,19 +325,15 @@ void weightUni(const Pel* src, int srcStride, Pel* dst, int dstStride, int width
     const __m128i count = shiftCount(log2Wd);
     const int maxValue = (1 << bitDepth) - 1;
     const int weight = wp.weight, offset = wp.offset;
-    for (int y = 0; y < height; y++) {
-        forRow(width, [&](auto v, int x) {
-            using V = decltype(v);
-            using R = typename V::R;
-            const R a = V::load(src + x), zero = V::set16(0), w = V::pair16(weight, 0);
-            const R r = V::set32(round), o = V::set32(offset);
-            const R lo = V::add32(V::sra32(V::add32(V::madd(V::lo16(a, zero), w), r), count), o);
-            const R hi = V::add32(V::sra32(V::add32(V::madd(V::hi16(a, zero), w), r), count), o);
-            storeClipped<V>(dst + x, lo, hi, shiftCount(0), maxValue);
-        });
-        src += srcStride;
-        dst += dstStride;
-    }
+    forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
+        using V = decltype(v);
+        using R = typename V::R;
+        const R a = v.load(s), zero = V::set16(0), w = V::pair16(weight, 0);
+        const R r = V::set32(round), o = V::set32(offset);
+        const R lo = V::add32(V::sra32(V::add32(V::madd(V::lo16(a, zero), w), r), count), o);
+        const R hi = V::add32(V::sra32(V::add32(V::madd(V::hi16(a, zero), w), r), count), o);
+        storeClipped(v, d, lo, hi, shiftCount(0), maxValue);
+    });
 }
 
 void weightBi(const Pel* src0, int src0Stride, const Pel* src1, int src1Stride, Pel* dst, int dstStride,
@@ -355,7 +350,7 @@ void weightBi(const Pel* src0, int src0Stride, const Pel* src1, int src1Stride, 
             using V = decltype(v);
             using R = typename V::R;
             const R a = V::load(src0 + x), b = V::load(src1 + x), w = V::pair16(w0, w1), o = V::set32(offset);
-            storeClipped<V>(dst + x, V::add32(V::madd(V::lo16(a, b), w), o),
+            storeClipped(v, dst + x, V::add32(V::madd(V::lo16(a, b), w), o),
                 V::add32(V::madd(V::hi16(a, b), w), o), count, maxValue);
         });
         src0 += src0Stride;
