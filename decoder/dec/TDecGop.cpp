@@ -47,15 +47,17 @@ void TDecGop::completePicture(TComPic& picture)
         }
     }
 
-    if (m_pool) {
+    // Motion compression; a picture that can keep only its compressed motion
+    // releases its unit arrays instead (see TComPic::compressMotion).
+    if (!m_pool) {
+        picture.compressMotion();
+    } else if (!picture.picSym().releaseUnitArrays()) {
         TComPicSym& sym = picture.picSym();
         const uint32_t width = sym.frameWidthInCtus();
         m_pool->parallelFor(sym.frameHeightInCtus(), [&](uint32_t row, int) {
             for (uint32_t addr = row * width; addr < (row + 1) * width && addr < sym.ctuCount(); addr++)
                 sym.ctu(addr)->compressMotionField();
         });
-    } else {
-        picture.compressMotion();
     }
 
     if (!slice)

@@ -7,6 +7,12 @@
 #include "common/TComSlice.h"
 #include "dec/SyntaxRangeChecks.h"
 #include "dec/TDecSliceLanes.h"
+#include "threading/SpinWait.h"
+
+namespace {
+// Polls of the row above before sleeping (a CTU takes tens of microseconds).
+constexpr int kSpinChecks = 256;
+} // namespace
 
 bool TDecSlice::xWaitForLaneAbove(Segment& segment, uint32_t laneIdx, uint32_t ts)
 {
@@ -29,7 +35,7 @@ bool TDecSlice::xWaitForLaneAbove(Segment& segment, uint32_t laneIdx, uint32_t t
             return true; // decoded by an earlier segment
     }
     auto ready = [&] { return above.doneTs.load() > needed || segment.stopTs.load() < ts; };
-    if (!ready()) {
+    if (!spinUntil(ready, kSpinChecks)) {
         std::unique_lock<std::mutex> lock(segment.mutex);
         segment.waiters++;
         segment.progress.wait(lock, ready);
