@@ -27,6 +27,7 @@ void TDecGop::decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& pic
     }
     substreams.emplace_back(bitstream.takeSubstream(bitstream.bitsLeft()));
 
+    sliceDecoder.setRowFilters(m_pool ? &m_rowFilters : nullptr);
     sliceDecoder.decompressSlice(substreams, picture);
     m_decodeTime += double(std::clock() - start) / CLOCKS_PER_SEC;
 }
@@ -36,7 +37,9 @@ void TDecGop::completePicture(TComPic& picture)
     const TComSlice* slice = picture.currentSlice();
     const std::clock_t start = std::clock();
 
-    if (slice) {
+    if (m_rowFilters.finish(picture)) {
+        // Filtered while its rows were decoded.
+    } else if (slice) {
         // The picture's own parameter set copies: those of every slice in it.
         m_loopFilter.setFilterAcrossTiles(picture.pps().loopFilterAcrossTilesEnabledFlag);
         m_loopFilter.deblockPicture(picture, m_pool);

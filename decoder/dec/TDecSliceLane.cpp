@@ -5,6 +5,7 @@
 
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
+#include "dec/RowLoopFilters.h"
 #include "dec/SyntaxRangeChecks.h"
 #include "dec/TDecSliceLanes.h"
 #include "threading/SpinWait.h"
@@ -35,7 +36,9 @@ bool TDecSlice::xWaitForLaneAbove(Segment& segment, uint32_t laneIdx, uint32_t t
             return true; // decoded by an earlier segment
     }
     auto ready = [&] { return above.doneTs.load() > needed || segment.stopTs.load() < ts; };
-    if (!spinUntil(ready, kSpinChecks)) {
+    // Filter rows above, a step at a time, while the row above is not far enough.
+    while (!spinUntil(ready, kSpinChecks) && xRunRowFilters(segment, true)) { }
+    if (!ready()) {
         std::unique_lock<std::mutex> lock(segment.mutex);
         segment.waiters++;
         segment.progress.wait(lock, ready);
@@ -55,6 +58,24 @@ void TDecSlice::xPublish(Segment& segment, Lane& lane, uint32_t doneTs)
         }
         segment.progress.notify_all();
     }
+}
+
+uint32_t TDecSlice::xDecodedRows() const
+{
+    uint32_t rows = 0;
+    while (rows < m_laneCount && m_lanes[rows]->complete.load())
+        rows++;
+    return rows;
+}
+
+bool TDecSlice::xRunRowFilters(Segment& segment, bool once)
+{
+    if (!segment.rowFilters)
+        return false;
+    bool ran = false;
+    while (!(ran && once) && segment.rowFilters->tryStep(xDecodedRows()))
+        ran = true;
+    return ran;
 }
 
 void TDecSlice::xStopAt(Segment& segment, uint32_t ts)
@@ -182,6 +203,8 @@ void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
     if (failed) {
         lane.stop = Lane::Stop::Fault;
         lane.stopTs = ts;
+    } else if (ts == lane.endTs && lane.stop == Lane::Stop::None) {
+        lane.complete.store(true);
     }
     if (lane.stop != Lane::Stop::None)
         xStopAt(segment, lane.stopTs);

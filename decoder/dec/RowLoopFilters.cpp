@@ -1,0 +1,129 @@
+#include "dec/RowLoopFilters.h"
+
+#include <algorithm>
+
+#include "common/TComPic.h"
+#include "common/TComPicYuv.h"
+
+RowLoopFilters::RowLoopFilters(TComLoopFilter& deblocking, TComSampleAdaptiveOffset& sao)
+    : m_deblocking(deblocking)
+    , m_sao(sao)
+{
+}
+
+RowLoopFilters::~RowLoopFilters() = default;
+
+void RowLoopFilters::begin(TComPic* pic)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    xEnd();
+    if (!pic || !pic->reconstruction())
+        return;
+    const TComSPS& sps = pic->sps();
+    if (!m_planes)
+        m_planes.reset(new TComPicYuv);
+    if (!m_planes->create(int(sps.picWidthInLumaSamples), int(sps.picHeightInLumaSamples),
+            ChromaFormat(sps.chromaFormatIdc), sps.maxCUWidth, sps.maxCUHeight, sps.maxTotalCUDepth, true)) {
+        m_planes.reset();
+        return;
+    }
+    m_planes->setBorderExtended(false);
+    m_pic = pic;
+    m_rows = pic->picSym().frameHeightInCtus();
+    m_useSao = sps.useSAO;
+    m_deblocking.setFilterAcrossTiles(pic->pps().loopFilterAcrossTilesEnabledFlag);
+    m_deblocking.setTarget(m_planes.get());
+    m_deblocking.prepare(*pic, 1);
+    m_sao.setTarget(m_planes.get());
+    if (m_useSao)
+        m_sao.beginPicture(*pic, 1);
+}
+
+void RowLoopFilters::xEnd()
+{
+    m_pic = nullptr;
+    m_invalid = false;
+    m_rows = m_deblocked = m_filtered = 0;
+    m_rowsRead.store(0);
+    m_deblocking.setTarget(nullptr);
+    m_sao.setTarget(nullptr);
+}
+
+bool RowLoopFilters::tryStep(uint32_t decodedRows)
+{
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    return lock.owns_lock() && xStep(decodedRows);
+}
+
+void RowLoopFilters::invalidate()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_invalid = true;
+}
+
+bool RowLoopFilters::finish(TComPic& pic)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pic != &pic || m_invalid) {
+        xEnd();
+        return false;
+    }
+    while (xStep(m_rows)) { }
+    pic.swapReconstruction(m_planes);
+    xEnd();
+    return true;
+}
+
+bool RowLoopFilters::xStep(uint32_t decodedRows)
+{
+    if (!m_pic || m_invalid)
+        return false;
+    TComPic& pic = *m_pic;
+    // SAO of a row reads the line below it, final once the row below is deblocked.
+    if (m_filtered < m_deblocked && (m_filtered + 1 < m_deblocked || m_deblocked == m_rows)) {
+        const uint32_t row = m_filtered;
+        if (m_useSao) {
+            if (row + 1 == m_rows)
+                m_sao.saveBandEdge(pic, row, 1);
+            m_sao.applyRow(pic, row, 0);
+            m_sao.restoreRow(pic, row);
+        }
+        m_filtered++;
+        return true;
+    }
+    if (m_deblocked < std::min(decodedRows, m_rows)) {
+        const uint32_t row = m_deblocked;
+        m_rowsRead.store(row + 1);
+        xCopyRow(row);
+        if (m_useSao)
+            m_sao.reconstructRowParams(pic, row);
+        m_deblocking.deblockRow(pic, row, TComLoopFilter::EDGE_VER, 0);
+        m_deblocking.deblockRow(pic, row, TComLoopFilter::EDGE_HOR, 0);
+        // The line above this row and the first line of this row are final now.
+        if (m_useSao) {
+            m_sao.saveBandEdge(pic, row, 0);
+            if (row > 0)
+                m_sao.saveBandEdge(pic, row - 1, 1);
+        }
+        m_deblocked++;
+        return true;
+    }
+    return false;
+}
+
+void RowLoopFilters::xCopyRow(uint32_t row)
+{
+    const TComPicYuv& from = *m_pic->reconstruction();
+    TComPicYuv& to = *m_planes;
+    const int ctuHeight = int(m_pic->picSym().ctuHeight());
+    for (int comp = 0; comp < from.validComponents(); comp++) {
+        const int sy = from.shiftY(comp);
+        const int top = (int(row) * ctuHeight) >> sy;
+        const int bottom = std::min((int(row + 1) * ctuHeight) >> sy, from.height(comp));
+        const int width = from.width(comp);
+        for (int y = top; y < bottom; y++) {
+            const Pel* in = from.origin(comp) + ptrdiff_t(y) * from.stride(comp);
+            std::copy(in, in + width, to.origin(comp) + ptrdiff_t(y) * to.stride(comp));
+        }
+    }
+}
