@@ -4,6 +4,7 @@
 
 #include "common/TComPic.h"
 #include "common/TComPicYuv.h"
+#include "common/TComSlice.h"
 
 RowLoopFilters::RowLoopFilters(TComLoopFilter& deblocking, TComSampleAdaptiveOffset& sao)
     : m_deblocking(deblocking)
@@ -31,6 +32,8 @@ void RowLoopFilters::begin(TComPic* pic)
     m_pic = pic;
     m_rows = pic->picSym().frameHeightInCtus();
     m_useSao = sps.useSAO;
+    const TComSlice* first = pic->slice(0);
+    m_extend = first && !first->temporalIdNonReference;
     m_deblocking.setFilterAcrossTiles(pic->pps().loopFilterAcrossTilesEnabledFlag);
     m_deblocking.setTarget(m_planes.get());
     m_deblocking.prepare(*pic, 1);
@@ -69,6 +72,7 @@ bool RowLoopFilters::finish(TComPic& pic)
         return false;
     }
     while (xStep(m_rows)) { }
+    m_planes->setBorderExtended(m_extend);
     pic.swapReconstruction(m_planes);
     xEnd();
     return true;
@@ -88,6 +92,8 @@ bool RowLoopFilters::xStep(uint32_t decodedRows)
             m_sao.applyRow(pic, row, 0);
             m_sao.restoreRow(pic, row);
         }
+        if (m_extend)
+            xExtendRow(row);
         m_filtered++;
         return true;
     }
@@ -124,6 +130,39 @@ void RowLoopFilters::xCopyRow(uint32_t row)
         for (int y = top; y < bottom; y++) {
             const Pel* in = from.origin(comp) + ptrdiff_t(y) * from.stride(comp);
             std::copy(in, in + width, to.origin(comp) + ptrdiff_t(y) * to.stride(comp));
+        }
+    }
+}
+
+void RowLoopFilters::xExtendRow(uint32_t row)
+{
+    TComPicYuv& planes = *m_planes;
+    const int ctuHeight = int(m_pic->picSym().ctuHeight());
+    for (int comp = 0; comp < planes.validComponents(); comp++) {
+        const int sy = planes.shiftY(comp);
+        const int mx = planes.marginX() >> planes.shiftX(comp);
+        const int my = planes.marginY() >> sy;
+        const int width = planes.width(comp);
+        const int height = planes.height(comp);
+        const ptrdiff_t stride = planes.stride(comp);
+        Pel* origin = planes.origin(comp);
+        const int top = (int(row) * ctuHeight) >> sy;
+        const int bottom = std::min((int(row + 1) * ctuHeight) >> sy, height);
+        for (int y = top; y < bottom; y++) {
+            Pel* line = origin + y * stride;
+            std::fill(line - mx, line, line[0]);
+            std::fill(line + width, line + width + mx, line[width - 1]);
+        }
+        const ptrdiff_t span = width + 2 * mx;
+        if (row == 0) {
+            Pel* first = origin - mx;
+            for (int y = 1; y <= my; y++)
+                std::copy(first, first + span, first - y * stride);
+        }
+        if (row + 1 == m_rows) {
+            Pel* last = origin + (height - 1) * stride - mx;
+            for (int y = 1; y <= my; y++)
+                std::copy(last, last + span, last + y * stride);
         }
     }
 }

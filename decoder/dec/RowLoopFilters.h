@@ -4,7 +4,9 @@
 // set of planes and filtered there (deblocking, SAO, the restore of PCM and
 // bypass samples), so the reconstruction the rows below predict from stays
 // as decoded; the filtered planes take its place when the picture is
-// finished. One thread at a time runs a step (tryStep returns at once while
+// finished, their margins filled row by row too unless the picture is a
+// sub-layer non-reference one (filled when first needed, as before). One
+// thread at a time runs a step (tryStep returns at once while
 // another thread is in one); the steps come in a fixed order, so the result
 // is that of the whole-picture filters.
 
@@ -45,6 +47,9 @@ public:
 private:
     bool xStep(uint32_t decodedRows);
     void xCopyRow(uint32_t row);
+    // Fills the margins beside the row, and above or below the picture at
+    // its first or last row.
+    void xExtendRow(uint32_t row);
     void xEnd();
 
     TComLoopFilter& m_deblocking;
@@ -53,6 +58,7 @@ private:
     TComPic* m_pic = nullptr;
     bool m_invalid = false;
     bool m_useSao = false;
+    bool m_extend = false;
     std::unique_ptr<TComPicYuv> m_planes;
     uint32_t m_rows = 0;
     uint32_t m_deblocked = 0; // rows copied and deblocked in both directions

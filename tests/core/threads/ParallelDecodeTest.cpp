@@ -212,7 +212,10 @@ TEST(ParallelDecode, LaterSegmentRewritingFilteredRowsGivesOneThreadsPictures)
     const std::string original = readBytes(corpusPath("hd1080.bin"));
     ASSERT_FALSE(original.empty());
     const std::vector<UnitSpan> units = sliceUnits(original);
-    for (int unit : { 1, 2, 3 }) {
+    std::vector<int> copied = { 1, 2, 3 };
+    if (quick())
+        copied = { 1 };
+    for (int unit : copied) {
         SCOPED_TRACE(testing::Message() << "copy of unit " << unit);
         ASSERT_LT(size_t(unit), units.size());
         const UnitSpan span = units[size_t(unit)];
