@@ -63,10 +63,15 @@ void TComSampleAdaptiveOffset::beginPicture(const TComPic& pic, int threads)
 {
     m_resolved.assign(size_t(pic.picSym().ctuCount()) * MAX_NUM_COMPONENT, SaoResolvedParams());
     std::fill(m_used, m_used + MAX_NUM_COMPONENT, false);
-    if (m_scratch.size() < size_t(threads))
-        m_scratch.resize(size_t(threads));
+    prepareThreads(threads);
     if (planesOf(pic))
         sizeBandEdges(pic);
+}
+
+void TComSampleAdaptiveOffset::prepareThreads(int threads)
+{
+    if (m_scratch.size() < size_t(threads))
+        m_scratch.resize(size_t(threads));
 }
 
 void TComSampleAdaptiveOffset::reconstructRowParams(TComPic& pic, uint32_t row)

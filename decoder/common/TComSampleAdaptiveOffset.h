@@ -46,6 +46,8 @@ public:
     // row once both its lines are kept and the deblocking of the row and
     // the rows beside it is done; restoreRow() follows applyRow().
     void beginPicture(const TComPic& pic, int threads);
+    // Scratch for applyRow() on this many threads at once.
+    void prepareThreads(int threads);
     void reconstructRowParams(TComPic& pic, uint32_t row);
     void saveBandEdge(const TComPic& pic, uint32_t row, int side);
     void applyRow(TComPic& pic, uint32_t row, int member);

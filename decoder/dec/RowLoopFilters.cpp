@@ -5,6 +5,7 @@
 #include "common/TComPic.h"
 #include "common/TComPicYuv.h"
 #include "common/TComSlice.h"
+#include "threading/ThreadPool.h"
 
 RowLoopFilters::RowLoopFilters(TComLoopFilter& deblocking, TComSampleAdaptiveOffset& sao)
     : m_deblocking(deblocking)
@@ -64,13 +65,15 @@ void RowLoopFilters::invalidate()
     m_invalid = true;
 }
 
-bool RowLoopFilters::finish(TComPic& pic)
+bool RowLoopFilters::finish(TComPic& pic, ThreadPool* pool)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_pic != &pic || m_invalid) {
         xEnd();
         return false;
     }
+    if (pool && pool->size() > 1)
+        xFinishOnPool(*pool);
     while (xStep(m_rows)) { }
     m_planes->setBorderExtended(m_extend);
     pic.swapReconstruction(m_planes);
@@ -115,6 +118,44 @@ bool RowLoopFilters::xStep(uint32_t decodedRows)
         return true;
     }
     return false;
+}
+
+void RowLoopFilters::xFinishOnPool(ThreadPool& pool)
+{
+    const uint32_t first = m_deblocked;
+    if (m_rows - first < 2)
+        return; // the steps alone cost less than handing them out
+    TComPic& pic = *m_pic;
+    m_rowsRead.store(m_rows);
+    const uint32_t rest = m_rows - first;
+    pool.parallelFor(rest, [&](uint32_t i, int) { xCopyRow(first + i); });
+    m_deblocking.prepare(pic, pool.size());
+    for (int dir = 0; dir < 2; dir++)
+        pool.parallelFor(rest, [&](uint32_t i, int member) {
+            m_deblocking.deblockRow(pic, first + i, TComLoopFilter::EdgeDir(dir), member);
+        });
+    if (m_useSao) {
+        // Merges read the row above: in order.
+        for (uint32_t row = first; row < m_rows; row++) {
+            m_sao.reconstructRowParams(pic, row);
+            m_sao.saveBandEdge(pic, row, 0);
+            if (row > 0)
+                m_sao.saveBandEdge(pic, row - 1, 1);
+        }
+        m_sao.saveBandEdge(pic, m_rows - 1, 1);
+        m_sao.prepareThreads(pool.size());
+    }
+    m_deblocked = m_rows;
+    const uint32_t from = m_filtered;
+    pool.parallelFor(m_rows - from, [&](uint32_t i, int member) {
+        if (m_useSao) {
+            m_sao.applyRow(pic, from + i, member);
+            m_sao.restoreRow(pic, from + i);
+        }
+        if (m_extend)
+            xExtendRow(from + i);
+    });
+    m_filtered = m_rows;
 }
 
 void RowLoopFilters::xCopyRow(uint32_t row)

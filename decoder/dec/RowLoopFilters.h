@@ -20,6 +20,7 @@
 
 class TComPic;
 class TComPicYuv;
+class ThreadPool;
 
 class RowLoopFilters {
 public:
@@ -40,12 +41,15 @@ public:
     // The picture's rows changed after the filters read them: its filters
     // run as a whole at the end.
     void invalidate();
-    // Runs the remaining steps on the decoded picture and puts the filtered
-    // planes in it. False when the picture is to be filtered as a whole.
-    bool finish(TComPic& pic);
+    // Runs the remaining steps on the decoded picture, spread over the pool
+    // when one is given, and puts the filtered planes in it. False when the
+    // picture is to be filtered as a whole.
+    bool finish(TComPic& pic, ThreadPool* pool = nullptr);
 
 private:
     bool xStep(uint32_t decodedRows);
+    // The remaining rows pass by pass, each pass's rows on the pool's threads.
+    void xFinishOnPool(ThreadPool& pool);
     void xCopyRow(uint32_t row);
     // Fills the margins beside the row, and above or below the picture at
     // its first or last row.

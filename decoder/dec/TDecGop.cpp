@@ -37,7 +37,7 @@ void TDecGop::completePicture(TComPic& picture)
     const TComSlice* slice = picture.currentSlice();
     const std::clock_t start = std::clock();
 
-    if (m_rowFilters.finish(picture)) {
+    if (m_rowFilters.finish(picture, m_pool)) {
         // Filtered while its rows were decoded.
     } else if (slice) {
         // The picture's own parameter set copies: those of every slice in it.
