@@ -123,14 +123,11 @@ bool protectedUnit(const TComPic& pic, const TComDataCU& ctu, uint32_t z)
 }
 } // namespace
 
-void TComLoopFilter::deblockPicture(TComPic& pic, ThreadPool* pool)
+void TComLoopFilter::prepare(const TComPic& pic, int threads)
 {
-    if (!pic.reconstruction())
-        return;
     const TComPicSym& sym = pic.picSym();
-    const size_t threads = size_t(pool ? pool->size() : 1);
-    if (m_scratch.size() < threads)
-        m_scratch.resize(threads);
+    if (m_scratch.size() < size_t(threads))
+        m_scratch.resize(size_t(threads));
     for (Scratch& s : m_scratch) {
         for (int dir = 0; dir < 2; dir++) {
             if (s.edge[dir].size() != sym.unitsPerCtu()) {
@@ -140,19 +137,36 @@ void TComLoopFilter::deblockPicture(TComPic& pic, ThreadPool* pool)
             }
         }
     }
+}
+
+void TComLoopFilter::deblockRow(TComPic& pic, uint32_t row, EdgeDir dir, int member)
+{
+    const TComPicSym& sym = pic.picSym();
+    const uint32_t width = sym.frameWidthInCtus();
+    for (uint32_t addr = row * width; addr < (row + 1) * width && addr < sym.ctuCount(); addr++)
+        deblockCtu(pic, addr, dir, m_scratch[size_t(member)]);
+}
+
+TComPicYuv& TComLoopFilter::planesOf(TComPic& pic) const
+{
+    return m_target ? *m_target : *pic.reconstruction();
+}
+
+void TComLoopFilter::deblockPicture(TComPic& pic, ThreadPool* pool)
+{
+    if (!pic.reconstruction())
+        return;
+    const TComPicSym& sym = pic.picSym();
+    prepare(pic, pool ? pool->size() : 1);
     if (!pool) {
         for (int dir = 0; dir < 2; dir++)
             for (uint32_t addr = 0; addr < sym.ctuCount(); addr++)
                 deblockCtu(pic, addr, EdgeDir(dir), m_scratch[0]);
         return;
     }
-    const uint32_t width = sym.frameWidthInCtus();
-    for (int dir = 0; dir < 2; dir++) {
-        pool->parallelFor(sym.frameHeightInCtus(), [&](uint32_t row, int member) {
-            for (uint32_t addr = row * width; addr < (row + 1) * width; addr++)
-                deblockCtu(pic, addr, EdgeDir(dir), m_scratch[size_t(member)]);
-        });
-    }
+    for (int dir = 0; dir < 2; dir++)
+        pool->parallelFor(sym.frameHeightInCtus(),
+            [&](uint32_t row, int member) { deblockRow(pic, row, EdgeDir(dir), member); });
 }
 
 void TComLoopFilter::deblockCtu(TComPic& pic, uint32_t ctuAddr, EdgeDir dir, Scratch& s) const
@@ -242,7 +256,7 @@ void TComLoopFilter::computeStrengths(
 
 void TComLoopFilter::filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const
 {
-    TComPicYuv& planes = *pic.reconstruction();
+    TComPicYuv& planes = planesOf(pic);
     Pel* origin = planes.origin(COMPONENT_Y);
     const int stride = planes.stride(COMPONENT_Y);
     const int unitSize = int(pic.picSym().minUnitWidth());
@@ -276,7 +290,7 @@ void TComLoopFilter::filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir
 
 void TComLoopFilter::filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const
 {
-    TComPicYuv& planes = *pic.reconstruction();
+    TComPicYuv& planes = planesOf(pic);
     if (planes.validComponents() < 3)
         return;
     const TComSPS& sps = pic.sps();

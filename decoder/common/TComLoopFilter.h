@@ -13,6 +13,7 @@
 
 class TComDataCU;
 class TComPic;
+class TComPicYuv;
 class ThreadPool;
 struct LoopFilterCu;
 
@@ -28,6 +29,17 @@ public:
 
     // With a pool, each pass runs its CTU rows on the pool's threads.
     void deblockPicture(TComPic& pic, ThreadPool* pool = nullptr);
+
+    // Row by row: prepare() once per picture for the given number of
+    // threads, then one direction of one CTU row at a time (member: the
+    // calling thread's scratch). The vertical pass of a row must precede
+    // its horizontal pass and the horizontal pass of the row below.
+    void prepare(const TComPic& pic, int threads);
+    void deblockRow(TComPic& pic, uint32_t row, EdgeDir dir, int member);
+
+    // Planes filtered instead of the picture's reconstruction (null: the
+    // picture's own); they must have the picture's geometry.
+    void setTarget(TComPicYuv* planes) { m_target = planes; }
 
     // Edge marks and boundary strengths of the CTU the calling thread
     // filtered last in the given direction, by z-scan unit: mark 0 none,
@@ -58,6 +70,9 @@ private:
     void filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const;
     void filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const;
 
+    TComPicYuv& planesOf(TComPic& pic) const;
+
     bool m_filterAcrossTiles = true;
+    TComPicYuv* m_target = nullptr;
     std::vector<Scratch> m_scratch; // per thread
 };

@@ -52,6 +52,9 @@ public:
     uint32_t picHeight() const { return m_picSym.sps().picHeightInLumaSamples; }
 
     TComPicYuv* reconstruction() { return m_reconstruction.get(); }
+    // Puts other planes of the same geometry in place of the reconstruction;
+    // planes receives the previous ones.
+    void swapReconstruction(std::unique_ptr<TComPicYuv>& planes) { m_reconstruction.swap(planes); }
     const TComPicYuv* reconstruction() const { return m_reconstruction.get(); }
 
     TComSlice* slice(uint32_t idx) const { return m_picSym.slice(idx); }

@@ -42,50 +42,85 @@ void resolveNew(const SaoComponentParams& in, int log2Scale, SaoResolvedParams& 
 }
 } // namespace
 
+TComPicYuv* TComSampleAdaptiveOffset::planesOf(TComPic& pic) const
+{
+    return m_target ? m_target : pic.reconstruction();
+}
+
+const TComPicYuv* TComSampleAdaptiveOffset::planesOf(const TComPic& pic) const
+{
+    return m_target ? m_target : pic.reconstruction();
+}
+
 void TComSampleAdaptiveOffset::reconstructParams(TComPic& pic)
+{
+    beginPicture(pic, 1);
+    for (uint32_t row = 0; row < pic.picSym().frameHeightInCtus(); row++)
+        reconstructRowParams(pic, row);
+}
+
+void TComSampleAdaptiveOffset::beginPicture(const TComPic& pic, int threads)
+{
+    m_resolved.assign(size_t(pic.picSym().ctuCount()) * MAX_NUM_COMPONENT, SaoResolvedParams());
+    std::fill(m_used, m_used + MAX_NUM_COMPONENT, false);
+    prepareThreads(threads);
+    if (planesOf(pic))
+        sizeBandEdges(pic);
+}
+
+void TComSampleAdaptiveOffset::prepareThreads(int threads)
+{
+    if (m_scratch.size() < size_t(threads))
+        m_scratch.resize(size_t(threads));
+}
+
+void TComSampleAdaptiveOffset::reconstructRowParams(TComPic& pic, uint32_t row)
+{
+    const TComPicSym& sym = pic.picSym();
+    const uint32_t width = sym.frameWidthInCtus();
+    for (uint32_t addr = row * width; addr < (row + 1) * width && addr < sym.ctuCount(); addr++)
+        resolveCtu(pic, addr);
+}
+
+void TComSampleAdaptiveOffset::resolveCtu(TComPic& pic, uint32_t addr)
 {
     TComPicSym& sym = pic.picSym();
     const uint32_t count = sym.ctuCount();
     const uint32_t widthInCtus = sym.frameWidthInCtus();
     const int components = validComponentCount(ChromaFormat(pic.sps().chromaFormatIdc & 3));
-    m_resolved.assign(size_t(count) * MAX_NUM_COMPONENT, SaoResolvedParams());
-    std::fill(m_used, m_used + MAX_NUM_COMPONENT, false);
-
-    for (uint32_t addr = 0; addr < count; addr++) {
-        const SaoCtuParams* params = sym.saoParams(addr);
-        const TComDataCU* ctu = sym.ctu(addr);
-        if (!params || !ctu)
-            continue;
-        for (int comp = 0; comp < components; comp++) {
-            const SaoComponentParams& in = params->components[comp];
-            SaoResolvedParams& out = m_resolved[size_t(addr) * MAX_NUM_COMPONENT + comp];
-            switch (in.mode) {
-            case kModeOff:
-                break;
-            case kModeNew:
-                resolveNew(in, pic.pps().rangeExtension.log2SaoOffsetScale[channelOf(comp)], out);
-                break;
-            case kModeMerge: {
-                uint32_t candidate = count;
-                if (in.type == kMergeLeft) {
-                    if (addr % widthInCtus != 0)
-                        candidate = addr - 1;
-                } else if (in.type == kMergeAbove) {
-                    if (addr >= widthInCtus)
-                        candidate = addr - widthInCtus;
-                } // any other merge type finds no candidate and stays off
-                const TComDataCU* source = sym.ctu(candidate);
-                // Parsing offers only candidates of the same slice and tile; anything else stays off.
-                if (source && sameSlice(*ctu, *source) && sameTile(pic, *ctu, *source))
-                    out = m_resolved[size_t(candidate) * MAX_NUM_COMPONENT + comp];
-                break;
-            }
-            default: // the parser writes no other mode
-                break;
-            }
-            if (out.mode != kModeOff)
-                m_used[comp] = true;
+    const SaoCtuParams* params = sym.saoParams(addr);
+    const TComDataCU* ctu = sym.ctu(addr);
+    if (!params || !ctu)
+        return;
+    for (int comp = 0; comp < components; comp++) {
+        const SaoComponentParams& in = params->components[comp];
+        SaoResolvedParams& out = m_resolved[size_t(addr) * MAX_NUM_COMPONENT + comp];
+        switch (in.mode) {
+        case kModeOff:
+            break;
+        case kModeNew:
+            resolveNew(in, pic.pps().rangeExtension.log2SaoOffsetScale[channelOf(comp)], out);
+            break;
+        case kModeMerge: {
+            uint32_t candidate = count;
+            if (in.type == kMergeLeft) {
+                if (addr % widthInCtus != 0)
+                    candidate = addr - 1;
+            } else if (in.type == kMergeAbove) {
+                if (addr >= widthInCtus)
+                    candidate = addr - widthInCtus;
+            } // any other merge type finds no candidate and stays off
+            const TComDataCU* source = sym.ctu(candidate);
+            // Parsing offers only candidates of the same slice and tile; anything else stays off.
+            if (source && sameSlice(*ctu, *source) && sameTile(pic, *ctu, *source))
+                out = m_resolved[size_t(candidate) * MAX_NUM_COMPONENT + comp];
+            break;
         }
+        default: // the parser writes no other mode
+            break;
+        }
+        if (out.mode != kModeOff)
+            m_used[comp] = true;
     }
 }
 
@@ -93,9 +128,8 @@ void TComSampleAdaptiveOffset::applySao(TComPic& pic, ThreadPool* pool)
 {
     if (!std::any_of(m_used, m_used + MAX_NUM_COMPONENT, [](bool used) { return used; }))
         return;
-    TComPicYuv* recon = pic.reconstruction();
     const TComPicSym& sym = pic.picSym();
-    if (!recon || m_resolved.size() != size_t(sym.ctuCount()) * MAX_NUM_COMPONENT)
+    if (!planesOf(pic) || m_resolved.size() != size_t(sym.ctuCount()) * MAX_NUM_COMPONENT)
         return;
     saveBandEdges(pic);
     const int threads = pool ? pool->size() : 1;
@@ -111,32 +145,58 @@ void TComSampleAdaptiveOffset::applySao(TComPic& pic, ThreadPool* pool)
         rows, [&](uint32_t row, int member) { applyToRow(pic, row, m_scratch[size_t(member)]); });
 }
 
+void TComSampleAdaptiveOffset::sizeBandEdges(const TComPic& pic)
+{
+    const TComPicYuv& recon = *planesOf(pic);
+    const size_t rows = pic.picSym().frameHeightInCtus();
+    for (int comp = 0; comp < recon.validComponents(); comp++) {
+        m_edgeStride[comp] = recon.width(comp) + 2;
+        m_bandEdges[comp].resize(rows * 2 * size_t(m_edgeStride[comp]));
+    }
+}
+
 void TComSampleAdaptiveOffset::saveBandEdges(const TComPic& pic)
 {
-    const TComPicYuv& recon = *pic.reconstruction();
+    sizeBandEdges(pic);
+    for (uint32_t row = 0; row < pic.picSym().frameHeightInCtus(); row++)
+        for (int side = 0; side < 2; side++)
+            saveBandEdge(pic, row, side);
+}
+
+void TComSampleAdaptiveOffset::saveBandEdge(const TComPic& pic, uint32_t row, int side)
+{
+    const TComPicYuv& recon = *planesOf(pic);
     const TComPicSym& sym = pic.picSym();
-    const uint32_t rows = sym.frameHeightInCtus();
     for (int comp = 0; comp < recon.validComponents(); comp++) {
         const int width = recon.width(comp);
         const int height = recon.height(comp);
         const int ctuHeight = int(sym.ctuHeight()) >> recon.shiftY(comp);
-        const int lineStride = width + 2;
-        m_edgeStride[comp] = lineStride;
-        std::vector<Pel>& edges = m_bandEdges[comp];
-        edges.resize(size_t(rows) * 2 * size_t(lineStride));
-        for (uint32_t row = 0; row < rows; row++) {
-            const int lines[2] = { int(row) * ctuHeight - 1, (int(row) + 1) * ctuHeight };
-            for (int side = 0; side < 2; side++) {
-                // Lines outside the picture are never read; keep them defined.
-                const int y = std::min(std::max(lines[side], 0), height - 1);
-                const Pel* in = recon.origin(comp) + ptrdiff_t(y) * recon.stride(comp);
-                Pel* out = edges.data() + (size_t(row) * 2 + size_t(side)) * size_t(lineStride);
-                out[0] = in[0];
-                std::copy(in, in + width, out + 1);
-                out[width + 1] = in[width - 1];
-            }
-        }
+        const int line = side == 0 ? int(row) * ctuHeight - 1 : (int(row) + 1) * ctuHeight;
+        // Lines outside the picture are never read; keep them defined.
+        const int y = std::min(std::max(line, 0), height - 1);
+        const Pel* in = recon.origin(comp) + ptrdiff_t(y) * recon.stride(comp);
+        Pel* out = m_bandEdges[comp].data() + (size_t(row) * 2 + size_t(side)) * size_t(m_edgeStride[comp]);
+        out[0] = in[0];
+        std::copy(in, in + width, out + 1);
+        out[width + 1] = in[width - 1];
     }
+}
+
+void TComSampleAdaptiveOffset::applyRow(TComPic& pic, uint32_t row, int member)
+{
+    applyToRow(pic, row, m_scratch[size_t(member)]);
+}
+
+void TComSampleAdaptiveOffset::restoreRow(TComPic& pic, uint32_t row) const
+{
+    const TComSPS& sps = pic.sps();
+    const bool pcmRestore = sps.pcmEnabledFlag && sps.pcmFilterDisableFlag;
+    if (!planesOf(pic) || (!pcmRestore && !pic.pps().transquantBypassEnabledFlag))
+        return;
+    const TComPicSym& sym = pic.picSym();
+    const uint32_t width = sym.frameWidthInCtus();
+    for (uint32_t addr = row * width; addr < (row + 1) * width && addr < sym.ctuCount(); addr++)
+        restoreCodingUnits(pic, addr);
 }
 
 void TComSampleAdaptiveOffset::applyToRow(TComPic& pic, uint32_t row, Scratch& scratch)
@@ -151,7 +211,7 @@ void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr, Scratc
 {
     const TComPicSym& sym = pic.picSym();
     const TComDataCU* ctu = pic.getCtu(ctuAddr);
-    TComPicYuv& recon = *pic.reconstruction();
+    TComPicYuv& recon = *planesOf(pic);
     const int widthInCtus = int(sym.frameWidthInCtus());
     const int heightInCtus = int(sym.frameHeightInCtus());
     const int cx = int(ctuAddr) % widthInCtus;
@@ -241,7 +301,7 @@ void TComSampleAdaptiveOffset::restoreUnfilteredSamples(TComPic& pic) const
 {
     const TComSPS& sps = pic.sps();
     const bool pcmRestore = sps.pcmEnabledFlag && sps.pcmFilterDisableFlag;
-    if (!pic.reconstruction() || (!pcmRestore && !pic.pps().transquantBypassEnabledFlag))
+    if (!planesOf(pic) || (!pcmRestore && !pic.pps().transquantBypassEnabledFlag))
         return;
     for (uint32_t addr = 0; addr < pic.picSym().ctuCount(); addr++)
         restoreCodingUnits(pic, addr);
@@ -252,7 +312,7 @@ void TComSampleAdaptiveOffset::restoreCodingUnits(TComPic& pic, uint32_t ctuAddr
     const TComSPS& sps = pic.sps();
     const bool pcmRestore = sps.pcmEnabledFlag && sps.pcmFilterDisableFlag;
     const TComPicSym& sym = pic.picSym();
-    TComPicYuv& recon = *pic.reconstruction();
+    TComPicYuv& recon = *planesOf(pic);
     forEachLoopFilterCu(pic, ctuAddr, [&](const LoopFilterCu& cu) {
         const TComDataCU& ctu = *cu.ctu;
         const bool pcm = ctu.pcmFlag(cu.firstUnit);

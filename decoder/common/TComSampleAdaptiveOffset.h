@@ -39,6 +39,24 @@ public:
     // coding units from their stored samples, when the SPS/PPS allow either.
     void restoreUnfilteredSamples(TComPic& pic) const;
 
+    // Row by row, in row order: beginPicture() clears the parameters and
+    // sizes the buffers; reconstructRowParams() resolves a row (after the
+    // row above); saveBandEdge() keeps the deblocked line above (side 0) or
+    // below (side 1) a row once that line is final; applyRow() filters a
+    // row once both its lines are kept and the deblocking of the row and
+    // the rows beside it is done; restoreRow() follows applyRow().
+    void beginPicture(const TComPic& pic, int threads);
+    // Scratch for applyRow() on this many threads at once.
+    void prepareThreads(int threads);
+    void reconstructRowParams(TComPic& pic, uint32_t row);
+    void saveBandEdge(const TComPic& pic, uint32_t row, int side);
+    void applyRow(TComPic& pic, uint32_t row, int member);
+    void restoreRow(TComPic& pic, uint32_t row) const;
+
+    // Planes filtered instead of the picture's reconstruction (null: the
+    // picture's own); they must have the picture's geometry.
+    void setTarget(TComPicYuv* planes) { m_target = planes; }
+
     const SaoResolvedParams* resolved(uint32_t ctuAddr, int comp) const
     {
         const size_t i = size_t(ctuAddr) * MAX_NUM_COMPONENT + size_t(comp);
@@ -57,6 +75,10 @@ private:
     // The deblocked line above and below every CTU row, one sample wider on
     // each side.
     void saveBandEdges(const TComPic& pic);
+    void sizeBandEdges(const TComPic& pic);
+    void resolveCtu(TComPic& pic, uint32_t addr);
+    TComPicYuv* planesOf(TComPic& pic) const;
+    const TComPicYuv* planesOf(const TComPic& pic) const;
     void applyToRow(TComPic& pic, uint32_t row, Scratch& scratch);
     void applyToCtu(TComPic& pic, uint32_t ctuAddr, Scratch& scratch);
     void restoreCodingUnits(TComPic& pic, uint32_t ctuAddr) const;
@@ -67,4 +89,5 @@ private:
     // Per component: for every CTU row, the line above it then the line below it.
     std::vector<Pel> m_bandEdges[MAX_NUM_COMPONENT];
     int m_edgeStride[MAX_NUM_COMPONENT] = {};
+    TComPicYuv* m_target = nullptr;
 };

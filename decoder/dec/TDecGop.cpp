@@ -27,6 +27,7 @@ void TDecGop::decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& pic
     }
     substreams.emplace_back(bitstream.takeSubstream(bitstream.bitsLeft()));
 
+    sliceDecoder.setRowFilters(m_pool ? &m_rowFilters : nullptr);
     sliceDecoder.decompressSlice(substreams, picture);
     m_decodeTime += double(std::clock() - start) / CLOCKS_PER_SEC;
 }
@@ -36,7 +37,9 @@ void TDecGop::completePicture(TComPic& picture)
     const TComSlice* slice = picture.currentSlice();
     const std::clock_t start = std::clock();
 
-    if (slice) {
+    if (m_rowFilters.finish(picture, m_pool)) {
+        // Filtered while its rows were decoded.
+    } else if (slice) {
         // The picture's own parameter set copies: those of every slice in it.
         m_loopFilter.setFilterAcrossTiles(picture.pps().loopFilterAcrossTilesEnabledFlag);
         m_loopFilter.deblockPicture(picture, m_pool);
@@ -47,15 +50,17 @@ void TDecGop::completePicture(TComPic& picture)
         }
     }
 
-    if (m_pool) {
+    // Motion compression; a picture that can keep only its compressed motion
+    // releases its unit arrays instead (see TComPic::compressMotion).
+    if (!m_pool) {
+        picture.compressMotion();
+    } else if (!picture.picSym().releaseUnitArrays()) {
         TComPicSym& sym = picture.picSym();
         const uint32_t width = sym.frameWidthInCtus();
         m_pool->parallelFor(sym.frameHeightInCtus(), [&](uint32_t row, int) {
             for (uint32_t addr = row * width; addr < (row + 1) * width && addr < sym.ctuCount(); addr++)
                 sym.ctu(addr)->compressMotionField();
         });
-    } else {
-        picture.compressMotion();
     }
 
     if (!slice)

@@ -6,6 +6,7 @@
 
 #include "common/TComLoopFilter.h"
 #include "common/TComSampleAdaptiveOffset.h"
+#include "dec/RowLoopFilters.h"
 #include "report/DecodeReport.h"
 
 class TComInputBitstream;
@@ -42,4 +43,6 @@ private:
     // In-loop filters, their buffers kept from picture to picture.
     TComLoopFilter m_loopFilter;
     TComSampleAdaptiveOffset m_sao;
+    // The same filters following the rows of a picture decoded on threads.
+    RowLoopFilters m_rowFilters { m_loopFilter, m_sao };
 };

@@ -4,6 +4,7 @@
 
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
+#include "dec/RowLoopFilters.h"
 #include "dec/TDecSliceLanes.h"
 #include "threading/ThreadPool.h"
 
@@ -134,6 +135,12 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
         m_ctuDecoded.assign(ctuCount, 0);
         m_touchedEndTs = 0;
     }
+    if (m_rowFilters && slice->sliceIndex == 0)
+        m_rowFilters->begin(nullptr);
+    // A later segment rewriting rows the filters have read.
+    if (m_rowFilters && m_rowFilters->activeFor(pic)
+        && startTs < uint64_t(m_rowFilters->rowsRead()) * sym.frameWidthInCtus())
+        m_rowFilters->invalidate();
 
     if (slice->sliceIndex > 0 && m_lastPicture == &pic && m_lastSegmentEnded && startTs != m_lastSegmentEndTs)
         xFault(m_verdict.earlySegmentEnds, startTs < ctuCount ? int32_t(sym.ctuTsToRs(startTs)) : -1,
@@ -183,10 +190,17 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
     segment.parallel
         = m_pool && m_pool->size() > 1 && runnable > 1 && segment.wavefronts && startTs >= m_touchedEndTs;
     if (segment.parallel) {
+        if (m_rowFilters && startTs == 0 && sym.tileCount() <= 1) {
+            m_rowFilters->begin(&pic);
+            if (m_rowFilters->activeFor(pic))
+                segment.rowFilters = m_rowFilters;
+        }
         for (int member = 0; member < m_pool->size(); member++)
             xWorker(member, pic);
-        m_pool->parallelFor(runnable,
-            [&](uint32_t laneIdx, int member) { xRunLane(segment, laneIdx, *m_workers[size_t(member)]); });
+        m_pool->parallelFor(runnable, [&](uint32_t laneIdx, int member) {
+            xRunLane(segment, laneIdx, *m_workers[size_t(member)]);
+            xRunRowFilters(segment);
+        });
     } else {
         Worker& worker = xWorker(0, pic);
         for (uint32_t i = 0; i < runnable; i++) {

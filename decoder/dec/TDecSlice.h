@@ -22,6 +22,7 @@
 #include "dec/TDecSbac.h"
 #include "report/DecodeReport.h"
 
+class RowLoopFilters;
 class TComPic;
 class TComSlice;
 class ThreadPool;
@@ -41,7 +42,7 @@ struct ParseVerdict {
     uint64_t substreamOverReads = 0; // the engine read past a substream's end
     uint64_t substreamMismatches = 0; // a CTU's substream does not exist
     uint64_t trailingByteMessages = 0;
-    uint64_t syntaxRangeFaults = 0;      // a CU/TU value or the CABAC state out of range
+    uint64_t syntaxRangeFaults = 0; // a CU/TU value or the CABAC state out of range
 
     ParseVerdict& operator+=(const ParseVerdict& other);
 
@@ -64,6 +65,9 @@ public:
     void setDecoders(TDecSbac* sbac, TDecCu* cuDecoder);
     // Threads for wavefront rows (none: one thread).
     void setThreadPool(ThreadPool* pool) { m_pool = pool; }
+    // Loop filters that follow the rows of a picture decoded on several
+    // threads in one wavefront segment (none: filters after the picture).
+    void setRowFilters(RowLoopFilters* filters) { m_rowFilters = filters; }
 
     // Parses (and reconstructs) the CTUs of the picture's current slice
     // segment from its substreams.
@@ -97,6 +101,11 @@ private:
     // when the lane is to stop (an earlier CTU ended the segment).
     bool xWaitForLaneAbove(Segment& segment, uint32_t laneIdx, uint32_t ts);
     void xPublish(Segment& segment, Lane& lane, uint32_t doneTs);
+    // Rows of the picture decoded for good: the leading lanes that ran to their end.
+    uint32_t xDecodedRows() const;
+    // Steps of the row filters while any are due (once: one at most);
+    // whether one ran.
+    bool xRunRowFilters(Segment& segment, bool once = false);
     void xStopAt(Segment& segment, uint32_t ts);
     // Replays the lanes' records in decoding order; returns the index of the
     // last lane that ran in a single thread's decoding.
@@ -114,6 +123,7 @@ private:
     TDecSbac* m_sbac = nullptr;
     TDecCu* m_cuDecoder = nullptr;
     ThreadPool* m_pool = nullptr;
+    RowLoopFilters* m_rowFilters = nullptr;
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::unique_ptr<Lane>> m_lanes;
     uint32_t m_laneCount = 0;

@@ -5,8 +5,15 @@
 
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
+#include "dec/RowLoopFilters.h"
 #include "dec/SyntaxRangeChecks.h"
 #include "dec/TDecSliceLanes.h"
+#include "threading/SpinWait.h"
+
+namespace {
+// Polls of the row above before sleeping (a CTU takes tens of microseconds).
+constexpr int kSpinChecks = 256;
+} // namespace
 
 bool TDecSlice::xWaitForLaneAbove(Segment& segment, uint32_t laneIdx, uint32_t ts)
 {
@@ -29,6 +36,8 @@ bool TDecSlice::xWaitForLaneAbove(Segment& segment, uint32_t laneIdx, uint32_t t
             return true; // decoded by an earlier segment
     }
     auto ready = [&] { return above.doneTs.load() > needed || segment.stopTs.load() < ts; };
+    // Filter rows above, a step at a time, while the row above is not far enough.
+    while (!spinUntil(ready, kSpinChecks) && xRunRowFilters(segment, true)) { }
     if (!ready()) {
         std::unique_lock<std::mutex> lock(segment.mutex);
         segment.waiters++;
@@ -49,6 +58,24 @@ void TDecSlice::xPublish(Segment& segment, Lane& lane, uint32_t doneTs)
         }
         segment.progress.notify_all();
     }
+}
+
+uint32_t TDecSlice::xDecodedRows() const
+{
+    uint32_t rows = 0;
+    while (rows < m_laneCount && m_lanes[rows]->complete.load())
+        rows++;
+    return rows;
+}
+
+bool TDecSlice::xRunRowFilters(Segment& segment, bool once)
+{
+    if (!segment.rowFilters)
+        return false;
+    bool ran = false;
+    while (!(ran && once) && segment.rowFilters->tryStep(xDecodedRows()))
+        ran = true;
+    return ran;
 }
 
 void TDecSlice::xStopAt(Segment& segment, uint32_t ts)
@@ -176,6 +203,8 @@ void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
     if (failed) {
         lane.stop = Lane::Stop::Fault;
         lane.stopTs = ts;
+    } else if (ts == lane.endTs && lane.stop == Lane::Stop::None) {
+        lane.complete.store(true);
     }
     if (lane.stop != Lane::Stop::None)
         xStopAt(segment, lane.stopTs);

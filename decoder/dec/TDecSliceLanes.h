@@ -51,6 +51,7 @@ struct TDecSlice::Lane {
     TDecSbac handover; // contexts after the row's second CTU
     TDecSbac endContexts; // contexts where the lane stopped
     std::atomic<uint32_t> doneTs { 0 }; // CTUs before this one are decoded
+    std::atomic<bool> complete { false }; // ran to its end without a stop
 
     void reset(uint32_t first, uint32_t end, uint32_t substreamIdx, bool present)
     {
@@ -67,6 +68,7 @@ struct TDecSlice::Lane {
         records.clear();
         handoverWritten = false;
         doneTs.store(first);
+        complete.store(false);
     }
 };
 
@@ -92,6 +94,8 @@ struct TDecSlice::Segment {
     bool copySegmentEnd = false; // the first CTU continues a dependent segment's contexts
     bool keepEndContexts = false;
     bool parallel = false;
+    // Row filters following this segment's rows (lane i is CTU row i).
+    RowLoopFilters* rowFilters = nullptr;
 
     // Lanes stop before CTUs after this one (an earlier lane ended or failed).
     std::atomic<uint32_t> stopTs { UINT32_MAX };

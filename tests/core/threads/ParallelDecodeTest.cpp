@@ -2,7 +2,8 @@
 // every error record and every parse counter, on clean streams (wavefronts
 // with slices, tiles, dependent slice segments, B pictures) and on damaged
 // ones, where a fault in one row must cut the slice segment exactly where a
-// single thread stops.
+// single thread stops, and where a later slice segment rewrites rows the
+// loop filters have already taken from the first.
 
 #include <gtest/gtest.h>
 
@@ -200,4 +201,33 @@ TEST(ParallelDecode, DamagedWavefrontStreamsGiveOneThreadsRecordsAndPictures)
         run++;
     }
     EXPECT_GT(run, 0);
+}
+
+TEST(ParallelDecode, LaterSegmentRewritingFilteredRowsGivesOneThreadsPictures)
+{
+    // hd1080.bin has one wavefront slice per picture. A copy of a slice unit
+    // with first_slice_segment_in_pic_flag cleared follows it: read as a later
+    // segment of the same picture, it rewrites CTUs of rows that the threaded
+    // decoder has already filtered while the first segment was decoded.
+    const std::string original = readBytes(corpusPath("hd1080.bin"));
+    ASSERT_FALSE(original.empty());
+    const std::vector<UnitSpan> units = sliceUnits(original);
+    std::vector<int> copied = { 1, 2, 3 };
+    if (quick())
+        copied = { 1 };
+    for (int unit : copied) {
+        SCOPED_TRACE(testing::Message() << "copy of unit " << unit);
+        ASSERT_LT(size_t(unit), units.size());
+        const UnitSpan span = units[size_t(unit)];
+        std::string copy
+            = std::string("\0\0\1", 3) + original.substr(span.payload - 2, span.end - span.payload + 2);
+        copy[5] = char(uint8_t(copy[5]) & 0x7f);
+        const std::string bytes = original.substr(0, span.end) + copy + original.substr(span.end);
+        const Outcome one = decodeBytes(bytes, 1);
+        EXPECT_FALSE(one.records.empty());
+        for (int threads : { 2, 3 }) {
+            SCOPED_TRACE(threads);
+            expectSameOutcome(one, decodeBytes(bytes, threads));
+        }
+    }
 }
