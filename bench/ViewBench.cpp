@@ -26,6 +26,7 @@
 #include "common/TComSPS.h"
 #include "navigation/DecodeAhead.h"
 #include "navigation/PictureCache.h"
+#include "stats/gather/FrameStatistics.h"
 #include "view/MainPaintWidget.h"
 #include "view/collect/OverlayCollector.h"
 #include "view/collect/PictureToRgb.h"
@@ -54,12 +55,20 @@ void benchFile(const std::string& path)
         pic = nav.current();
     MainPaintWidget view;
     view.resize(int(pic->picWidth()), int(pic->picHeight()));
+    // With the statistics pass, as in the window.
+    FrameStatistics statistics {};
+    view.setStatistics(&statistics);
     constexpr int kRuns = 5;
-    // Steady state, as when stepping: the first picture's buffers are reused.
+    // The first call takes a new image buffer; the second one too, since
+    // the view still holds the first. Then, as when stepping, the image
+    // given up by one call is reused by the next.
+    auto start = std::chrono::steady_clock::now();
+    view.setPicture(pic);
+    const double firstMs = msSince(start);
     view.setPicture(pic);
     double setMs = 0;
     for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        start = std::chrono::steady_clock::now();
         view.setPicture(pic);
         setMs += msSince(start);
     }
@@ -69,8 +78,8 @@ void benchFile(const std::string& path)
         const TComPicYuv& yuv = *pic->reconstruction();
         QImage rgb(yuv.width(COMPONENT_Y), yuv.height(COMPONENT_Y), QImage::Format_RGB32);
         // One untimed run first: a fresh image's page faults are not conversion.
-        convertPictureToRgb(yuv, pic->sps().bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()),
-            rgb.bytesPerLine() / 4, 1);
+        convertPictureToRgb(
+            yuv, pic->sps().bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()), rgb.bytesPerLine() / 4, 1);
         for (int threads : { 0, 1 }) {
             for (int i = 0; i < kRuns; ++i) {
                 const auto start = std::chrono::steady_clock::now();
@@ -103,9 +112,9 @@ void benchFile(const std::string& path)
         }
     }
     std::printf(
-        "%s %ux%u: setPicture %.1f ms (conversion %.1f ms, %.1f ms on one thread; collection pass %.1f "
-        "ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
-        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, convertMs[0] / kRuns,
+        "%s %ux%u: setPicture %.1f ms (first, into a new image: %.1f ms; conversion %.1f ms, %.1f ms on one "
+        "thread; collection pass %.1f ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
+        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, firstMs, convertMs[0] / kRuns,
         convertMs[1] / kRuns, passMs / kRuns, paintMs[0] / kRuns, paintMs[1] / kRuns);
 }
 
