@@ -163,8 +163,7 @@ void StatusBarInfo::showPicture()
         m_picture->clear();
         return;
     }
-    // POC values repeat after an IDR; the first picture with the POC is the one the navigation reaches.
-    const PictureTableEntry* entry = m_window->pictureTable().findPoc(picture->poc());
+    const PictureTableEntry* entry = m_window->shownEntry();
     m_picture->setText(entry ? tr("POC %1 | decode %2").arg(picture->poc()).arg(entry->decodeIndex)
                              : tr("POC %1").arg(picture->poc()));
     if (entry) {

@@ -245,7 +245,7 @@ void benchWindowSteps(const std::string& path)
         window.resize(1280, 800);
         window.setCacheBudget(ahead ? PictureCache::kDefaultBudgetMb << 20 : 0);
         window.openBitstream(QString::fromStdString(path));
-        if (!waitIdle(window) || window.frameIndex() != 0) {
+        if (!waitIdle(window) || window.shownIndex() != 0) {
             std::printf("%s: cannot open in the window\n", path.c_str());
             return;
         }
@@ -256,22 +256,22 @@ void benchWindowSteps(const std::string& path)
         for (; steps < 10; ++steps) {
             if (ahead && !waitAhead(window))
                 break;
-            const int32_t before = window.frameIndex();
+            const int32_t before = window.shownIndex();
             const auto start = std::chrono::steady_clock::now();
             next->click();
-            while (window.frameIndex() == before && window.isBusy())
+            while (window.shownIndex() == before && window.isBusy())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             nextMs += msSince(start);
-            if (!waitIdle(window) || window.frameIndex() != before + 1)
+            if (!waitIdle(window) || window.shownIndex() != before + 1)
                 break;
         }
         const int32_t count = int32_t(window.pictureTable().pictures().size());
         const int32_t middle = count / 2;
-        window.goToPicture(middle);
+        window.goToOutputIndex(middle);
         waitIdle(window);
         if (ahead) {
             // Walk there so that the pictures before it were shown and kept.
-            window.goToPicture(middle - 3);
+            window.goToOutputIndex(middle - 3);
             waitIdle(window);
             for (int i = 0; i < 3; i++) {
                 waitAhead(window);
@@ -280,10 +280,10 @@ void benchWindowSteps(const std::string& path)
             }
         }
         double previousMs = -1;
-        if (window.frameIndex() == middle) {
+        if (window.shownIndex() == middle) {
             const auto start = std::chrono::steady_clock::now();
             previous->click();
-            while (window.frameIndex() == middle && window.isBusy())
+            while (window.shownIndex() == middle && window.isBusy())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             previousMs = msSince(start);
             waitIdle(window);

@@ -38,10 +38,12 @@ size_t CachedPicture::bytes() const
     return n + recordBytes(vps) + recordBytes(sps) + recordBytes(pps);
 }
 
-std::shared_ptr<const CachedPicture> buildCachedPicture(
-    const TComPic& picture, const SyntaxRecord& vps, OverlayCollector& collector)
+std::shared_ptr<const CachedPicture> buildCachedPicture(const TComPic& picture, const SyntaxRecord& vps,
+    OverlayCollector& collector, int32_t index, int32_t period)
 {
     auto entry = std::make_shared<CachedPicture>();
+    entry->index = index;
+    entry->period = period;
     entry->poc = picture.poc();
     entry->concealed = picture.isConcealed();
     entry->vps = vps;

@@ -18,6 +18,8 @@ class OverlayCollector;
 class TComPic;
 
 struct CachedPicture {
+    int32_t index = -1; // position in output order: the cache's key
+    int32_t period = 0;
     int32_t poc = -1;
     QImage rgb;
     OverlayLayers layers; // the CTU grid included
@@ -31,5 +33,5 @@ struct CachedPicture {
 };
 
 // Converts and collects the picture; the collector is the caller's scratch.
-std::shared_ptr<const CachedPicture> buildCachedPicture(
-    const TComPic& picture, const SyntaxRecord& vps, OverlayCollector& collector);
+std::shared_ptr<const CachedPicture> buildCachedPicture(const TComPic& picture, const SyntaxRecord& vps,
+    OverlayCollector& collector, int32_t index, int32_t period);

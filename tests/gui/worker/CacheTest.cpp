@@ -16,8 +16,8 @@
 #include "navigation/DecodeAhead.h"
 #include "navigation/PictureCache.h"
 #include "support/Corpus.h"
-#include "support/WindowWait.h"
 #include "support/PictureMd5.h"
+#include "support/WindowWait.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 #include "view/collect/PictureToRgb.h"
@@ -41,6 +41,7 @@ std::shared_ptr<const CachedPicture> madeUp(int32_t poc)
 {
     auto picture = std::make_shared<CachedPicture>();
     picture->poc = poc;
+    picture->index = poc;
     picture->rgb = QImage(100, 100, QImage::Format_RGB32);
     return picture;
 }
@@ -56,20 +57,13 @@ TEST(PictureCache, KeepsWithinBudgetEvictingTheLeastRecentlyShown)
         std::vector<int32_t> order; // afterwards, first evicted first
     };
     const Op ops[] = {
-        { 'i', 0, true, { 0 } },
-        { 'i', 1, true, { 0, 1 } },
-        { 'i', 2, true, { 0, 1, 2 } },
-        { 's', 0, true, { 1, 2, 0 } },
-        { 'i', 3, true, { 2, 0, 3 } }, // 1 was shown least recently
-        { 's', 9, false, { 2, 0, 3 } },
-        { 'a', 4, true, { 0, 3, 4 } },
-        { 'a', 5, true, { 3, 4, 5 } },
+        { 'i', 0, true, { 0 } }, { 'i', 1, true, { 0, 1 } }, { 'i', 2, true, { 0, 1, 2 } },
+        { 's', 0, true, { 1, 2, 0 } }, { 'i', 3, true, { 2, 0, 3 } }, // 1 was shown least recently
+        { 's', 9, false, { 2, 0, 3 } }, { 'a', 4, true, { 0, 3, 4 } }, { 'a', 5, true, { 3, 4, 5 } },
         // Only pictures decoded ahead are left after the shown one (3): no room.
-        { 's', 3, true, { 4, 5, 3 } },
-        { 'a', 6, false, { 4, 5, 3 } },
+        { 's', 3, true, { 4, 5, 3 } }, { 'a', 6, false, { 4, 5, 3 } },
         { 'i', 3, true, { 4, 5, 3 } }, // the same POC replaces, evicts nothing
-        { 's', 4, true, { 5, 3, 4 } },
-        { 's', 5, true, { 3, 4, 5 } },
+        { 's', 4, true, { 5, 3, 4 } }, { 's', 5, true, { 3, 4, 5 } },
         { 'a', 6, false, { 3, 4, 5 } }, // nor the picture on screen
     };
     for (size_t i = 0; i < sizeof ops / sizeof ops[0]; i++) {
