@@ -77,6 +77,7 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     m_ahead->onCached = [progressed](int32_t) { progressed(); };
     m_ahead->onIdle = progressed;
     m_worker->setDecodeAhead(m_ahead.get());
+    m_ui->mainPaintWidget->onPictureWanted = [this] { requestDecodedPicture(); };
     m_tableLoader = new PictureTableLoader(this);
 
     // The Stream dock: units, syntax and bytes, charts, references, summary.
@@ -477,6 +478,7 @@ void Zentrave::showCached(const std::shared_ptr<const CachedPicture>& picture)
 {
     setShown(PictureKey { picture->period, picture->poc });
     m_cachedShown = picture->index;
+    m_decodeRequested = false;
     if (auto* lcd = findChild<QLCDNumber*>(QStringLiteral("lcdNumberFrameNumber"))) {
         lcd->setDigitCount(std::max(1, int(QString::number(picture->poc).size())));
         lcd->display(picture->poc);
@@ -490,6 +492,10 @@ void Zentrave::showCached(const std::shared_ptr<const CachedPicture>& picture)
     if (m_statsDialog)
         m_statsDialog->repaintChart();
     m_streamArea->setShownPoc(picture->poc);
+    m_errorsDock->update(picture->records);
+    if (!picture->records.empty())
+        m_errorsDock->show();
+    m_errorsDock->showPictureStatus(picture->poc, picture->concealed);
     if (vpsTable)
         fillRecordTable(*vpsTable, picture->vps);
     if (spsTable && picture->sps.size())
@@ -498,6 +504,8 @@ void Zentrave::showCached(const std::shared_ptr<const CachedPicture>& picture)
         fillRecordTable(*ppsTable, picture->pps);
     m_ahead->follow(picture->index);
     emit pictureShown();
+    if (m_analysis && (m_analysis->heatMapShown() || !m_analysis->comparedPictures().empty()))
+        requestDecodedPicture();
 }
 
 bool Zentrave::step(int32_t index, NavigationRequest::Kind kind)
@@ -515,11 +523,21 @@ bool Zentrave::step(int32_t index, NavigationRequest::Kind kind)
     request.hasKey = true;
     if (auto cached = m_cache->show(index)) {
         showCached(cached);
-        request.kind = NavigationRequest::GoTo;
-        return post(request);
+        return true;
     }
     m_cachedShown = -1;
     return post(request);
+}
+
+void Zentrave::requestDecodedPicture()
+{
+    if (m_cachedShown < 0 || m_decodeRequested || m_openPending)
+        return;
+    NavigationRequest request;
+    request.kind = NavigationRequest::GoTo;
+    request.key = m_order.key(m_cachedShown);
+    request.hasKey = true;
+    m_decodeRequested = post(request);
 }
 
 void Zentrave::setCacheBudget(size_t bytes)

@@ -72,6 +72,11 @@ public:
     // that fills them ahead of the shown one.
     PictureCache* pictureCache() const { return m_cache.get(); }
     DecodeAhead* decodeAhead() const { return m_ahead.get(); }
+    // A picture shown from the cache comes without its decoded picture: the
+    // worker decodes it only when asked (a click or the pointer on the view,
+    // a heat map, a comparison), so that decode-ahead's decode is the only
+    // one while stepping. Asks for it; nothing when the view has it.
+    void requestDecodedPicture();
     // Applies a new cache budget (0 turns decoding ahead off).
     void setCacheBudget(size_t bytes);
     // File › Preferences.
@@ -195,6 +200,7 @@ private:
     // Position of the picture shown from the cache whose decoded picture the
     // worker has not handed over yet; -1 when the view holds the decoded one.
     int32_t m_cachedShown = -1;
+    bool m_decodeRequested = false; // for m_cachedShown
     // The shown picture as the cache would keep it, until its position in
     // output order is known.
     std::shared_ptr<CachedPicture> m_uncachedShown;

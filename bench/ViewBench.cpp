@@ -5,7 +5,8 @@
 // seek back to its random-access point); and the time from open to the first
 // picture on a file of about 1 GB made by repeating the first stream
 // (ZENTRAVE_BENCH_BIG_MB sets the size, 0 skips it). In the window: Next from
-// click to picture with and without decode-ahead, Previous from the middle.
+// click to picture with and without decode-ahead, Previous from the middle,
+// and the processor time per picture of a walk through the whole stream.
 
 #include <QApplication>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "BitstreamNavigator.h"
@@ -296,6 +298,41 @@ void benchWindowSteps(const std::string& path)
     }
 }
 
+double cpuMsNow()
+{
+    struct rusage usage { };
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Processor time of the whole process (every thread) from open through
+// Next to the last picture, each step once the window and decode-ahead are
+// idle, per picture stepped to.
+void benchWindowCpu(const std::string& path)
+{
+    Zentrave window(nullptr, Zentrave::StartNotice::Skip);
+    window.resize(1280, 800);
+    auto* next = window.findChild<QPushButton*>(QStringLiteral("pushButtonNextFrame"));
+    const double start = cpuMsNow();
+    const auto wallStart = std::chrono::steady_clock::now();
+    window.openBitstream(QString::fromStdString(path));
+    if (!waitIdle(window) || !waitAhead(window))
+        return;
+    int steps = 0;
+    for (;;) {
+        const int32_t before = window.shownIndex();
+        next->click();
+        if (!waitIdle(window) || !waitAhead(window) || window.shownIndex() == before)
+            break;
+        steps++;
+    }
+    const double cpu = cpuMsNow() - start;
+    std::printf("%s in the window, open and Next to the end: %.1f ms processor time per picture (%d steps, "
+                "%.0f ms in all, %.0f ms wall)\n",
+        path.c_str(), steps ? cpu / (steps + 1) : 0.0, steps, cpu, msSince(wallStart));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -315,6 +352,8 @@ int main(int argc, char** argv)
         benchSteps(f);
     for (const std::string& f : files)
         benchWindowSteps(f);
+    for (const std::string& f : files)
+        benchWindowCpu(f);
     const char* big = std::getenv("ZENTRAVE_BENCH_BIG_MB");
     const long megabytes = big ? std::atol(big) : 1024;
     if (megabytes > 0)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/SyntaxRecord.h"
+#include "report/DecodeRecord.h"
 #include "stats/gather/FrameStatistics.h"
 #include "view/collect/OverlayLayers.h"
 
@@ -27,11 +28,15 @@ struct CachedPicture {
     std::string pictureSizeText;
     SyntaxRecord vps, sps, pps;
     bool concealed = false;
+    // What the decoder reported of the picture (and of no picture), for the
+    // errors list when the picture is shown from the cache.
+    std::vector<DecodeRecord> records;
 
     // Memory held, for the cache's budget.
     size_t bytes() const;
 };
 
 // Converts and collects the picture; the collector is the caller's scratch.
-std::shared_ptr<const CachedPicture> buildCachedPicture(const TComPic& picture, const SyntaxRecord& vps,
+// The records are the caller's to add.
+std::shared_ptr<CachedPicture> buildCachedPicture(const TComPic& picture, const SyntaxRecord& vps,
     OverlayCollector& collector, int32_t index, int32_t period);

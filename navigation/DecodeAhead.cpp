@@ -143,9 +143,14 @@ void DecodeAhead::run()
         }
         TComPic* picture = navigator.goTo(key);
         std::shared_ptr<const CachedPicture> entry;
-        if (picture)
-            entry = buildCachedPicture(
+        if (picture) {
+            auto built = buildCachedPicture(
                 *picture, navigator.driver()->decoder.vpsRecord(), collector, target, key.period);
+            for (const DecodeRecord& record : navigator.driver()->decoder.report().records())
+                if (!record.pocKnown || record.poc == picture->poc())
+                    built->records.push_back(record);
+            entry = std::move(built);
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (file != m_fileGeneration)

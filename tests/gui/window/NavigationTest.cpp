@@ -53,9 +53,12 @@ protected:
             ASSERT_TRUE(idle.wait(20000)) << "no result within 20 s";
     }
 
-    // The LCD, the view and the navigation agree on the picture shown.
+    // The LCD, the view and the navigation agree on the picture shown (one
+    // shown from the cache is decoded on request).
     void expectShowing(int poc)
     {
+        window->requestDecodedPicture();
+        settle();
         EXPECT_EQ(window->frameIndex(), poc);
         EXPECT_EQ(lcd()->intValue(), poc);
         ASSERT_NE(paintWidget->picture(), nullptr);
@@ -79,6 +82,8 @@ TEST_F(NavigationTest, EveryPictureOfRepeatedPocRunsIsReachable)
         open(corpusPath("idr_periodic.bin"));
         ASSERT_EQ(window->pictureOrder().size(), 20);
         auto expectAt = [&](int index, const char* how) {
+            window->requestDecodedPicture();
+            settle();
             EXPECT_EQ(window->shownIndex(), index) << how;
             EXPECT_EQ(window->frameIndex(), index % 5) << how << " " << index;
             EXPECT_EQ(lcd()->intValue(), index % 5) << how << " " << index;

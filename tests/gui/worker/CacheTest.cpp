@@ -23,10 +23,12 @@
 #include "view/collect/PictureToRgb.h"
 
 #include <QLCDNumber>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -181,7 +183,7 @@ protected:
     std::unique_ptr<Zentrave> window;
 };
 
-TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndTheDecodedPictureFollows)
+TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndDecodeOnlyOnRequest)
 {
     const std::string path = corpus("open_gop.bin");
     const auto expected = expectedImages(path, 23);
@@ -192,15 +194,27 @@ TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndTheDecodedPictureFollows
     for (int32_t poc = 0; poc < 24; poc++)
         EXPECT_TRUE(window->pictureCache()->contains(poc)) << poc;
 
+    QSignalSpy results(window.get(), &Zentrave::navigationResultTaken);
     for (int32_t poc = 1; poc <= 3; poc++) {
         clickNext();
-        // Shown by the click itself, before any result of the worker.
+        // Shown by the click itself; the worker decodes nothing.
         EXPECT_EQ(window->frameIndex(), poc);
         EXPECT_EQ(lcd(), poc);
         EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(poc));
         EXPECT_EQ(paintWidget->picture(), nullptr);
+        EXPECT_FALSE(window->isBusy());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(results.count(), poc - 1);
+        // A click on the view asks for the decoded picture and is answered
+        // once it came.
+        const QPoint centre = paintWidget->rect().center();
+        QMouseEvent move(QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(paintWidget, &move);
+        QTest::mouseClick(paintWidget, Qt::LeftButton, Qt::NoModifier, centre);
         settle();
+        EXPECT_EQ(results.count(), poc);
         ASSERT_NE(paintWidget->picture(), nullptr);
+        EXPECT_FALSE(paintWidget->selection().cuSizeText.empty());
         EXPECT_EQ(paintWidget->picture()->poc(), poc);
         EXPECT_EQ(pictureMd5(*paintWidget->picture()), md5s[size_t(poc)]);
         EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(poc));
@@ -211,6 +225,7 @@ TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndTheDecodedPictureFollows
     EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(2));
     ASSERT_TRUE(window->goToPicture(20));
     EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(20));
+    window->requestDecodedPicture();
     settle();
     ASSERT_NE(paintWidget->picture(), nullptr);
     EXPECT_EQ(paintWidget->picture()->poc(), 20);
@@ -231,6 +246,7 @@ TEST_F(DecodeAheadTest, EvictedPictureDecodesAgainToTheSameMd5)
     std::map<int32_t, std::string> shown;
     for (int32_t poc = 1; poc <= 10; poc++) {
         clickNext();
+        window->requestDecodedPicture();
         settle();
         settleAhead();
         ASSERT_EQ(window->frameIndex(), poc);
@@ -286,6 +302,7 @@ TEST_F(DecodeAheadTest, OpeningAnotherFileDuringDecodeAheadKeepsOnlyTheNewFile)
     }
     EXPECT_EQ(pocs.size(), 6u);
     clickNext();
+    window->requestDecodedPicture();
     settle();
     EXPECT_EQ(window->frameIndex(), 1);
     EXPECT_EQ(paintWidget->image().width(), width);
@@ -354,6 +371,8 @@ TEST_F(DecodeAheadTest, SteppingFastShowsPictureNumberAndTablesOfOnePoc)
     EXPECT_LE(last, 16);
     EXPECT_GE(shownCount, 1);
     EXPECT_LE(results.count(), 16);
+    window->requestDecodedPicture();
+    settle();
     ASSERT_NE(paintWidget->picture(), nullptr);
     EXPECT_EQ(paintWidget->picture()->poc(), last);
     EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(last));
