@@ -61,13 +61,17 @@ void benchFile(const std::string& path)
     FrameStatistics statistics {};
     view.setStatistics(&statistics);
     constexpr int kRuns = 5;
-    // The first call takes a new image buffer; the second one too, since
-    // the view still holds the first. Then, as when stepping, the image
-    // given up by one call is reused by the next.
+    // The first call takes a new image buffer and sets up the collection
+    // pass; the second takes a new buffer too, since the view still holds
+    // the first (as in the window when the cache keeps the shown image).
+    // Then, as when stepping without a cache, the image given up by one call
+    // is reused by the next.
     auto start = std::chrono::steady_clock::now();
     view.setPicture(pic);
     const double firstMs = msSince(start);
+    start = std::chrono::steady_clock::now();
     view.setPicture(pic);
+    const double newImageMs = msSince(start);
     double setMs = 0;
     for (int i = 0; i < kRuns; ++i) {
         start = std::chrono::steady_clock::now();
@@ -114,10 +118,10 @@ void benchFile(const std::string& path)
         }
     }
     std::printf(
-        "%s %ux%u: setPicture %.1f ms (first, into a new image: %.1f ms; conversion %.1f ms, %.1f ms on one "
-        "thread; collection pass %.1f ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
-        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, firstMs, convertMs[0] / kRuns,
-        convertMs[1] / kRuns, passMs / kRuns, paintMs[0] / kRuns, paintMs[1] / kRuns);
+        "%s %ux%u: setPicture %.1f ms (first %.1f ms, into a new image %.1f ms; conversion %.1f ms, %.1f ms "
+        "on one thread; collection pass %.1f ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
+        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, firstMs, newImageMs,
+        convertMs[0] / kRuns, convertMs[1] / kRuns, passMs / kRuns, paintMs[0] / kRuns, paintMs[1] / kRuns);
 }
 
 // Next: decode of the following picture plus setPicture, averaged over up
