@@ -178,6 +178,8 @@ void AnalysisTools::showHeatMap(bool on)
     if (!paintWidget)
         return;
     if (on) {
+        // A picture shown from the cache has its decoded picture only on request.
+        m_window->requestDecodedPicture();
         m_heatButton->setChecked(true);
         paintWidget->setDisplayMode(MainPaintWidget::HeatMapMode);
         m_heatDock->show();
@@ -334,6 +336,7 @@ bool AnalysisTools::exportData(const QString& path)
 
 void AnalysisTools::exportPictureDialog()
 {
+    m_window->requestDecodedPicture();
     if (!m_hasPicture)
         return;
     QMessageBox ask(QMessageBox::Question, tr("Export picture"),
@@ -352,6 +355,7 @@ void AnalysisTools::exportPictureDialog()
 
 void AnalysisTools::exportDataDialog()
 {
+    m_window->requestDecodedPicture();
     if (!m_hasPicture)
         return;
     const QString path = QFileDialog::getSaveFileName(
@@ -362,6 +366,7 @@ void AnalysisTools::exportDataDialog()
 
 void AnalysisTools::openCompareDialog()
 {
+    m_window->requestDecodedPicture();
     if (m_window->streamPath().isEmpty())
         return;
     capture();

@@ -70,9 +70,11 @@ void ErrorsDock::clear()
     showPictureStatus(nullptr);
 }
 
-void ErrorsDock::update(const DecodeReport& report)
+void ErrorsDock::update(const DecodeReport& report) { update(report.records()); }
+
+void ErrorsDock::update(const std::vector<DecodeRecord>& records)
 {
-    for (const DecodeRecord& record : report.records()) {
+    for (const DecodeRecord& record : records) {
         const auto key = std::make_tuple(
             record.byteOffset, record.pocKnown ? record.poc : INT32_MIN, record.ctuAddr, record.message);
         if (!m_listed.insert(key).second)
@@ -94,8 +96,14 @@ void ErrorsDock::showPictureStatus(const TComPic* picture)
 {
     if (!picture)
         m_status->setText(tr("No picture"));
-    else if (picture->isConcealed())
-        m_status->setText(tr("Picture %1: concealed (not all of it could be decoded)").arg(picture->poc()));
     else
-        m_status->setText(tr("Picture %1: decoded").arg(picture->poc()));
+        showPictureStatus(picture->poc(), picture->isConcealed());
+}
+
+void ErrorsDock::showPictureStatus(int32_t poc, bool concealed)
+{
+    if (concealed)
+        m_status->setText(tr("Picture %1: concealed (not all of it could be decoded)").arg(poc));
+    else
+        m_status->setText(tr("Picture %1: decoded").arg(poc));
 }

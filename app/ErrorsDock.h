@@ -12,6 +12,9 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
+
+#include "report/DecodeRecord.h"
 
 class DecodeReport;
 class NalUnitOffsets;
@@ -31,8 +34,10 @@ public:
     void setStreamBytes(const uint8_t* data, size_t size);
     // Adds the records not listed yet (a re-decode after a seek repeats them).
     void update(const DecodeReport& report);
+    void update(const std::vector<DecodeRecord>& records);
     // The status line for the picture on display (null: none).
     void showPictureStatus(const TComPic* picture);
+    void showPictureStatus(int32_t poc, bool concealed);
     // Empties the list for a newly opened stream.
     void clear();
 

@@ -158,15 +158,16 @@ void StatusBarInfo::clear()
 
 void StatusBarInfo::showPicture()
 {
+    // A picture shown from the cache has no decoded picture yet: its table row says the same.
     const TComPic* picture = paintWidget ? paintWidget->picture() : nullptr;
-    if (!picture) {
+    const PictureTableEntry* entry = m_window->frameIndex() >= 0 ? m_window->shownEntry() : nullptr;
+    if (!picture && !entry) {
         m_picture->clear();
         return;
     }
-    // POC values repeat after an IDR; the first picture with the POC is the one the navigation reaches.
-    const PictureTableEntry* entry = m_window->pictureTable().findPoc(picture->poc());
-    m_picture->setText(entry ? tr("POC %1 | decode %2").arg(picture->poc()).arg(entry->decodeIndex)
-                             : tr("POC %1").arg(picture->poc()));
+    const int poc = picture ? picture->poc() : entry->poc;
+    m_picture->setText(
+        entry ? tr("POC %1 | decode %2").arg(poc).arg(entry->decodeIndex) : tr("POC %1").arg(poc));
     if (entry) {
         m_nal->setText(QStringLiteral("%1 %2")
                            .arg(QLatin1String(nalUnitTypeName(entry->nalType)))

@@ -1,6 +1,7 @@
 // Keyboard navigation of the main window: targets from the picture table of
-// the stream (POC, decode index, first, last, IRAP pictures), reached by
-// requests to the navigation worker, which seeks and decodes on its thread.
+// the stream (POC, decode index, first, last, IRAP pictures) as positions in
+// output order, reached by requests to the navigation worker, which seeks
+// and decodes on its thread.
 
 #include "app/Zentrave.h"
 
@@ -19,71 +20,48 @@ bool Zentrave::goToPicture(int32_t poc)
     if (m_currentFile.isEmpty() || m_openPending || poc < 0)
         return false;
     // Only pictures the stream has: a search would otherwise read to its end.
-    if (!m_pictureTable.findPoc(poc))
+    return goToOutputIndex(m_order.indexOfPoc(poc, m_shownKey.period));
+}
+
+bool Zentrave::goToOutputIndex(int32_t index)
+{
+    if (m_currentFile.isEmpty() || m_openPending || index < 0 || index >= m_order.size())
         return false;
-    if (poc == m_shownIndex && !isBusy())
+    if (index == m_shownIndex && !isBusy())
         return true;
-    return step(poc, NavigationRequest::GoTo);
+    return step(index, NavigationRequest::GoTo);
 }
 
-bool Zentrave::goToDecodeIndex(int32_t index)
-{
-    const auto& pictures = m_pictureTable.pictures();
-    if (index < 0 || size_t(index) >= pictures.size())
-        return false;
-    return goToPicture(pictures[size_t(index)].poc);
-}
+bool Zentrave::goToDecodeIndex(int32_t index) { return goToOutputIndex(m_order.indexOfDecode(index)); }
 
-bool Zentrave::firstPicture()
-{
-    const auto& pictures = m_pictureTable.pictures();
-    if (pictures.empty())
-        return false;
-    int32_t first = pictures.front().poc;
-    for (const PictureTableEntry& entry : pictures)
-        first = std::min(first, entry.poc);
-    return goToPicture(first);
-}
+bool Zentrave::firstPicture() { return goToOutputIndex(0); }
 
-bool Zentrave::lastPicture()
-{
-    const auto& pictures = m_pictureTable.pictures();
-    if (pictures.empty())
-        return false;
-    int32_t last = pictures.front().poc;
-    for (const PictureTableEntry& entry : pictures)
-        last = std::max(last, entry.poc);
-    return goToPicture(last);
-}
+bool Zentrave::lastPicture() { return goToOutputIndex(m_order.size() - 1); }
 
 namespace {
 
-// The IRAP picture nearest to the shown POC in the given direction.
-const PictureTableEntry* nearestIrap(const PictureTable& table, int32_t shown, bool forward)
+// The IRAP picture nearest to the shown one in output order, in the given
+// direction; -1 when none.
+int32_t nearestIrap(const PictureTable& table, const PictureOrder& order, int32_t shown, bool forward)
 {
-    const PictureTableEntry* best = nullptr;
-    for (const PictureTableEntry& entry : table.pictures()) {
-        if (!entry.isIrap())
-            continue;
-        if (forward ? entry.poc > shown && (!best || entry.poc < best->poc)
-                    : entry.poc < shown && (!best || entry.poc > best->poc))
-            best = &entry;
-    }
-    return best;
+    if (shown < 0)
+        return -1;
+    for (int32_t i = forward ? shown + 1 : shown - 1; i >= 0 && i < order.size(); i += forward ? 1 : -1)
+        if (table.pictures()[size_t(order.decodeIndex(i))].isIrap())
+            return i;
+    return -1;
 }
 
 } // namespace
 
 bool Zentrave::nextIrapPicture()
 {
-    const PictureTableEntry* target = nearestIrap(m_pictureTable, m_shownIndex, true);
-    return target && goToPicture(target->poc);
+    return goToOutputIndex(nearestIrap(m_pictureTable, m_order, m_shownIndex, true));
 }
 
 bool Zentrave::previousIrapPicture()
 {
-    const PictureTableEntry* target = nearestIrap(m_pictureTable, m_shownIndex, false);
-    return target && goToPicture(target->poc);
+    return goToOutputIndex(nearestIrap(m_pictureTable, m_order, m_shownIndex, false));
 }
 
 void Zentrave::closeBitstream()
@@ -99,12 +77,13 @@ void Zentrave::closeBitstream()
     NavigationRequest request;
     request.kind = NavigationRequest::Close;
     post(request);
-    m_shownIndex = -1;
+    clearShown();
     if (paintWidget) {
         paintWidget->setPicture(nullptr);
         paintWidget->repaint();
     }
     m_pictureTable.clear();
+    m_order = PictureOrder();
     m_currentFile.clear();
     m_streamPath.clear();
     if (auto* label = findChild<QLabel*>(QStringLiteral("labelFilePath")))

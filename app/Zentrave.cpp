@@ -77,6 +77,7 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     m_ahead->onCached = [progressed](int32_t) { progressed(); };
     m_ahead->onIdle = progressed;
     m_worker->setDecodeAhead(m_ahead.get());
+    m_ui->mainPaintWidget->onPictureWanted = [this] { requestDecodedPicture(); };
     m_tableLoader = new PictureTableLoader(this);
 
     // The Stream dock: units, syntax and bytes, charts, references, summary.
@@ -198,8 +199,23 @@ void Zentrave::goToFrame(int32_t n)
 {
     NavigationRequest request;
     request.kind = NavigationRequest::GoTo;
-    request.target = n;
+    request.key = PictureKey { m_shownKey.period, n };
     post(request);
+}
+
+void Zentrave::setShown(const PictureKey& key)
+{
+    m_shownKey = key;
+    m_shownPoc = key.poc;
+    m_shownIndex = m_order.indexOf(key);
+}
+
+const PictureTableEntry* Zentrave::shownEntry() const
+{
+    if (m_shownIndex < 0 || m_shownIndex >= m_order.size())
+        return nullptr;
+    const size_t decode = size_t(m_order.decodeIndex(m_shownIndex));
+    return decode < m_pictureTable.pictures().size() ? &m_pictureTable.pictures()[decode] : nullptr;
 }
 
 void Zentrave::cancelNavigation()
@@ -238,6 +254,7 @@ void Zentrave::takeOpenResult(const NavigationResult& result)
         // The worker closed the file it had: nothing is open any more.
         const bool hadFile = !m_currentFile.isEmpty();
         m_pictureTable.clear();
+        m_order = PictureOrder();
         m_currentFile.clear();
         m_streamPath.clear();
         if (hadFile)
@@ -249,8 +266,12 @@ void Zentrave::takeOpenResult(const NavigationResult& result)
     const std::string localPath = QFile::encodeName(m_streamPath).toStdString();
     // A whole-file scan: on its own thread, the first picture does not wait.
     m_pictureTable.clear();
+    m_order = PictureOrder();
     m_tableLoader->start(localPath, [this](PictureTable& table) {
         std::swap(m_pictureTable, table);
+        m_order = PictureOrder(m_pictureTable);
+        if (m_shownPoc >= 0)
+            setShown(m_shownKey);
         pictureTableLoaded();
     });
     emit fileOpened(m_currentFile);
@@ -260,8 +281,15 @@ void Zentrave::takeOpenResult(const NavigationResult& result)
 
 void Zentrave::pictureTableLoaded()
 {
+    // The picture shown before the order was known is cached now.
+    if (m_uncachedShown && m_shownIndex >= 0 && m_uncachedShown->period == m_shownKey.period
+        && m_uncachedShown->poc == m_shownPoc) {
+        m_uncachedShown->index = m_shownIndex;
+        m_cache->insert(std::move(m_uncachedShown), true);
+    }
+    m_uncachedShown.reset();
     startDecodeAhead();
-    if (m_shownIndex >= 0)
+    if (m_shownPoc >= 0)
         emit pictureShown();
     if (!isBusy()) {
         if (paintWidget)
@@ -274,10 +302,10 @@ void Zentrave::startDecodeAhead()
 {
     if (m_cache->budget() == 0 || m_currentFile.isEmpty() || m_tableLoader->running())
         return;
-    std::vector<int32_t> pocs;
-    for (const PictureTableEntry& entry : m_pictureTable.pictures())
-        pocs.push_back(entry.poc);
-    m_ahead->open(QFile::encodeName(m_streamPath).toStdString(), std::move(pocs));
+    std::vector<PictureKey> pictures;
+    for (int32_t i = 0; i < m_order.size(); i++)
+        pictures.push_back(m_order.key(i));
+    m_ahead->open(QFile::encodeName(m_streamPath).toStdString(), std::move(pictures));
     if (m_shownIndex >= 0)
         m_ahead->follow(m_shownIndex);
 }
@@ -290,7 +318,7 @@ void Zentrave::applyResult(const NavigationResult& result)
         && result.kind != NavigationRequest::Close) {
         // The picture is on screen already: the view takes the decoded one
         // behind it. Results of steps superseded since are passed over.
-        if (result.picture && result.frameIndex == m_cachedShown) {
+        if (result.picture && m_cachedShown < m_order.size() && result.key == m_order.key(m_cachedShown)) {
             m_cachedShown = -1;
             if (paintWidget)
                 paintWidget->attachPicture(result.picture);
@@ -302,12 +330,16 @@ void Zentrave::applyResult(const NavigationResult& result)
         return;
     }
     if (result.kind == NavigationRequest::Open) {
-        m_shownIndex = result.picture ? result.frameIndex : -1;
+        // The order of the file before goes; the new one comes with its table.
+        m_order = PictureOrder();
+        clearShown();
+        if (result.picture)
+            setShown(result.key);
         takeOpenResult(result);
     } else if (result.kind == NavigationRequest::Close) {
-        m_shownIndex = -1;
+        clearShown();
     } else if (result.picture) {
-        m_shownIndex = result.frameIndex;
+        setShown(result.key);
     }
     if (result.picture) {
         showFrame(result.picture);
@@ -365,7 +397,7 @@ void Zentrave::updateErrors(const TComPic* picture)
 
 void Zentrave::showFrame(TComPic* picture)
 {
-    const int32_t number = m_shownIndex;
+    const int32_t number = m_shownPoc;
     if (paintWidget) {
         auto* lcd = findChild<QLCDNumber*>(QStringLiteral("lcdNumberFrameNumber"));
         if (lcd) {
@@ -406,10 +438,13 @@ void Zentrave::showFrame(TComPic* picture)
 
 void Zentrave::cacheShownPicture(TComPic* picture)
 {
+    m_uncachedShown.reset();
     if (!paintWidget || m_cache->budget() == 0 || paintWidget->image().isNull())
         return;
     auto entry = std::make_shared<CachedPicture>();
-    entry->poc = m_shownIndex;
+    entry->index = m_shownIndex;
+    entry->period = m_shownKey.period;
+    entry->poc = m_shownPoc;
     entry->rgb = paintWidget->image(); // shared, not copied
     entry->layers = paintWidget->layers();
     entry->statistics = m_frameStatistics;
@@ -423,14 +458,27 @@ void Zentrave::cacheShownPicture(TComPic* picture)
         if (slice->pps)
             entry->pps = slice->pps->record;
     }
+    if (m_shownIndex < 0) {
+        m_uncachedShown = std::move(entry);
+        return;
+    }
     m_cache->insert(std::move(entry), true);
     m_ahead->follow(m_shownIndex);
 }
 
+void Zentrave::clearShown()
+{
+    m_shownIndex = -1;
+    m_shownPoc = -1;
+    m_shownKey = PictureKey {};
+    m_uncachedShown.reset();
+}
+
 void Zentrave::showCached(const std::shared_ptr<const CachedPicture>& picture)
 {
-    m_shownIndex = picture->poc;
-    m_cachedShown = picture->poc;
+    setShown(PictureKey { picture->period, picture->poc });
+    m_cachedShown = picture->index;
+    m_decodeRequested = false;
     if (auto* lcd = findChild<QLCDNumber*>(QStringLiteral("lcdNumberFrameNumber"))) {
         lcd->setDigitCount(std::max(1, int(QString::number(picture->poc).size())));
         lcd->display(picture->poc);
@@ -444,36 +492,52 @@ void Zentrave::showCached(const std::shared_ptr<const CachedPicture>& picture)
     if (m_statsDialog)
         m_statsDialog->repaintChart();
     m_streamArea->setShownPoc(picture->poc);
+    m_errorsDock->update(picture->records);
+    if (!picture->records.empty())
+        m_errorsDock->show();
+    m_errorsDock->showPictureStatus(picture->poc, picture->concealed);
     if (vpsTable)
         fillRecordTable(*vpsTable, picture->vps);
     if (spsTable && picture->sps.size())
         fillRecordTable(*spsTable, picture->sps);
     if (ppsTable && picture->pps.size())
         fillRecordTable(*ppsTable, picture->pps);
-    m_ahead->follow(picture->poc);
+    m_ahead->follow(picture->index);
     emit pictureShown();
+    if (m_analysis && (m_analysis->heatMapShown() || !m_analysis->comparedPictures().empty()))
+        requestDecodedPicture();
 }
 
-bool Zentrave::step(int32_t poc, NavigationRequest::Kind fallback)
+bool Zentrave::step(int32_t index, NavigationRequest::Kind kind)
 {
-    if (m_currentFile.isEmpty() || m_openPending)
-        return post(NavigationRequest { fallback, QString(), poc });
-    if (auto cached = m_cache->show(poc)) {
-        showCached(cached);
-        NavigationRequest request;
-        request.kind = NavigationRequest::GoTo;
-        request.target = poc;
-        return post(request);
-    }
     NavigationRequest request;
-    request.kind = fallback;
-    request.target = poc;
-    // After pictures shown from the cache the worker may be elsewhere: a
-    // step goes by POC, and its result is shown whatever is on screen.
-    if (m_cachedShown >= 0 || isBusy())
-        request.kind = NavigationRequest::GoTo;
+    request.kind = kind;
+    if (m_currentFile.isEmpty() || m_openPending || m_order.empty()) {
+        // No order yet: Next and Previous by POC, in the shown period.
+        request.key = PictureKey { m_shownKey.period, m_shownPoc };
+        return kind != NavigationRequest::GoTo && post(request);
+    }
+    if (index < 0 || index >= m_order.size())
+        return false;
+    request.key = m_order.key(index);
+    request.hasKey = true;
+    if (auto cached = m_cache->show(index)) {
+        showCached(cached);
+        return true;
+    }
     m_cachedShown = -1;
     return post(request);
+}
+
+void Zentrave::requestDecodedPicture()
+{
+    if (m_cachedShown < 0 || m_decodeRequested || m_openPending)
+        return;
+    NavigationRequest request;
+    request.kind = NavigationRequest::GoTo;
+    request.key = m_order.key(m_cachedShown);
+    request.hasKey = true;
+    m_decodeRequested = post(request);
 }
 
 void Zentrave::setCacheBudget(size_t bytes)
@@ -505,7 +569,7 @@ void Zentrave::OpenBitstreamSlot()
 
 void Zentrave::PrevBtnClicked()
 {
-    if (m_shownIndex <= 0 && !m_currentFile.isEmpty())
+    if (!m_currentFile.isEmpty() && (m_order.empty() ? m_shownPoc <= 0 : m_shownIndex <= 0))
         return;
     step(m_shownIndex - 1, NavigationRequest::Previous);
 }

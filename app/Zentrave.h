@@ -3,6 +3,7 @@
 // the selection table, plus the state of the opened bitstream.
 
 #include "BitstreamNavigator.h"
+#include "PictureOrder.h"
 #include "PictureTable.h"
 #include "navigation/CachedPicture.h"
 #include "navigation/NavigationWorker.h"
@@ -46,13 +47,19 @@ public:
     // and the command line both come here.
     void openBitstream(const QString& path);
 
-    // Steps to picture (POC) n through the worker.
+    // Steps to POC n of the shown picture's period through the worker.
     void goToFrame(int32_t n);
     // Cancels the running navigation request, as Esc does.
     void cancelNavigation();
 
-    // Number (POC) of the picture on display, -1 when none.
-    int32_t frameIndex() const { return m_shownIndex; }
+    // POC of the picture on display, -1 when none.
+    int32_t frameIndex() const { return m_shownPoc; }
+    // Its position in output order, -1 when none or before the picture
+    // table arrived; and its row of the picture table, null then.
+    int32_t shownIndex() const { return m_shownIndex; }
+    const PictureTableEntry* shownEntry() const;
+    // The pictures in output order (empty until the picture table arrived).
+    const PictureOrder& pictureOrder() const { return m_order; }
     // Only while not busy().
     const BitstreamNavigator& navigator() const { return m_worker->navigator(); }
     // A navigation request waits, runs, or its result is not yet shown; or
@@ -65,6 +72,11 @@ public:
     // that fills them ahead of the shown one.
     PictureCache* pictureCache() const { return m_cache.get(); }
     DecodeAhead* decodeAhead() const { return m_ahead.get(); }
+    // A picture shown from the cache comes without its decoded picture: the
+    // worker decodes it only when asked (a click or the pointer on the view,
+    // a heat map, a comparison), so that decode-ahead's decode is the only
+    // one while stepping. Asks for it; nothing when the view has it.
+    void requestDecodedPicture();
     // Applies a new cache budget (0 turns decoding ahead off).
     void setCacheBudget(size_t bytes);
     // File › Preferences.
@@ -74,8 +86,11 @@ public:
     // picture table, requests to the worker. Each returns false at once,
     // leaving the picture shown, when there is no such picture; true when
     // the picture is shown or requested.
+    // A POC goes to the shown picture's period when it has the POC, else to
+    // the first picture with it.
     bool goToPicture(int32_t poc);
     bool goToDecodeIndex(int32_t index);
+    bool goToOutputIndex(int32_t index);
     bool firstPicture();
     bool lastPicture();
     bool nextIrapPicture();
@@ -145,9 +160,13 @@ private:
     // The picture table arrived: decode-ahead starts, the status bar fills.
     void pictureTableLoaded();
     void startDecodeAhead();
-    // A step to poc: shown at once from the cache when it is there (the
-    // worker then reaches it for the view's clicks); else a request.
-    bool step(int32_t poc, NavigationRequest::Kind fallback);
+    // A step to a position in output order: shown at once from the cache
+    // when it is there (the worker then reaches it for the view's clicks);
+    // else a request. Before the picture table arrived, kind steps by POC.
+    bool step(int32_t index, NavigationRequest::Kind kind);
+    // The shown picture's POC, period and position from its key.
+    void setShown(const PictureKey& key);
+    void clearShown();
     void showCached(const std::shared_ptr<const CachedPicture>& picture);
     // The shown picture, as the cache keeps it.
     void cacheShownPicture(TComPic* picture);
@@ -157,7 +176,9 @@ private:
     // decoder driver, picture list and random-access index.
     std::unique_ptr<NavigationWorker> m_worker;
     NavigationProgress* m_progress = nullptr;
-    int32_t m_shownIndex = -1;
+    int32_t m_shownIndex = -1; // in output order
+    int32_t m_shownPoc = -1;
+    PictureKey m_shownKey;
     uint64_t m_file = 0; // opens and closes posted, to tell stale results
     bool m_openPending = false; // an open is posted and its result not yet taken
     QString m_openingFile; // the file of that open, as the user named it
@@ -168,6 +189,7 @@ private:
     std::unique_ptr<StatsDialog> m_statsDialog;
     WindowConventions* m_conventions = nullptr; // child of the window
     PictureTable m_pictureTable;
+    PictureOrder m_order;
     QString m_currentFile;
     QString m_streamPath; // what the navigator reads: the file, or the stream extracted from a container
     StreamArea* m_streamArea = nullptr; // the Stream dock's content
@@ -175,8 +197,12 @@ private:
     PictureTableLoader* m_tableLoader = nullptr; // child of the window
     std::unique_ptr<PictureCache> m_cache;
     std::unique_ptr<DecodeAhead> m_ahead;
-    // POC shown from the cache whose decoded picture the worker has not
-    // handed over yet; -1 when the view holds the decoded picture.
+    // Position of the picture shown from the cache whose decoded picture the
+    // worker has not handed over yet; -1 when the view holds the decoded one.
     int32_t m_cachedShown = -1;
+    bool m_decodeRequested = false; // for m_cachedShown
+    // The shown picture as the cache would keep it, until its position in
+    // output order is known.
+    std::shared_ptr<CachedPicture> m_uncachedShown;
     AnalysisTools* m_analysis = nullptr;
 };

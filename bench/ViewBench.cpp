@@ -5,7 +5,8 @@
 // seek back to its random-access point); and the time from open to the first
 // picture on a file of about 1 GB made by repeating the first stream
 // (ZENTRAVE_BENCH_BIG_MB sets the size, 0 skips it). In the window: Next from
-// click to picture with and without decode-ahead, Previous from the middle.
+// click to picture with and without decode-ahead, Previous from the middle,
+// and the processor time per picture of a walk through the whole stream.
 
 #include <QApplication>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "BitstreamNavigator.h"
@@ -26,6 +28,7 @@
 #include "common/TComSPS.h"
 #include "navigation/DecodeAhead.h"
 #include "navigation/PictureCache.h"
+#include "stats/gather/FrameStatistics.h"
 #include "view/MainPaintWidget.h"
 #include "view/collect/OverlayCollector.h"
 #include "view/collect/PictureToRgb.h"
@@ -54,12 +57,24 @@ void benchFile(const std::string& path)
         pic = nav.current();
     MainPaintWidget view;
     view.resize(int(pic->picWidth()), int(pic->picHeight()));
+    // With the statistics pass, as in the window.
+    FrameStatistics statistics {};
+    view.setStatistics(&statistics);
     constexpr int kRuns = 5;
-    // Steady state, as when stepping: the first picture's buffers are reused.
+    // The first call takes a new image buffer and sets up the collection
+    // pass; the second takes a new buffer too, since the view still holds
+    // the first (as in the window when the cache keeps the shown image).
+    // Then, as when stepping without a cache, the image given up by one call
+    // is reused by the next.
+    auto start = std::chrono::steady_clock::now();
     view.setPicture(pic);
+    const double firstMs = msSince(start);
+    start = std::chrono::steady_clock::now();
+    view.setPicture(pic);
+    const double newImageMs = msSince(start);
     double setMs = 0;
     for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        start = std::chrono::steady_clock::now();
         view.setPicture(pic);
         setMs += msSince(start);
     }
@@ -69,8 +84,8 @@ void benchFile(const std::string& path)
         const TComPicYuv& yuv = *pic->reconstruction();
         QImage rgb(yuv.width(COMPONENT_Y), yuv.height(COMPONENT_Y), QImage::Format_RGB32);
         // One untimed run first: a fresh image's page faults are not conversion.
-        convertPictureToRgb(yuv, pic->sps().bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()),
-            rgb.bytesPerLine() / 4, 1);
+        convertPictureToRgb(
+            yuv, pic->sps().bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()), rgb.bytesPerLine() / 4, 1);
         for (int threads : { 0, 1 }) {
             for (int i = 0; i < kRuns; ++i) {
                 const auto start = std::chrono::steady_clock::now();
@@ -103,10 +118,10 @@ void benchFile(const std::string& path)
         }
     }
     std::printf(
-        "%s %ux%u: setPicture %.1f ms (conversion %.1f ms, %.1f ms on one thread; collection pass %.1f "
-        "ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
-        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, convertMs[0] / kRuns,
-        convertMs[1] / kRuns, passMs / kRuns, paintMs[0] / kRuns, paintMs[1] / kRuns);
+        "%s %ux%u: setPicture %.1f ms (first %.1f ms, into a new image %.1f ms; conversion %.1f ms, %.1f ms "
+        "on one thread; collection pass %.1f ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
+        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, firstMs, newImageMs,
+        convertMs[0] / kRuns, convertMs[1] / kRuns, passMs / kRuns, paintMs[0] / kRuns, paintMs[1] / kRuns);
 }
 
 // Next: decode of the following picture plus setPicture, averaged over up
@@ -236,7 +251,7 @@ void benchWindowSteps(const std::string& path)
         window.resize(1280, 800);
         window.setCacheBudget(ahead ? PictureCache::kDefaultBudgetMb << 20 : 0);
         window.openBitstream(QString::fromStdString(path));
-        if (!waitIdle(window) || window.frameIndex() != 0) {
+        if (!waitIdle(window) || window.shownIndex() != 0) {
             std::printf("%s: cannot open in the window\n", path.c_str());
             return;
         }
@@ -247,22 +262,22 @@ void benchWindowSteps(const std::string& path)
         for (; steps < 10; ++steps) {
             if (ahead && !waitAhead(window))
                 break;
-            const int32_t before = window.frameIndex();
+            const int32_t before = window.shownIndex();
             const auto start = std::chrono::steady_clock::now();
             next->click();
-            while (window.frameIndex() == before && window.isBusy())
+            while (window.shownIndex() == before && window.isBusy())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             nextMs += msSince(start);
-            if (!waitIdle(window) || window.frameIndex() != before + 1)
+            if (!waitIdle(window) || window.shownIndex() != before + 1)
                 break;
         }
         const int32_t count = int32_t(window.pictureTable().pictures().size());
         const int32_t middle = count / 2;
-        window.goToPicture(middle);
+        window.goToOutputIndex(middle);
         waitIdle(window);
         if (ahead) {
             // Walk there so that the pictures before it were shown and kept.
-            window.goToPicture(middle - 3);
+            window.goToOutputIndex(middle - 3);
             waitIdle(window);
             for (int i = 0; i < 3; i++) {
                 waitAhead(window);
@@ -271,10 +286,10 @@ void benchWindowSteps(const std::string& path)
             }
         }
         double previousMs = -1;
-        if (window.frameIndex() == middle) {
+        if (window.shownIndex() == middle) {
             const auto start = std::chrono::steady_clock::now();
             previous->click();
-            while (window.frameIndex() == middle && window.isBusy())
+            while (window.shownIndex() == middle && window.isBusy())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             previousMs = msSince(start);
             waitIdle(window);
@@ -285,6 +300,41 @@ void benchWindowSteps(const std::string& path)
             path.c_str(), ahead ? "decode-ahead" : "no cache", steps ? nextMs / steps : 0.0, steps, middle,
             count, previousMs);
     }
+}
+
+double cpuMsNow()
+{
+    struct rusage usage { };
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Processor time of the whole process (every thread) from open through
+// Next to the last picture, each step once the window and decode-ahead are
+// idle, per picture stepped to.
+void benchWindowCpu(const std::string& path)
+{
+    Zentrave window(nullptr, Zentrave::StartNotice::Skip);
+    window.resize(1280, 800);
+    auto* next = window.findChild<QPushButton*>(QStringLiteral("pushButtonNextFrame"));
+    const double start = cpuMsNow();
+    const auto wallStart = std::chrono::steady_clock::now();
+    window.openBitstream(QString::fromStdString(path));
+    if (!waitIdle(window) || !waitAhead(window))
+        return;
+    int steps = 0;
+    for (;;) {
+        const int32_t before = window.shownIndex();
+        next->click();
+        if (!waitIdle(window) || !waitAhead(window) || window.shownIndex() == before)
+            break;
+        steps++;
+    }
+    const double cpu = cpuMsNow() - start;
+    std::printf("%s in the window, open and Next to the end: %.1f ms processor time per picture (%d steps, "
+                "%.0f ms in all, %.0f ms wall)\n",
+        path.c_str(), steps ? cpu / (steps + 1) : 0.0, steps, cpu, msSince(wallStart));
 }
 
 } // namespace
@@ -306,6 +356,8 @@ int main(int argc, char** argv)
         benchSteps(f);
     for (const std::string& f : files)
         benchWindowSteps(f);
+    for (const std::string& f : files)
+        benchWindowCpu(f);
     const char* big = std::getenv("ZENTRAVE_BENCH_BIG_MB");
     const long megabytes = big ? std::atol(big) : 1024;
     if (megabytes > 0)

@@ -35,13 +35,16 @@ size_t CachedPicture::bytes() const
         n += vectorBytes(*rects);
     for (const auto* texts : { &l.intraTexts, &l.interTexts, &l.mvTexts, &l.qpTexts })
         n += stringsBytes(*texts);
+    n += vectorBytes(records);
     return n + recordBytes(vps) + recordBytes(sps) + recordBytes(pps);
 }
 
-std::shared_ptr<const CachedPicture> buildCachedPicture(
-    const TComPic& picture, const SyntaxRecord& vps, OverlayCollector& collector)
+std::shared_ptr<CachedPicture> buildCachedPicture(const TComPic& picture, const SyntaxRecord& vps,
+    OverlayCollector& collector, int32_t index, int32_t period)
 {
     auto entry = std::make_shared<CachedPicture>();
+    entry->index = index;
+    entry->period = period;
     entry->poc = picture.poc();
     entry->concealed = picture.isConcealed();
     entry->vps = vps;

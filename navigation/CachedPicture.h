@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/SyntaxRecord.h"
+#include "report/DecodeRecord.h"
 #include "stats/gather/FrameStatistics.h"
 #include "view/collect/OverlayLayers.h"
 
@@ -18,6 +19,8 @@ class OverlayCollector;
 class TComPic;
 
 struct CachedPicture {
+    int32_t index = -1; // position in output order: the cache's key
+    int32_t period = 0;
     int32_t poc = -1;
     QImage rgb;
     OverlayLayers layers; // the CTU grid included
@@ -25,11 +28,15 @@ struct CachedPicture {
     std::string pictureSizeText;
     SyntaxRecord vps, sps, pps;
     bool concealed = false;
+    // What the decoder reported of the picture (and of no picture), for the
+    // errors list when the picture is shown from the cache.
+    std::vector<DecodeRecord> records;
 
     // Memory held, for the cache's budget.
     size_t bytes() const;
 };
 
 // Converts and collects the picture; the collector is the caller's scratch.
-std::shared_ptr<const CachedPicture> buildCachedPicture(
-    const TComPic& picture, const SyntaxRecord& vps, OverlayCollector& collector);
+// The records are the caller's to add.
+std::shared_ptr<CachedPicture> buildCachedPicture(const TComPic& picture, const SyntaxRecord& vps,
+    OverlayCollector& collector, int32_t index, int32_t period);

@@ -16,13 +16,11 @@ DecodeAhead::DecodeAhead(PictureCache& cache)
 
 DecodeAhead::~DecodeAhead() { shutdown(); }
 
-void DecodeAhead::open(const std::string& path, std::vector<int32_t> pocs)
+void DecodeAhead::open(const std::string& path, std::vector<PictureKey> pictures)
 {
-    std::sort(pocs.begin(), pocs.end());
-    pocs.erase(std::unique(pocs.begin(), pocs.end()), pocs.end());
     std::lock_guard<std::mutex> lock(m_mutex);
     m_path = path;
-    m_pocs = std::move(pocs);
+    m_pictures = std::move(pictures);
     m_shown = INT32_MAX; // nothing to do before the first follow
     m_fileGeneration++;
     m_generation++;
@@ -32,10 +30,10 @@ void DecodeAhead::open(const std::string& path, std::vector<int32_t> pocs)
 
 void DecodeAhead::close() { open(std::string(), {}); }
 
-void DecodeAhead::follow(int32_t shownPoc)
+void DecodeAhead::follow(int32_t shownIndex)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_shown = shownPoc;
+    m_shown = shownIndex;
     m_generation++;
     m_full = false;
     m_wake.notify_all();
@@ -74,12 +72,12 @@ bool DecodeAhead::idle() const
 
 int32_t DecodeAhead::nextTarget() const
 {
-    if (m_shown == INT32_MAX)
+    if (m_shown == INT32_MAX || m_shown < -1)
         return INT32_MIN;
-    auto it = std::upper_bound(m_pocs.begin(), m_pocs.end(), m_shown);
-    for (int n = 0; it != m_pocs.end() && n < kMaxAhead; ++it, ++n)
-        if (!m_cache.contains(*it))
-            return *it;
+    const int64_t end = std::min<int64_t>(int64_t(m_pictures.size()), int64_t(m_shown) + 1 + kMaxAhead);
+    for (int32_t index = m_shown + 1; index < end; index++)
+        if (!m_cache.contains(index))
+            return index;
     return INT32_MIN;
 }
 
@@ -102,6 +100,7 @@ void DecodeAhead::run()
     OverlayCollector collector;
     uint64_t file = 0;
     int32_t target = INT32_MIN;
+    PictureKey key;
     navigator.shouldStop = [&] { return interrupted(file, target); };
     for (;;) {
         std::string path;
@@ -131,6 +130,7 @@ void DecodeAhead::run()
                 reopen = true;
             } else {
                 target = nextTarget();
+                key = m_pictures[size_t(target)];
             }
         }
         if (reopen) {
@@ -141,10 +141,16 @@ void DecodeAhead::run()
                 navigator.open(path, true);
             continue;
         }
-        TComPic* picture = navigator.goTo(target);
+        TComPic* picture = navigator.goTo(key);
         std::shared_ptr<const CachedPicture> entry;
-        if (picture)
-            entry = buildCachedPicture(*picture, navigator.driver()->decoder.vpsRecord(), collector);
+        if (picture) {
+            auto built = buildCachedPicture(
+                *picture, navigator.driver()->decoder.vpsRecord(), collector, target, key.period);
+            for (const DecodeRecord& record : navigator.driver()->decoder.report().records())
+                if (!record.pocKnown || record.poc == picture->poc())
+                    built->records.push_back(record);
+            entry = std::move(built);
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (file != m_fileGeneration)

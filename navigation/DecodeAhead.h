@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "PictureKey.h"
+
 class PictureCache;
 
 class DecodeAhead {
@@ -25,12 +27,13 @@ public:
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
 
-    // A new file and the POCs of its pictures; decoding starts after the
-    // first follow().
-    void open(const std::string& path, std::vector<int32_t> pocs);
+    // A new file and its pictures in output order; decoding starts after
+    // the first follow().
+    void open(const std::string& path, std::vector<PictureKey> pictures);
     void close();
-    // The window shows this POC now: decode the ones after it.
-    void follow(int32_t shownPoc);
+    // The window shows the picture at this position in output order now:
+    // decode the ones after it.
+    void follow(int32_t shownIndex);
     // Nested; nothing is decoded while any pause holds.
     void pause();
     void resume();
@@ -41,12 +44,12 @@ public:
     bool idle() const;
     // Called on the decode-ahead thread after a picture was added, and
     // whenever it becomes idle.
-    std::function<void(int32_t poc)> onCached;
+    std::function<void(int32_t index)> onCached;
     std::function<void()> onIdle;
 
 private:
     void run();
-    // The next POC to decode, or INT32_MIN; under the lock.
+    // The next index to decode, or INT32_MIN; under the lock.
     int32_t nextTarget() const;
     bool interrupted(uint64_t generation, int32_t target);
 
@@ -54,7 +57,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::string m_path;
-    std::vector<int32_t> m_pocs; // sorted, unique
+    std::vector<PictureKey> m_pictures; // in output order
     int32_t m_shown = INT32_MIN;
     uint64_t m_generation = 0; // opens, closes and follows
     uint64_t m_fileGeneration = 0; // opens and closes

@@ -91,7 +91,7 @@ void NavigationWorker::run()
             m_cancel = false;
             m_awaitingAck = true;
         }
-        emit requestStarted(int(request.kind), request.target);
+        emit requestStarted(int(request.kind), request.key.poc);
         if (m_ahead)
             m_ahead->pause();
         NavigationResult result = execute(request);
@@ -118,13 +118,13 @@ NavigationResult NavigationWorker::execute(const NavigationRequest& request)
         picture = m_navigator.current();
         break;
     case NavigationRequest::Next:
-        picture = m_navigator.next();
+        picture = request.hasKey ? m_navigator.goTo(request.key) : m_navigator.next();
         break;
     case NavigationRequest::Previous:
-        picture = m_navigator.previous();
+        picture = request.hasKey ? m_navigator.goTo(request.key) : m_navigator.previous();
         break;
     case NavigationRequest::GoTo:
-        picture = m_navigator.goTo(request.target);
+        picture = m_navigator.goTo(request.key);
         break;
     case NavigationRequest::Close:
         m_navigator.close();
@@ -137,5 +137,6 @@ NavigationResult NavigationWorker::execute(const NavigationRequest& request)
     result.picturesDropped = m_dropped;
     result.picture = picture;
     result.frameIndex = m_navigator.frameIndex();
+    result.key = m_navigator.currentKey();
     return result;
 }

@@ -26,7 +26,8 @@ struct NavigationRequest {
     enum Kind { None, Open, Next, Previous, GoTo, Close };
     Kind kind = None;
     QString path; // Open
-    int32_t target = 0; // GoTo
+    PictureKey key; // GoTo; Next and Previous when hasKey
+    bool hasKey = false; // else Next and Previous step by POC
 };
 
 struct NavigationResult {
@@ -36,7 +37,8 @@ struct NavigationResult {
     bool cancelled = false; // ended by cancel() or a newer open
     bool picturesDropped = false; // the picture shown before no longer exists
     TComPic* picture = nullptr; // the picture reached, if any
-    int32_t frameIndex = -1; // the navigation's picture number afterwards
+    int32_t frameIndex = -1; // the navigation's POC afterwards
+    PictureKey key; // and its period with it
 };
 Q_DECLARE_METATYPE(NavigationResult)
 
@@ -70,7 +72,7 @@ public:
     void indexProgress(size_t& scanned, size_t& total) const;
 
 signals:
-    // A request began: what it does.
+    // A request began: what it does (target: the POC of a GoTo).
     void requestStarted(int kind, int target);
     // Pictures decoded so far in the running request, of about how many.
     void progress(int done, int total);

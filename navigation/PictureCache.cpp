@@ -35,16 +35,16 @@ void PictureCache::clear()
     m_bytes = 0;
 }
 
-bool PictureCache::contains(int32_t poc) const
+bool PictureCache::contains(int32_t index) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_slots.count(poc) != 0;
+    return m_slots.count(index) != 0;
 }
 
-std::shared_ptr<const CachedPicture> PictureCache::show(int32_t poc)
+std::shared_ptr<const CachedPicture> PictureCache::show(int32_t index)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_slots.find(poc);
+    auto it = m_slots.find(index);
     if (it == m_slots.end())
         return nullptr;
     it->second.stamp = ++m_clock;
@@ -60,13 +60,13 @@ bool PictureCache::insert(std::shared_ptr<const CachedPicture> picture, bool sho
     std::lock_guard<std::mutex> lock(m_mutex);
     if (size > m_budget)
         return false;
-    auto old = m_slots.find(picture->poc);
+    auto old = m_slots.find(picture->index);
     size_t held = m_bytes - (old != m_slots.end() ? old->second.bytes : 0);
     if (held + size > m_budget) {
         // Would room cost a picture decoded ahead and not shown yet?
         std::vector<const std::pair<const int32_t, Slot>*> order;
         for (const auto& slot : m_slots)
-            if (slot.first != picture->poc)
+            if (slot.first != picture->index)
                 order.push_back(&slot);
         std::sort(
             order.begin(), order.end(), [](auto* a, auto* b) { return a->second.stamp < b->second.stamp; });
@@ -83,7 +83,7 @@ bool PictureCache::insert(std::shared_ptr<const CachedPicture> picture, bool sho
         m_slots.erase(old);
     }
     evictTo(m_budget - size);
-    Slot& slot = m_slots[picture->poc];
+    Slot& slot = m_slots[picture->index];
     slot.picture = std::move(picture);
     slot.bytes = size;
     slot.stamp = ++m_clock;
@@ -99,10 +99,10 @@ std::vector<int32_t> PictureCache::evictionOrder() const
     for (const auto& slot : m_slots)
         order.emplace_back(slot.second.stamp, slot.first);
     std::sort(order.begin(), order.end());
-    std::vector<int32_t> pocs;
+    std::vector<int32_t> indexes;
     for (const auto& entry : order)
-        pocs.push_back(entry.second);
-    return pocs;
+        indexes.push_back(entry.second);
+    return indexes;
 }
 
 void PictureCache::evictTo(size_t bytes)

@@ -1,5 +1,6 @@
 #pragma once
-// Finished pictures of the open file by POC, within a memory budget. The
+// Finished pictures of the open file by position in output order (the
+// pictures' index), within a memory budget. The
 // least recently shown picture goes first; pictures decoded ahead and not yet
 // shown count as shown when they were added. Thread-safe: the window reads
 // and shows, the decode-ahead thread adds.
@@ -25,18 +26,18 @@ public:
     size_t bytes() const;
     void clear();
 
-    bool contains(int32_t poc) const;
+    bool contains(int32_t index) const;
     // The picture, made the most recently shown; null when absent.
-    std::shared_ptr<const CachedPicture> show(int32_t poc);
+    std::shared_ptr<const CachedPicture> show(int32_t index);
 
-    // Adds a picture (replacing one of its POC), evicting the least recently
-    // shown ones to fit. Refused, leaving the cache as it was, when it is
-    // larger than the budget or when room would cost the picture at keepAfter
-    // (the one on screen) or one not yet shown with a POC above it:
+    // Adds a picture (replacing one of its index), evicting the least
+    // recently shown ones to fit. Refused, leaving the cache as it was, when
+    // it is larger than the budget or when room would cost the picture at
+    // keepAfter (the one on screen) or one not yet shown after it:
     // decode-ahead stops there instead of evicting its own work.
     bool insert(std::shared_ptr<const CachedPicture> picture, bool shown, int32_t keepAfter = INT32_MAX);
 
-    // POCs held, first to be evicted first.
+    // Indexes held, first to be evicted first.
     std::vector<int32_t> evictionOrder() const;
 
 private:

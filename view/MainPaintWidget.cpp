@@ -58,6 +58,7 @@ MainPaintWidget::~MainPaintWidget() = default;
 void MainPaintWidget::setPicture(const TComPic* picture)
 {
     m_picture = picture;
+    m_clickPending = false;
     if (!picture || !picture->reconstruction()) {
         m_picture = nullptr;
         m_picWidth = m_picHeight = 0;
@@ -98,6 +99,19 @@ void MainPaintWidget::setConvertedPicture(const QImage& rgb, const OverlayLayers
     m_selection = SelectionInfo {};
     m_selection.pictureSizeText = pictureSizeText;
     m_collector.clearHighlights();
+    m_clickPending = false;
+}
+
+void MainPaintWidget::attachPicture(const TComPic* picture)
+{
+    m_picture = picture;
+    if (m_clickPending && picture) {
+        m_collector.collect(
+            m_picture, SelectionProbe { true, m_mouseX, m_mouseY }, m_layers, m_selection, m_statistics);
+        fillSelectionTables();
+        update();
+    }
+    m_clickPending = false;
 }
 
 void MainPaintWidget::setView(double scale, double offsetX, double offsetY)
@@ -338,6 +352,8 @@ void MainPaintWidget::mouseMoveEvent(QMouseEvent* event)
             selectionTable->setNameText(10, QStringLiteral("Pixel X, Y"));
             selectionTable->setValueText(10, toQString(m_selection.pixelText));
         }
+        if (!m_picture && !m_image.isNull() && onPictureWanted)
+            onPictureWanted();
         if (onPointerMoved)
             onPointerMoved(m_mouseX, m_mouseY);
         // Nothing drawn follows the pointer: hovering repaints nothing.
@@ -350,11 +366,15 @@ void MainPaintWidget::mousePressEvent(QMouseEvent* event)
         return;
     m_leftDown = true;
     m_lastPos = event->localPos();
-    // A released picture keeps its drawing but answers no clicks.
+    // A released picture keeps its drawing but answers no clicks; one shown
+    // without its decoded picture answers once that comes.
     if (m_pictureReadable && (m_picture || m_image.isNull())) {
         m_collector.collect(
             m_picture, SelectionProbe { true, m_mouseX, m_mouseY }, m_layers, m_selection, m_statistics);
         fillSelectionTables();
+    } else if (!m_picture && !m_image.isNull() && onPictureWanted) {
+        m_clickPending = true;
+        onPictureWanted();
     }
     repaint();
 }

@@ -43,8 +43,12 @@ public:
     // no decoded picture behind it until attachPicture, so clicks only pan.
     void setConvertedPicture(const QImage& rgb, const OverlayLayers& layers,
         const FrameStatistics& statistics, const std::string& pictureSizeText);
-    // The decoded picture of what is shown, handed over later.
-    void attachPicture(const TComPic* picture) { m_picture = picture; }
+    // The decoded picture of what is shown, handed over later (readable
+    // during the call): a click made before it came is answered now.
+    void attachPicture(const TComPic* picture);
+    // Called when a click or the pointer needs the decoded picture of a
+    // picture shown without one.
+    std::function<void()> onPictureWanted;
 
     // Stores the mode; the caller repaints.
     void setDisplayMode(int mode) { m_displayMode = mode; }
@@ -105,6 +109,7 @@ private:
     QImage m_image;
     const TComPic* m_picture = nullptr;
     bool m_pictureReadable = true;
+    bool m_clickPending = false; // at m_mouseX, m_mouseY, for attachPicture
     OverlayCollector m_collector;
     OverlayLayers m_layers;
     SelectionInfo m_selection;

@@ -1,19 +1,23 @@
 #include "view/RgbImagePool.h"
 
-#include <cstdlib>
 #include <mutex>
+#include <new>
 #include <vector>
+
+#include "common/LargeBlock.h"
 
 namespace {
 
+// On huge pages where the system has them: a fresh 2160p buffer then faults
+// 16 times instead of 8100.
 struct Buffer {
-    void* data = nullptr;
+    LargeBlock block;
     size_t bytes = 0;
 };
 
 struct Pool {
     std::mutex mutex;
-    std::vector<Buffer> spare;
+    std::vector<Buffer*> spare;
 };
 
 // Lives as long as the process: images may outlive every other object.
@@ -30,11 +34,10 @@ void giveBack(void* info)
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
         if (int(p.spare.size()) < RgbImagePool::kKept) {
-            p.spare.push_back(*buffer);
-            buffer->data = nullptr;
+            p.spare.push_back(buffer);
+            return;
         }
     }
-    std::free(buffer->data);
     delete buffer;
 }
 
@@ -45,28 +48,29 @@ QImage RgbImagePool::take(int width, int height)
     if (width <= 0 || height <= 0)
         return QImage();
     const size_t bytes = size_t(width) * size_t(height) * 4;
-    auto* buffer = new Buffer;
+    Buffer* buffer = nullptr;
     {
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);
         for (size_t i = 0; i < p.spare.size(); i++) {
-            if (p.spare[i].bytes == bytes) {
-                *buffer = p.spare[i];
+            if (p.spare[i]->bytes == bytes) {
+                buffer = p.spare[i];
                 p.spare.erase(p.spare.begin() + ptrdiff_t(i));
                 break;
             }
         }
     }
-    if (!buffer->data) {
-        buffer->data = std::malloc(bytes);
-        buffer->bytes = bytes;
-        if (!buffer->data) {
+    if (!buffer) {
+        buffer = new Buffer;
+        try {
+            buffer->block.allocate(bytes, true);
+        } catch (const std::bad_alloc&) {
             delete buffer;
             return QImage();
         }
+        buffer->bytes = bytes;
     }
-    return QImage(
-        static_cast<uchar*>(buffer->data), width, height, width * 4, QImage::Format_RGB32, giveBack, buffer);
+    return QImage(buffer->block.data(), width, height, width * 4, QImage::Format_RGB32, giveBack, buffer);
 }
 
 int RgbImagePool::spareCount()

@@ -15,6 +15,7 @@ void BackgroundNalIndex::start(const uint8_t* data, size_t size, bool inBackgrou
         std::lock_guard<std::mutex> lock(m_mutex);
         m_entries.clear();
         m_scannedUnits = 0;
+        m_scannedPeriod = 0;
         m_scannedBytes = 0;
         m_total = size;
         m_done = false;
@@ -47,6 +48,7 @@ void BackgroundNalIndex::run(const uint8_t* data, size_t size)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_entries.insert(m_entries.end(), found.begin(), found.end());
         m_scannedUnits = scanner.scannedUnits();
+        m_scannedPeriod = scanner.scannedPeriod();
         m_scannedBytes = scanner.scannedBytes();
         m_done = finished;
         m_changed.notify_all();
@@ -65,6 +67,23 @@ bool BackgroundNalIndex::seekEntry(
         m_changed.wait_for(lock, std::chrono::milliseconds(20));
     }
     const NalIndexEntry* match = findSeekEntry(m_entries, n);
+    found = match != nullptr;
+    if (match)
+        entry = *match;
+    return true;
+}
+
+bool BackgroundNalIndex::periodEntry(
+    int32_t period, NalIndexEntry& entry, bool& found, const std::function<bool()>& giveUp)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Settled once the scan has passed into a later period.
+    while (!m_done && m_scannedPeriod <= period) {
+        if (giveUp && giveUp())
+            return false;
+        m_changed.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    const NalIndexEntry* match = findPeriodEntry(m_entries, period);
     found = match != nullptr;
     if (match)
         entry = *match;

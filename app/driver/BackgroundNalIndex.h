@@ -30,6 +30,8 @@ public:
     // n has been scanned; false when giveUp() said so first. entry is
     // null when no entry fits.
     bool seekEntry(int32_t n, NalIndexEntry& entry, bool& found, const std::function<bool()>& giveUp);
+    // The same for the first picture of a period (see NalIndexEntry).
+    bool periodEntry(int32_t period, NalIndexEntry& entry, bool& found, const std::function<bool()>& giveUp);
     // Bytes scanned and the total; both equal once done.
     void progress(size_t& scanned, size_t& total) const;
     bool done() const;
@@ -43,6 +45,7 @@ private:
     std::condition_variable m_changed;
     NalIndex m_entries;
     int32_t m_scannedUnits = 0;
+    int32_t m_scannedPeriod = 0;
     size_t m_scannedBytes = 0;
     size_t m_total = 0;
     bool m_done = true;

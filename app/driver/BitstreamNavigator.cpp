@@ -1,5 +1,6 @@
 #include "BitstreamNavigator.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "NalUnitReading.h"
@@ -19,6 +20,10 @@ void BitstreamNavigator::close()
     m_byteReader.reset();
     m_file.close();
     m_frameIndex = -1;
+    m_period = 0;
+    m_decodingPeriod = 0;
+    m_anyPicture = false;
+    m_dropPending = false;
     m_current = nullptr;
     m_resync = false;
     m_cancelled = false;
@@ -38,8 +43,9 @@ bool BitstreamNavigator::open(const std::string& path, bool backgroundIndex)
     m_decoder->decoder.setSyntaxCapture(true); // the window shows the captures
     m_index.start(m_file.data(), m_file.size(), backgroundIndex);
 
-    if (TComPic* picture = xDecodeFrame(0)) {
+    if (TComPic* picture = xDecodeFrame(PictureKey {})) {
         m_frameIndex = 0;
+        m_period = 0;
         m_current = picture;
     }
     return true;
@@ -49,38 +55,41 @@ TComPic* BitstreamNavigator::next()
 {
     if (!isOpen())
         return nullptr;
-    return xStep(m_frameIndex + 1, false);
+    return xStep(PictureKey { m_period, m_frameIndex + 1 }, false);
 }
 
 TComPic* BitstreamNavigator::previous()
 {
     if (!isOpen() || m_frameIndex <= 0)
         return nullptr;
-    return xStep(m_frameIndex - 1, true);
+    return xStep(PictureKey { m_period, m_frameIndex - 1 }, true);
 }
 
-TComPic* BitstreamNavigator::goTo(int32_t n)
+TComPic* BitstreamNavigator::goTo(int32_t n) { return goTo(PictureKey { m_period, n }); }
+
+TComPic* BitstreamNavigator::goTo(const PictureKey& key)
 {
-    if (!isOpen() || n < 0)
+    if (!isOpen() || key.poc < 0 || key.period < 0)
         return nullptr;
-    if (n == m_frameIndex && m_current)
+    if (key == currentKey() && m_current)
         return m_current;
-    return xStep(n, n < m_frameIndex);
+    return xStep(key, key < currentKey());
 }
 
-TComPic* BitstreamNavigator::xStep(int32_t n, bool backward)
+TComPic* BitstreamNavigator::xStep(const PictureKey& key, bool backward)
 {
     m_seekBackward = backward || m_resync;
-    TComPic* picture = xDecodeFrame(n);
+    TComPic* picture = xDecodeFrame(key);
     m_seekBackward = false;
     if (picture) {
-        m_frameIndex = n;
+        m_frameIndex = key.poc;
+        m_period = key.period;
         m_current = picture;
     } else {
         // The decoder may have read to the end: the next step seeks.
         m_resync = true;
         // Decoding on may have reused the buffer of the picture shown.
-        if (m_current && m_current->poc() != m_frameIndex)
+        if (m_current && (m_current->poc() != m_frameIndex || m_decodingPeriod != m_period))
             xPicturesDropped();
     }
     return picture;
@@ -113,36 +122,60 @@ void BitstreamNavigator::xPicturesDropped()
 }
 
 // A picture is shown only once finished: not the picture still being decoded.
-TComPic* BitstreamNavigator::xFindFinishedPicture(int32_t n) const
+TComPic* BitstreamNavigator::xFindFinishedPicture(const PictureKey& key) const
 {
-    TComPic* picture = TAppDecTop::findPicture(m_pictureList, n);
+    if (key.period != m_decodingPeriod)
+        return nullptr;
+    TComPic* picture = TAppDecTop::findPicture(m_pictureList, key.poc);
     const TDecTop& core = m_decoder->decoder;
     if (picture && picture == core.currentPicture() && !core.firstSliceInPicture)
         return nullptr;
     return picture;
 }
 
-TComPic* BitstreamNavigator::xDecodeFrame(int32_t n)
+// Seeks to the entry that starts the period's pictures, or to the start.
+bool BitstreamNavigator::xSeekToPeriod(int32_t period, int32_t& total)
+{
+    NalIndexEntry entry;
+    bool hasEntry = false;
+    if (!m_index.periodEntry(period, entry, hasEntry, [this] { return xStopRequested(); }))
+        return false;
+    xDropAllPictures();
+    m_dropPending = false;
+    xSeek(hasEntry ? entry.streamPosition - 3 : 0);
+    m_decoder->decoder.restart();
+    // The entry's own IDR or BLA picture counts itself in.
+    m_anyPicture = hasEntry && entry.unitCount > 0;
+    m_decodingPeriod = m_anyPicture ? entry.period - 1 : 0;
+    total = std::max<int32_t>(total, 1);
+    return true;
+}
+
+TComPic* BitstreamNavigator::xDecodeFrame(const PictureKey& key)
 {
     TDecTop& core = m_decoder->decoder;
     m_cancelled = false;
 
-    if (TComPic* found = xFindFinishedPicture(n)) {
+    if (TComPic* found = xFindFinishedPicture(key)) {
         m_resync = false;
         return found;
     }
-    int32_t total = n > m_frameIndex ? n - m_frameIndex : 1;
-    if (m_seekBackward && !TAppDecTop::findPicture(m_pictureList, n)) {
+    const bool samePeriod = key.period == m_period;
+    int32_t total = samePeriod && key.poc > m_frameIndex ? key.poc - m_frameIndex : key.poc + 1;
+    // Back, or on into a later period whose start the index knows: a seek.
+    const bool behind = key.period < m_decodingPeriod
+        || (m_seekBackward
+            && !(key.period == m_decodingPeriod && TAppDecTop::findPicture(m_pictureList, key.poc)));
+    bool seek = behind;
+    if (!seek && key.period > m_decodingPeriod) {
         NalIndexEntry entry;
         bool hasEntry = false;
-        if (!m_index.seekEntry(n, entry, hasEntry, [this] { return xStopRequested(); }))
+        if (!m_index.periodEntry(key.period, entry, hasEntry, [this] { return xStopRequested(); }))
             return nullptr;
-        const int64_t target = hasEntry ? entry.streamPosition - 3 : 0;
-        total = n - (hasEntry ? entry.unitCount : 0) + 1;
-        xDropAllPictures();
-        xSeek(target);
-        core.restart();
+        seek = hasEntry && entry.period > m_decodingPeriod;
     }
+    if (seek && !xSeekToPeriod(key.period, total))
+        return nullptr;
     m_seekBackward = false;
     if (core.fatalError())
         return nullptr;
@@ -167,18 +200,39 @@ TComPic* BitstreamNavigator::xDecodeFrame(int32_t n)
         InputNALUnit nal;
         if (!readNalUnit(*m_byteReader, nal))
             continue;
+        const std::vector<uint8_t>& bytes = nal.bitstream.payload();
+        const bool firstSlice = startsPicture(bytes.data(), bytes.size());
+        const bool periodStart = firstSlice && isIdrOrBla(nal.nalUnitType) && m_anyPicture;
+        if (periodStart && m_dropPending) {
+            m_dropPending = false;
+            xDropAllPictures();
+            turn.pictureList = m_pictureList;
+        }
         core.report().enterNalUnit(int64_t(location), -1); // records carry the unit's offset
         const bool newPicture = core.decodeNalUnit(nal, m_decoder->skipCount, m_decoder->lastOutputPoc);
         if (core.fatalError())
             return nullptr;
         if (newPicture)
             xSeek(location - 3);
-
-        m_decoder->completeTurn(nal.nalUnitType, newPicture, m_byteReader->ended(), turn, events);
+        // An IDR or BLA picture finishes the last picture of the period and
+        // drops every picture in one turn; here the drop waits until the unit
+        // is read again, so that the finished picture can be shown first.
+        m_decoder->completeTurn(periodStart && newPicture ? uint32_t(NAL_TRAIL_R) : nal.nalUnitType,
+            newPicture, m_byteReader->ended(), turn, events);
         m_pictureList = turn.pictureList;
-        if (TComPic* found = xFindFinishedPicture(n)) {
+        if (periodStart && newPicture)
+            m_dropPending = true;
+        if (firstSlice && !newPicture) {
+            if (isIdrOrBla(nal.nalUnitType) && m_anyPicture)
+                m_decodingPeriod++;
+            m_anyPicture = true;
+        }
+        if (TComPic* found = xFindFinishedPicture(key)) {
             m_resync = false;
             return found;
         }
+        // Past the period: the picture is not in the stream.
+        if (m_decodingPeriod > key.period)
+            return nullptr;
     }
 }

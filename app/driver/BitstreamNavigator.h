@@ -13,6 +13,7 @@
 #include "BackgroundNalIndex.h"
 #include "MappedFile.h"
 #include "NalIndex.h"
+#include "PictureKey.h"
 #include "TAppDecTop.h"
 #include "dec/AnnexBReader.h"
 
@@ -32,14 +33,19 @@ public:
     // Closes the file and destroys every picture.
     void close();
 
-    // Steps to POC frameIndex() + 1 / - 1, or to POC n. Null (and nothing
-    // changed) when there is no such picture or the step was cancelled.
+    // Steps to POC frameIndex() + 1 / - 1 or to POC n, all of the current
+    // period; or to a picture of any period. Null (and nothing changed) when
+    // there is no such picture or the step was cancelled.
     TComPic* next();
     TComPic* previous();
     TComPic* goTo(int32_t n);
+    TComPic* goTo(const PictureKey& key);
 
     bool isOpen() const { return m_decoder != nullptr; }
+    // The POC and the period of the picture reached last.
     int32_t frameIndex() const { return m_frameIndex; }
+    int32_t period() const { return m_period; }
+    PictureKey currentKey() const { return PictureKey { m_period, m_frameIndex }; }
     TComPic* current() const { return m_current; }
     // Waits for the whole index.
     const NalIndex& nalIndex() { return m_index.entries(); }
@@ -63,9 +69,10 @@ public:
     std::function<void(int32_t done, int32_t total)> onProgress;
 
 private:
-    TComPic* xStep(int32_t n, bool backward);
-    TComPic* xDecodeFrame(int32_t n);
-    TComPic* xFindFinishedPicture(int32_t n) const;
+    TComPic* xStep(const PictureKey& key, bool backward);
+    TComPic* xDecodeFrame(const PictureKey& key);
+    TComPic* xFindFinishedPicture(const PictureKey& key) const;
+    bool xSeekToPeriod(int32_t period, int32_t& total);
     void xDropAllPictures();
     void xPicturesDropped();
     void xSeek(int64_t position);
@@ -77,6 +84,12 @@ private:
     BackgroundNalIndex m_index;
     PictureList* m_pictureList = nullptr;
     int32_t m_frameIndex = -1;
+    int32_t m_period = 0; // of the last picture reached
+    // Of the last picture whose first slice segment the decoder took; the
+    // decoder's pictures all belong to it (an IDR or BLA drops the others).
+    int32_t m_decodingPeriod = 0;
+    bool m_anyPicture = false; // a picture was taken since the stream's start
+    bool m_dropPending = false; // the pictures of the period before go when its IDR/BLA is read again
     bool m_seekBackward = false;
     // After a cancelled step the decoder may stand anywhere: the next step
     // seeks as a backward one does.

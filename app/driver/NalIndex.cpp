@@ -18,8 +18,13 @@ bool NalIndexScanner::scan(size_t budget, NalIndex& index)
         if (!isCountedVclType(type))
             continue;
         const int32_t unitCount = m_scanCount++;
+        if (startsPicture(unit, size)) {
+            if (isIdrOrBla(type) && m_anyPicture)
+                m_period++;
+            m_anyPicture = true;
+        }
         if (isIdrOrBla(type) && m_entryPending) {
-            index.push_back({ position, unitCount });
+            index.push_back({ position, unitCount, m_period });
             m_entryPending = false;
         }
         if (type <= 9 || type == NAL_CRA)
@@ -40,6 +45,15 @@ const NalIndexEntry* findSeekEntry(const NalIndex& index, int32_t n)
 {
     for (auto entry = index.rbegin(); entry != index.rend(); ++entry) {
         if (entry->unitCount <= n)
+            return &*entry;
+    }
+    return nullptr;
+}
+
+const NalIndexEntry* findPeriodEntry(const NalIndex& index, int32_t period)
+{
+    for (auto entry = index.rbegin(); entry != index.rend(); ++entry) {
+        if (entry->period <= period)
             return &*entry;
     }
     return nullptr;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/TComPicYuv.h"
+#include "dsp/DspContext.h"
+#include "view/collect/PictureToRgbRows.h"
 
 namespace {
 
@@ -79,7 +81,30 @@ void convertRow(const Pel* luma, const ChromaTerms& t, int width, int shift, uin
 struct Layout {
     int shift, width, height, sx, sy;
     bool grey;
+    RgbKernel kernel;
 };
+
+// Rows [y0, y1) through a row kernel, the rest of each row per pixel.
+void convertRowsWith(int (*kernel)(const RgbRow&), const TComPicYuv& yuv, const Layout& l, uint32_t* out,
+    int lineWords, int y0, int y1)
+{
+    const int mid = 128 << l.shift;
+    for (int y = y0; y < y1; ++y) {
+        RgbRow row;
+        row.luma = yuv.origin(COMPONENT_Y) + ptrdiff_t(y) * yuv.stride(COMPONENT_Y);
+        row.cb
+            = l.grey ? nullptr : yuv.origin(COMPONENT_Cb) + ptrdiff_t(y >> l.sy) * yuv.stride(COMPONENT_Cb);
+        row.cr
+            = l.grey ? nullptr : yuv.origin(COMPONENT_Cr) + ptrdiff_t(y >> l.sy) * yuv.stride(COMPONENT_Cr);
+        row.width = l.width;
+        row.sx = l.sx;
+        row.shift = l.shift;
+        row.out = out + size_t(y) * lineWords;
+        for (int x = kernel(row); x < l.width; ++x)
+            row.out[x] = toPixel(
+                row.luma[x], l.grey ? mid : row.cb[x >> l.sx], l.grey ? mid : row.cr[x >> l.sx], l.shift);
+    }
+}
 
 // Rows [y0, y1) of the picture.
 template <int kShift>
@@ -102,6 +127,10 @@ void convertRows(const TComPicYuv& yuv, const Layout& l, uint32_t* out, int line
 
 void convertBand(const TComPicYuv& yuv, const Layout& l, uint32_t* out, int lineWords, int y0, int y1)
 {
+#if defined(ZENTRAVE_RGB_AVX2)
+    if (l.kernel == RgbKernel::Avx2)
+        return convertRowsWith(convertRgbRowAvx2, yuv, l, out, lineWords, y0, y1);
+#endif
     if (l.shift == 0)
         convertRows<0>(yuv, l, out, lineWords, y0, y1);
     else if (l.shift == 2)
@@ -118,9 +147,22 @@ Rgb8 convertSampleToRgb(int y, int cb, int cr, int shift)
     return Rgb8 { uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel) };
 }
 
-void convertPictureToRgb(const TComPicYuv& yuv, int bitDepth, uint32_t* out, int lineWords, int threads)
+RgbKernel bestRgbKernel()
+{
+#if defined(ZENTRAVE_RGB_AVX2)
+    static const RgbKernel best = dspCpuLevel() >= DspLevel::Avx2 ? RgbKernel::Avx2 : RgbKernel::Plain;
+    return best;
+#else
+    return RgbKernel::Plain;
+#endif
+}
+
+void convertPictureToRgb(
+    const TComPicYuv& yuv, int bitDepth, uint32_t* out, int lineWords, int threads, RgbKernel kernel)
 {
     Layout l;
+    l.kernel = kernel == RgbKernel::Avx2 && bestRgbKernel() == RgbKernel::Avx2 ? RgbKernel::Avx2
+                                                                               : RgbKernel::Plain;
     l.shift = std::clamp(bitDepth, 8, 16) - 8;
     l.width = yuv.width(COMPONENT_Y);
     l.height = yuv.height(COMPONENT_Y);

@@ -14,7 +14,14 @@ struct Rgb8 {
 
 Rgb8 convertSampleToRgb(int y, int cb, int cr, int shift);
 
+// Plain: loops the compiler vectorises; Avx2: a hand-written row kernel.
+enum class RgbKernel { Plain, Avx2 };
+// Avx2 where the processor has it and ZENTRAVE_CPU allows it.
+RgbKernel bestRgbKernel();
+
 // Writes width x height pixels as 0xffRRGGBB rows of lineWords words each.
 // Bit depths outside 8..16 are clamped to that range. Bands of rows are
 // converted on up to threads threads (0: one per processor, at most 8).
-void convertPictureToRgb(const TComPicYuv& yuv, int bitDepth, uint32_t* out, int lineWords, int threads = 0);
+// A kernel the processor lacks falls back to Plain.
+void convertPictureToRgb(const TComPicYuv& yuv, int bitDepth, uint32_t* out, int lineWords, int threads = 0,
+    RgbKernel kernel = bestRgbKernel());

@@ -322,41 +322,47 @@ TEST(OverlayCollector, SubSampleVectorsGiveZeroLengthLinesAndKeepTheirText)
     EXPECT_GT(negativeSmall, 0) << "no sub-sample vector with a negative component in the stream";
 }
 
-// The row converter against the per-sample one on random pictures of every
+// The row converters against the per-sample one on random pictures of every
 // chroma format and bit depth, in one band and in three (rows split across
-// threads).
+// threads), with rows that are and are not whole kernel steps.
 TEST(PictureToRgb, WholePictureMatchesPerSampleConversion)
 {
     std::mt19937 random(7);
-    for (ChromaFormat format : { CHROMA_400, CHROMA_420, CHROMA_422, CHROMA_444 }) {
-        for (int bitDepth : { 8, 9, 10, 12 }) {
-            for (int threads : { 1, 3 }) {
-                TComPicYuv yuv;
-                ASSERT_TRUE(yuv.create(40, 200, format, 8, 8, 1, false));
-                std::uniform_int_distribution<int> sample(0, (1 << bitDepth) - 1);
-                for (int comp = 0; comp < yuv.validComponents(); ++comp)
-                    for (int y = 0; y < yuv.height(comp); ++y)
-                        for (int x = 0; x < yuv.width(comp); ++x)
-                            yuv.origin(comp)[y * yuv.stride(comp) + x] = Pel(sample(random));
-                std::vector<uint32_t> out(size_t(yuv.width(0)) * yuv.height(0));
-                convertPictureToRgb(yuv, bitDepth, out.data(), yuv.width(0), threads);
-                const int shift = bitDepth - 8;
-                const int mid = 128 << shift;
-                for (int y = 0; y < yuv.height(0); ++y) {
-                    for (int x = 0; x < yuv.width(0); ++x) {
-                        const bool grey = format == CHROMA_400;
-                        const int cx = grey ? 0 : x >> yuv.shiftX(1), cy = grey ? 0 : y >> yuv.shiftY(1);
-                        const Rgb8 c = convertSampleToRgb(yuv.origin(0)[y * yuv.stride(0) + x],
-                            grey ? mid : yuv.origin(1)[cy * yuv.stride(1) + cx],
-                            grey ? mid : yuv.origin(2)[cy * yuv.stride(2) + cx], shift);
-                        const uint32_t expected
-                            = 0xff000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-                        ASSERT_EQ(out[size_t(y) * yuv.width(0) + x], expected)
-                            << "format " << format << " depth " << bitDepth << " threads " << threads
-                            << " at " << x << "," << y;
+    if (bestRgbKernel() != RgbKernel::Avx2)
+        std::printf("no AVX2 on this processor: the plain kernel only\n");
+    for (RgbKernel kernel : { RgbKernel::Plain, RgbKernel::Avx2 })
+        for (int width : { 40, 48 })
+            for (ChromaFormat format : { CHROMA_400, CHROMA_420, CHROMA_422, CHROMA_444 }) {
+                for (int bitDepth : { 8, 9, 10, 12 }) {
+                    for (int threads : { 1, 3 }) {
+                        TComPicYuv yuv;
+                        ASSERT_TRUE(yuv.create(width, 200, format, 8, 8, 1, false));
+                        std::uniform_int_distribution<int> sample(0, (1 << bitDepth) - 1);
+                        for (int comp = 0; comp < yuv.validComponents(); ++comp)
+                            for (int y = 0; y < yuv.height(comp); ++y)
+                                for (int x = 0; x < yuv.width(comp); ++x)
+                                    yuv.origin(comp)[y * yuv.stride(comp) + x] = Pel(sample(random));
+                        std::vector<uint32_t> out(size_t(yuv.width(0)) * yuv.height(0));
+                        convertPictureToRgb(yuv, bitDepth, out.data(), yuv.width(0), threads, kernel);
+                        const int shift = bitDepth - 8;
+                        const int mid = 128 << shift;
+                        for (int y = 0; y < yuv.height(0); ++y) {
+                            for (int x = 0; x < yuv.width(0); ++x) {
+                                const bool grey = format == CHROMA_400;
+                                const int cx = grey ? 0 : x >> yuv.shiftX(1),
+                                          cy = grey ? 0 : y >> yuv.shiftY(1);
+                                const Rgb8 c = convertSampleToRgb(yuv.origin(0)[y * yuv.stride(0) + x],
+                                    grey ? mid : yuv.origin(1)[cy * yuv.stride(1) + cx],
+                                    grey ? mid : yuv.origin(2)[cy * yuv.stride(2) + cx], shift);
+                                const uint32_t expected
+                                    = 0xff000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+                                ASSERT_EQ(out[size_t(y) * yuv.width(0) + x], expected)
+                                    << "kernel " << int(kernel) << " width " << width << " format " << format
+                                    << " depth " << bitDepth << " threads " << threads << " at " << x << ","
+                                    << y;
+                            }
+                        }
                     }
                 }
             }
-        }
-    }
 }

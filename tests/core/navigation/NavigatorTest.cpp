@@ -9,6 +9,7 @@
 #include "BitstreamNavigator.h"
 #include "dec/AnnexBReader.h"
 #include "support/Corpus.h"
+#include "support/PictureMd5.h"
 
 namespace {
 
@@ -82,6 +83,38 @@ TEST(BitstreamNavigator, IndexesIdrPicturesAndSeeksBackToThem)
     // Going back re-decodes from the first IDR.
     for (int poc = 3; poc >= 0; poc--)
         expectShown(navigator, navigator.previous(), poc);
+}
+
+// POCs 0-4 in each of four periods: every picture is reached by its period
+// and POC, forwards, backwards and jumping, and is the one of that place in
+// output order (reference MD5s from another decoder).
+TEST(BitstreamNavigator, PicturesOfEveryPeriodByKey)
+{
+    const std::vector<std::string> md5s = readPictureMd5s(corpusPath("idr_periodic.md5"));
+    ASSERT_EQ(md5s.size(), 20u);
+    BitstreamNavigator navigator;
+    ASSERT_TRUE(navigator.open(corpusPath("idr_periodic.bin"), true));
+    EXPECT_EQ(navigator.nalIndex().back().period, 3);
+    std::vector<int> order;
+    for (int i = 0; i < 20; i++)
+        order.push_back(i);
+    for (int i = 19; i >= 0; i--)
+        order.push_back(i);
+    for (int i : { 7, 2, 19, 0, 13, 12, 4, 5, 18, 9 })
+        order.push_back(i);
+    for (int i : order) {
+        const PictureKey key { i / 5, i % 5 };
+        const TComPic* picture = navigator.goTo(key);
+        ASSERT_NE(picture, nullptr) << "picture " << i;
+        EXPECT_EQ(picture->poc(), key.poc);
+        EXPECT_TRUE(navigator.currentKey() == key) << "picture " << i;
+        EXPECT_EQ(pictureMd5(*picture), md5s[size_t(i)]) << "picture " << i;
+    }
+    // No such POC in a period, nor such a period: nothing changes.
+    EXPECT_EQ(navigator.goTo(PictureKey { 1, 5 }), nullptr);
+    EXPECT_EQ(navigator.goTo(PictureKey { 4, 0 }), nullptr);
+    EXPECT_TRUE(navigator.currentKey() == (PictureKey { 1, 4 }));
+    EXPECT_EQ(pictureMd5(*navigator.goTo(PictureKey { 2, 1 })), md5s[11]);
 }
 
 TEST(BitstreamNavigator, CraPicturesMakeNoEntries)

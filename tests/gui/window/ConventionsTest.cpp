@@ -90,7 +90,13 @@ protected:
         settle();
     }
 
-    int poc() const { return paintWidget && paintWidget->picture() ? paintWidget->picture()->poc() : -1; }
+    // The decoded picture's POC (one shown from the cache is decoded on request).
+    int poc()
+    {
+        window->requestDecodedPicture();
+        settle();
+        return paintWidget && paintWidget->picture() ? paintWidget->picture()->poc() : -1;
+    }
     QString statusText(const char* name) const
     {
         auto* label = window->statusBar()->findChild<QLabel*>(QLatin1String(name));

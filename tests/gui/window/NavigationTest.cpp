@@ -1,6 +1,8 @@
 #include "app/WidgetRefs.h"
 #include "app/Zentrave.h"
 #include "common/TComPic.h"
+#include "support/Corpus.h"
+#include "support/PictureMd5.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 
@@ -51,9 +53,12 @@ protected:
             ASSERT_TRUE(idle.wait(20000)) << "no result within 20 s";
     }
 
-    // The LCD, the view and the navigation agree on the picture shown.
+    // The LCD, the view and the navigation agree on the picture shown (one
+    // shown from the cache is decoded on request).
     void expectShowing(int poc)
     {
+        window->requestDecodedPicture();
+        settle();
         EXPECT_EQ(window->frameIndex(), poc);
         EXPECT_EQ(lcd()->intValue(), poc);
         ASSERT_NE(paintWidget->picture(), nullptr);
@@ -62,6 +67,49 @@ protected:
 
     std::unique_ptr<Zentrave> window;
 };
+
+// POCs 0-4 in each of four IDR periods: Next, Previous and the picture
+// table reach all twenty pictures in output order, the LCD showing the POC
+// and the view the picture of that place (reference MD5s from another
+// decoder), with and without the cache.
+TEST_F(NavigationTest, EveryPictureOfRepeatedPocRunsIsReachable)
+{
+    const std::vector<std::string> md5s
+        = readPictureMd5s(std::string(ZENTRAVE_STREAMS) + "/idr_periodic.md5");
+    ASSERT_EQ(md5s.size(), 20u);
+    for (size_t budget : { size_t(256) << 20, size_t(0) }) {
+        window->setCacheBudget(budget);
+        open(corpusPath("idr_periodic.bin"));
+        ASSERT_EQ(window->pictureOrder().size(), 20);
+        auto expectAt = [&](int index, const char* how) {
+            window->requestDecodedPicture();
+            settle();
+            EXPECT_EQ(window->shownIndex(), index) << how;
+            EXPECT_EQ(window->frameIndex(), index % 5) << how << " " << index;
+            EXPECT_EQ(lcd()->intValue(), index % 5) << how << " " << index;
+            ASSERT_NE(paintWidget->picture(), nullptr) << how << " " << index;
+            EXPECT_EQ(pictureMd5(*paintWidget->picture()), md5s[size_t(index)]) << how << " " << index;
+        };
+        expectAt(0, "open");
+        for (int i = 1; i < 20; i++) {
+            clickNext();
+            expectAt(i, "next");
+        }
+        clickNext();
+        expectAt(19, "next past the end");
+        for (int i = 18; i >= 0; i--) {
+            clickPrev();
+            expectAt(i, "previous");
+        }
+        for (int decode : { 19, 5, 12, 0, 9, 10, 3 }) {
+            ASSERT_TRUE(window->goToDecodeIndex(decode));
+            settle();
+            ASSERT_NE(window->shownEntry(), nullptr);
+            EXPECT_EQ(window->shownEntry()->decodeIndex, decode);
+            expectAt(window->pictureOrder().indexOfDecode(decode), "table");
+        }
+    }
+}
 
 TEST_F(NavigationTest, OpenShowsPictureZeroAndParameterSetTables)
 {
@@ -104,9 +152,10 @@ TEST_F(NavigationTest, ViewLetsGoOfDestroyedPictures)
     for (int i = 0; i < 4; i++)
         clickNext();
     expectShowing(4);
-    // There is no POC 5: the search runs through the next IDR pictures, which
-    // destroy every picture, the one on display included.
-    clickNext();
+    // There is no POC 5 in the first period: the search runs into the next
+    // IDR picture, which destroys every picture, the one on display included.
+    window->goToFrame(5);
+    settle();
     EXPECT_EQ(window->frameIndex(), 4);
     EXPECT_EQ(paintWidget->picture(), nullptr);
     clickPrev();

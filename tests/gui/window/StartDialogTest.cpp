@@ -21,14 +21,14 @@ TEST(StartDialog, NoticeFormAndWindowFlags)
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
-    for (Qt::WindowType absent : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
-                                  Qt::WindowContextHelpButtonHint, Qt::WindowStaysOnTopHint})
+    for (Qt::WindowType absent : { Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+             Qt::WindowContextHelpButtonHint, Qt::WindowStaysOnTopHint })
         EXPECT_FALSE(flags.testFlag(absent)) << std::hex << absent;
 
     const struct {
         const char* name;
         QRect geometry;
-    } labels[] = {{"label", {10, 20, 681, 171}}, {"label_2", {0, 190, 691, 161}}};
+    } labels[] = { { "label", { 10, 20, 681, 171 } }, { "label_2", { 0, 190, 691, 161 } } };
     for (const auto& expected : labels) {
         auto* label = dialog.findChild<QLabel*>(expected.name);
         ASSERT_NE(label, nullptr) << expected.name;
@@ -40,7 +40,7 @@ TEST(StartDialog, NoticeFormAndWindowFlags)
     // The second notice is the Korean one: it has Hangul syllables.
     const QString korean = dialog.findChild<QLabel*>("label_2")->text();
     EXPECT_TRUE(std::any_of(korean.begin(), korean.end(),
-                            [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; }));
+        [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; }));
 
     auto* ok = dialog.findChild<QPushButton*>("pushButtonOK");
     ASSERT_NE(ok, nullptr);

@@ -1,6 +1,6 @@
+#include "tables/TableWidget.h"
 #include "common/SyntaxRecord.h"
 #include "tables/RecordFill.h"
-#include "tables/TableWidget.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -94,7 +94,7 @@ TEST(TableWidget, RowsOutsideThePoolAreIgnored)
     TableWidget table;
     table.reserveRows(2);
     table.setNameText(0, QStringLiteral("kept"));
-    for (int row : {-1, 2, 1000}) {
+    for (int row : { -1, 2, 1000 }) {
         table.setNameText(row, QStringLiteral("stray"));
         table.setValueText(row, QStringLiteral("stray"));
     }
@@ -133,13 +133,13 @@ TEST(RecordFill, ValuesShowAsSignedDecimalAndMarkersAsEmpty)
         uint32_t value;
         const char* shown;
     } cases[] = {
-        {0xFFFFFFFFu, ""},
-        {0u, "0"},
-        {1u, "1"},
-        {static_cast<uint32_t>(-2), "-2"},
-        {static_cast<uint32_t>(-26), "-26"},
-        {0x7FFFFFFFu, "2147483647"},
-        {0x80000000u, "-2147483648"},
+        { 0xFFFFFFFFu, "" },
+        { 0u, "0" },
+        { 1u, "1" },
+        { static_cast<uint32_t>(-2), "-2" },
+        { static_cast<uint32_t>(-26), "-26" },
+        { 0x7FFFFFFFu, "2147483647" },
+        { 0x80000000u, "-2147483648" },
     };
     SyntaxRecord record;
     for (const auto& c : cases)

@@ -16,17 +16,19 @@
 #include "navigation/DecodeAhead.h"
 #include "navigation/PictureCache.h"
 #include "support/Corpus.h"
-#include "support/WindowWait.h"
 #include "support/PictureMd5.h"
+#include "support/WindowWait.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 #include "view/collect/PictureToRgb.h"
 
 #include <QLCDNumber>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,7 @@ std::shared_ptr<const CachedPicture> madeUp(int32_t poc)
 {
     auto picture = std::make_shared<CachedPicture>();
     picture->poc = poc;
+    picture->index = poc;
     picture->rgb = QImage(100, 100, QImage::Format_RGB32);
     return picture;
 }
@@ -56,20 +59,13 @@ TEST(PictureCache, KeepsWithinBudgetEvictingTheLeastRecentlyShown)
         std::vector<int32_t> order; // afterwards, first evicted first
     };
     const Op ops[] = {
-        { 'i', 0, true, { 0 } },
-        { 'i', 1, true, { 0, 1 } },
-        { 'i', 2, true, { 0, 1, 2 } },
-        { 's', 0, true, { 1, 2, 0 } },
-        { 'i', 3, true, { 2, 0, 3 } }, // 1 was shown least recently
-        { 's', 9, false, { 2, 0, 3 } },
-        { 'a', 4, true, { 0, 3, 4 } },
-        { 'a', 5, true, { 3, 4, 5 } },
+        { 'i', 0, true, { 0 } }, { 'i', 1, true, { 0, 1 } }, { 'i', 2, true, { 0, 1, 2 } },
+        { 's', 0, true, { 1, 2, 0 } }, { 'i', 3, true, { 2, 0, 3 } }, // 1 was shown least recently
+        { 's', 9, false, { 2, 0, 3 } }, { 'a', 4, true, { 0, 3, 4 } }, { 'a', 5, true, { 3, 4, 5 } },
         // Only pictures decoded ahead are left after the shown one (3): no room.
-        { 's', 3, true, { 4, 5, 3 } },
-        { 'a', 6, false, { 4, 5, 3 } },
+        { 's', 3, true, { 4, 5, 3 } }, { 'a', 6, false, { 4, 5, 3 } },
         { 'i', 3, true, { 4, 5, 3 } }, // the same POC replaces, evicts nothing
-        { 's', 4, true, { 5, 3, 4 } },
-        { 's', 5, true, { 3, 4, 5 } },
+        { 's', 4, true, { 5, 3, 4 } }, { 's', 5, true, { 3, 4, 5 } },
         { 'a', 6, false, { 3, 4, 5 } }, // nor the picture on screen
     };
     for (size_t i = 0; i < sizeof ops / sizeof ops[0]; i++) {
@@ -187,7 +183,7 @@ protected:
     std::unique_ptr<Zentrave> window;
 };
 
-TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndTheDecodedPictureFollows)
+TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndDecodeOnlyOnRequest)
 {
     const std::string path = corpus("open_gop.bin");
     const auto expected = expectedImages(path, 23);
@@ -198,15 +194,27 @@ TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndTheDecodedPictureFollows
     for (int32_t poc = 0; poc < 24; poc++)
         EXPECT_TRUE(window->pictureCache()->contains(poc)) << poc;
 
+    QSignalSpy results(window.get(), &Zentrave::navigationResultTaken);
     for (int32_t poc = 1; poc <= 3; poc++) {
         clickNext();
-        // Shown by the click itself, before any result of the worker.
+        // Shown by the click itself; the worker decodes nothing.
         EXPECT_EQ(window->frameIndex(), poc);
         EXPECT_EQ(lcd(), poc);
         EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(poc));
         EXPECT_EQ(paintWidget->picture(), nullptr);
+        EXPECT_FALSE(window->isBusy());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(results.count(), poc - 1);
+        // A click on the view asks for the decoded picture and is answered
+        // once it came.
+        const QPoint centre = paintWidget->rect().center();
+        QMouseEvent move(QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(paintWidget, &move);
+        QTest::mouseClick(paintWidget, Qt::LeftButton, Qt::NoModifier, centre);
         settle();
+        EXPECT_EQ(results.count(), poc);
         ASSERT_NE(paintWidget->picture(), nullptr);
+        EXPECT_FALSE(paintWidget->selection().cuSizeText.empty());
         EXPECT_EQ(paintWidget->picture()->poc(), poc);
         EXPECT_EQ(pictureMd5(*paintWidget->picture()), md5s[size_t(poc)]);
         EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(poc));
@@ -217,6 +225,7 @@ TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndTheDecodedPictureFollows
     EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(2));
     ASSERT_TRUE(window->goToPicture(20));
     EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(20));
+    window->requestDecodedPicture();
     settle();
     ASSERT_NE(paintWidget->picture(), nullptr);
     EXPECT_EQ(paintWidget->picture()->poc(), 20);
@@ -237,6 +246,7 @@ TEST_F(DecodeAheadTest, EvictedPictureDecodesAgainToTheSameMd5)
     std::map<int32_t, std::string> shown;
     for (int32_t poc = 1; poc <= 10; poc++) {
         clickNext();
+        window->requestDecodedPicture();
         settle();
         settleAhead();
         ASSERT_EQ(window->frameIndex(), poc);
@@ -292,6 +302,7 @@ TEST_F(DecodeAheadTest, OpeningAnotherFileDuringDecodeAheadKeepsOnlyTheNewFile)
     }
     EXPECT_EQ(pocs.size(), 6u);
     clickNext();
+    window->requestDecodedPicture();
     settle();
     EXPECT_EQ(window->frameIndex(), 1);
     EXPECT_EQ(paintWidget->image().width(), width);
@@ -360,6 +371,8 @@ TEST_F(DecodeAheadTest, SteppingFastShowsPictureNumberAndTablesOfOnePoc)
     EXPECT_LE(last, 16);
     EXPECT_GE(shownCount, 1);
     EXPECT_LE(results.count(), 16);
+    window->requestDecodedPicture();
+    settle();
     ASSERT_NE(paintWidget->picture(), nullptr);
     EXPECT_EQ(paintWidget->picture()->poc(), last);
     EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(last));

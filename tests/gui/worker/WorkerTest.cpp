@@ -40,7 +40,7 @@ protected:
     {
         NavigationRequest request;
         request.kind = kind;
-        request.target = target;
+        request.key.poc = target;
         window->navigationWorker()->post(request);
     }
 
