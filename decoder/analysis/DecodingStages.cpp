@@ -4,23 +4,6 @@
 
 #include "common/TComPic.h"
 
-namespace {
-
-int bitDepthOf(const TComPic& picture, int comp) { return picture.sps().bitDepths[comp == 0 ? 0 : 1]; }
-
-// mid + gain * value, clipped to the component's range.
-void offsetToMidGrey(StagePlanes& planes, const TComPic& picture, int gain)
-{
-    for (int comp = 0; comp < planes.components; comp++) {
-        const int maxValue = (1 << bitDepthOf(picture, comp)) - 1;
-        const int mid = 1 << (bitDepthOf(picture, comp) - 1);
-        for (Pel& sample : planes.plane[comp])
-            sample = Pel(std::clamp(mid + gain * int(sample), 0, maxValue));
-    }
-}
-
-} // namespace
-
 const char* stageName(DecodingStage stage)
 {
     static const char* const names[]
@@ -50,28 +33,26 @@ StagePlanes stageSamples(DecodingStage stage, const PictureAnalysis& record, con
     return planes;
 }
 
-StagePlanes stageForDisplay(
-    DecodingStage stage, const PictureAnalysis& record, const TComPic& picture, int gain)
+StagePlanes subtractStages(const StagePlanes& a, const StagePlanes& b)
 {
-    StagePlanes planes = stageSamples(stage, record, picture);
-    if (stage == DecodingStage::Residual)
-        offsetToMidGrey(planes, picture, gain);
-    return planes;
+    StagePlanes difference = a;
+    if (a.components != b.components)
+        return StagePlanes();
+    for (int comp = 0; comp < a.components; comp++) {
+        if (a.plane[comp].size() != b.plane[comp].size())
+            return StagePlanes();
+        for (size_t i = 0; i < a.plane[comp].size(); i++)
+            difference.plane[comp][i] = Pel(int(a.plane[comp][i]) - int(b.plane[comp][i]));
+    }
+    return difference;
 }
 
-StagePlanes stageDifference(
-    DecodingStage a, DecodingStage b, const PictureAnalysis& record, const TComPic& picture, int gain)
+void offsetToMidGrey(StagePlanes& planes, const int bitDepths[2], int gain)
 {
-    StagePlanes first = stageSamples(a, record, picture);
-    const StagePlanes second = stageSamples(b, record, picture);
-    if (first.empty() || second.empty() || first.components != second.components)
-        return StagePlanes();
-    for (int comp = 0; comp < first.components; comp++) {
-        if (first.plane[comp].size() != second.plane[comp].size())
-            return StagePlanes();
-        for (size_t i = 0; i < first.plane[comp].size(); i++)
-            first.plane[comp][i] = Pel(int(first.plane[comp][i]) - int(second.plane[comp][i]));
+    for (int comp = 0; comp < planes.components; comp++) {
+        const int depth = bitDepths[comp == 0 ? 0 : 1];
+        const int maxValue = (1 << depth) - 1;
+        for (Pel& sample : planes.plane[comp])
+            sample = Pel(std::clamp((1 << (depth - 1)) + gain * int(sample), 0, maxValue));
     }
-    offsetToMidGrey(first, picture, gain);
-    return first;
 }

@@ -17,11 +17,9 @@ const char* stageName(DecodingStage stage);
 // record holds no stages. Final is the picture's reconstruction.
 StagePlanes stageSamples(DecodingStage stage, const PictureAnalysis& record, const TComPic& picture);
 
-// Samples to show: a signed stage (the residual) becomes mid-grey plus gain
-// times it, clipped to the bit depths; the others are copied.
-StagePlanes stageForDisplay(
-    DecodingStage stage, const PictureAnalysis& record, const TComPic& picture, int gain);
+// a - b per sample (signed); empty when their planes differ in shape.
+StagePlanes subtractStages(const StagePlanes& a, const StagePlanes& b);
 
-// Mid-grey plus gain times (a - b), clipped; empty when a stage is missing.
-StagePlanes stageDifference(
-    DecodingStage a, DecodingStage b, const PictureAnalysis& record, const TComPic& picture, int gain);
+// For showing signed samples (a residual, a difference): mid-grey plus gain
+// times the sample, clipped to the bit depth (luma, chroma).
+void offsetToMidGrey(StagePlanes& planes, const int bitDepths[2], int gain);

@@ -127,12 +127,14 @@ TEST(DecodingStages, WithoutLoopFiltersTheStagesAfterReconstructionAreEqual)
             EXPECT_TRUE(samePlanes(before, after));
             EXPECT_TRUE(samePlanes(after, final));
             // Their difference shows flat mid-grey; the residual is not.
-            const StagePlanes difference
-                = stageDifference(DecodingStage::Final, DecodingStage::BeforeDeblocking, record, picture, 16);
+            const int depths[2] = { 8, 8 };
+            StagePlanes difference = subtractStages(final, before);
+            offsetToMidGrey(difference, depths, 16);
             ASSERT_EQ(difference.components, 3);
             EXPECT_TRUE(std::all_of(difference.plane[0].begin(), difference.plane[0].end(),
                 [](Pel sample) { return sample == 128; }));
-            const StagePlanes residual = stageForDisplay(DecodingStage::Residual, record, picture, 4);
+            StagePlanes residual = stageSamples(DecodingStage::Residual, record, picture);
+            offsetToMidGrey(residual, depths, 4);
             for (size_t i = 0; i < residual.plane[0].size(); i++) {
                 const int raw = record.residual().plane[0][i];
                 EXPECT_EQ(residual.plane[0][i], std::clamp(128 + 4 * raw, 0, 255));
