@@ -34,7 +34,7 @@ const uint32_t kCategory[]
 constexpr int kCategoryCount = int(sizeof kCategory / sizeof kCategory[0]);
 
 // Lowest value of a log scale.
-constexpr double kLogFloor = 1e-3;
+constexpr double kLogFloor = 1e-5;
 
 // Position 0..1 of a value on a legend's scale.
 double scalePosition(const HeatLegend& legend, double v)
@@ -300,7 +300,7 @@ std::string valueText(const HeatMap& map, int x, int y)
         std::snprintf(text, sizeof text, "|error| %d", int(v));
         break;
     case HeatMapKind::Bits:
-        std::snprintf(text, sizeof text, "%.3f bits/pixel", double(v));
+        std::snprintf(text, sizeof text, "%.3g bits/pixel", double(v));
         break;
     default:
         std::snprintf(text, sizeof text, "%s (%d, %d) %.2f samples", list, map.hor[i], map.ver[i], double(v));
