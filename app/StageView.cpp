@@ -72,6 +72,9 @@ StageView::StageView(Zentrave* window)
     for (int s = 0; s < int(DecodingStage::Count); s++)
         m_stageBox->addItem(tr(stageName(DecodingStage(s))));
     row->addWidget(m_stageBox, 1);
+    // The row takes the panel's width as it is, never widens it.
+    m_stageBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_stageBox->setMinimumContentsLength(4);
     m_differenceBox = new QCheckBox(tr("minus"), m_box);
     m_differenceBox->setObjectName(QStringLiteral("checkBoxStageDifference"));
     row->addWidget(m_differenceBox);
@@ -80,6 +83,8 @@ StageView::StageView(Zentrave* window)
     for (int s = 0; s < int(DecodingStage::Count); s++)
         m_minusBox->addItem(tr(stageName(DecodingStage(s))));
     m_minusBox->setCurrentIndex(int(DecodingStage::BeforeDeblocking));
+    m_minusBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_minusBox->setMinimumContentsLength(4);
     row->addWidget(m_minusBox, 1);
     m_gainBox = new QSpinBox(m_box);
     m_gainBox->setObjectName(QStringLiteral("spinBoxStageGain"));
