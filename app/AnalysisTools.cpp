@@ -22,6 +22,7 @@
 #include "StreamDecoder.h"
 #include "app/CompareDialog.h"
 #include "app/PsnrChart.h"
+#include "app/StageView.h"
 #include "app/WidgetRefs.h"
 #include "app/Zentrave.h"
 #include "common/TComPic.h"
@@ -51,6 +52,13 @@ AnalysisTools::AnalysisTools(Zentrave* window)
     m_metrics->hide();
 
     m_ranges = new StatsRanges(this);
+    m_stages = new StageView(window);
+    connect(m_stages, &StageView::analysisReady, this, [this] {
+        if (heatMapShown() && m_kind == HeatMapKind::Bits) {
+            rebuildHeatMap();
+            paintWidget->repaint();
+        }
+    });
     connect(window, &Zentrave::pictureShown, this, &AnalysisTools::pictureShown);
     connect(window, &Zentrave::fileClosed, this, [this] {
         m_ranges->setStream(std::string());
@@ -184,8 +192,10 @@ void AnalysisTools::showHeatMap(bool on)
         paintWidget->setDisplayMode(MainPaintWidget::HeatMapMode);
         m_heatDock->show();
         capture();
+        m_stages->setBitsWanted(m_kind == HeatMapKind::Bits);
         rebuildHeatMap();
     } else {
+        m_stages->setBitsWanted(false);
         m_heatDock->hide();
         m_heatValue->clear();
         if (paintWidget->displayMode() == MainPaintWidget::HeatMapMode) {
@@ -208,6 +218,7 @@ void AnalysisTools::setHeatMapKind(HeatMapKind kind)
 {
     m_kind = kind;
     m_kindBox->setCurrentIndex(int(kind));
+    m_stages->setBitsWanted(heatMapShown() && kind == HeatMapKind::Bits);
     rebuildHeatMap();
     if (paintWidget)
         paintWidget->repaint();
@@ -281,6 +292,17 @@ void AnalysisTools::rebuildHeatMap()
             return;
         }
         m_layer.setMap(differenceMap(m_decoded, source));
+    } else if (m_kind == HeatMapKind::Bits) {
+        // Counted by a decode of the shown picture of its own.
+        const AnalysedPicture* record = m_stages->analysed();
+        if (!record || !record->found) {
+            m_layer.clear();
+            HeatLegend none;
+            none.title = tr("Counting the bits of POC %1...").arg(m_poc).toStdString();
+            m_legend->setLegend(none);
+            return;
+        }
+        m_layer.setMap(buildHeatMap(m_kind, record->blocks, m_sizeWidth, m_sizeHeight));
     } else {
         m_layer.setMap(buildHeatMap(m_kind, m_blocks, m_sizeWidth, m_sizeHeight));
     }
@@ -330,8 +352,18 @@ bool AnalysisTools::exportData(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const std::string csv = blocksCsv(m_blocks);
+    const std::string csv = blocksCsv(blocksWithBits());
     return file.write(csv.data(), qint64(csv.size())) == qint64(csv.size());
+}
+
+std::vector<BlockRow> AnalysisTools::blocksWithBits()
+{
+    const AnalysedPicture* record = m_stages->analysed();
+    if (record && record->found)
+        return record->blocks;
+    std::ifstream in(QFile::encodeName(m_window->streamPath()).toStdString(), std::ios::binary);
+    AnalysedPicture counted = analysePicture(in, m_poc, false);
+    return counted.found ? counted.blocks : m_blocks;
 }
 
 void AnalysisTools::exportPictureDialog()

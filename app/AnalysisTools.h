@@ -4,7 +4,8 @@
 // the pointer in the status bar); File > Compare with source... (a
 // background decode of the whole stream against the source, the PSNR chart
 // in the Comparison dock, PSNR/SSIM of the shown picture in the status bar,
-// the difference heat map); File > Export picture and Export data.
+// the difference heat map); File > Export picture and Export data; the
+// "Decoding stage" box (app/StageView), whose record the Bits map reads.
 
 #include <QObject>
 #include <QString>
@@ -28,6 +29,7 @@ class QLabel;
 class QRadioButton;
 class QSlider;
 class StatsDialog;
+class StageView;
 class StatsRanges;
 class Zentrave;
 struct FrameStatistics;
@@ -72,6 +74,8 @@ public:
     // The statistics dialog's Range box (stats/StatsRanges).
     void attachStatsDialog(StatsDialog* dialog, FrameStatistics* shown);
     StatsRanges* statsRanges() const { return m_ranges; }
+    // The "Decoding stage" box; also decodes the shown picture's bits for the Bits map.
+    StageView* stageView() const { return m_stages; }
 
 signals:
     void comparisonFinished();
@@ -92,6 +96,9 @@ private:
     void openCompareDialog();
     void exportPictureDialog();
     void exportDataDialog();
+    // The shown picture's blocks with their bits: the stage view's record, or
+    // a decode of the picture now.
+    std::vector<BlockRow> blocksWithBits();
 
     Zentrave* m_window;
     HeatMapKind m_kind = HeatMapKind::Qp;
@@ -125,4 +132,5 @@ private:
     SourceFormat m_sourceFormat;
     std::unique_ptr<SourceReader> m_source; // the difference map's reader
     StatsRanges* m_ranges = nullptr;
+    StageView* m_stages = nullptr;
 };

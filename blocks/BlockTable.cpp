@@ -1,7 +1,9 @@
 #include "blocks/BlockTable.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "analysis/PictureAnalysis.h"
 #include "common/CodingTables.h"
 #include "common/TComDataCU.h"
 #include "common/TComDataCUPartition.h"
@@ -173,6 +175,18 @@ std::vector<BlockRow> listBlocks(const TComPic& picture)
 {
     std::vector<BlockRow> rows;
     Walker(picture, rows).run();
+    // The bits, when the picture's record is its own (records are reused).
+    const PictureAnalysis* record = picture.analysis();
+    if (record && record->picture() == &picture && record->poc() == picture.poc() && record->options().bits) {
+        for (BlockRow& row : rows) {
+            if (row.kind != BlockKind::Cu)
+                continue;
+            if (const CuBits* cu = record->cuAt(row.x, row.y)) {
+                row.bitsPrediction = cu->prediction;
+                row.bitsResidual = cu->residual;
+            }
+        }
+    }
     return rows;
 }
 
@@ -199,7 +213,7 @@ const std::vector<std::string>& blockColumns()
 {
     static const std::vector<std::string> columns { "kind", "ctu", "x", "y", "width", "height", "depth",
         "pred", "part", "qp", "bypass", "intra_luma", "intra_chroma", "inter", "ref_l0", "mv_l0_x", "mv_l0_y",
-        "ref_l1", "mv_l1_x", "mv_l1_y", "cbf_y", "cbf_cb", "cbf_cr" };
+        "ref_l1", "mv_l1_x", "mv_l1_y", "cbf_y", "cbf_cb", "cbf_cr", "bits", "bits_pred", "bits_resid" };
     return columns;
 }
 
@@ -227,6 +241,12 @@ std::vector<std::string> blockFields(const BlockRow& r)
     }
     for (int c = 0; c < 3; c++)
         number(r.cbf[c], r.cbf[c] >= 0);
+    for (double bits : { r.bits(), r.bitsPrediction, r.bitsResidual }) {
+        char text[32] = "";
+        if (r.hasBits())
+            std::snprintf(text, sizeof text, "%.2f", bits);
+        f.push_back(text);
+    }
     return f;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The coding units, prediction units and transform units of a decoded
 // picture as flat rows: position and size in luma samples, modes, QP and
-// motion. Read from the CTU arrays of a picture decoded with syntax capture
-// on (the display motion and the parsed prediction mode). One CU row, then
+// motion, and the bits of CUs. Read from the CTU arrays of a picture decoded
+// with syntax capture on (the display motion and the parsed prediction mode)
+// and, for the bits, with an AnalysisCapture that recorded it. One CU row, then
 // its PU rows, then its TU rows, CUs in CTU and z-scan order.
 
 #include <cstdint>
@@ -30,6 +31,11 @@ struct BlockRow {
     int refIdx[2] = { -1, -1 }; // inter PUs; -1 for a list not used
     int mvHor[2] = {}, mvVer[2] = {}; // quarter samples
     int cbf[3] = { -1, -1, -1 }; // TUs: coded block flags of Y, Cb, Cr (-1 without chroma)
+    // CUs of a picture whose bits were counted: prediction data and residual
+    // (negative: not counted).
+    double bitsPrediction = -1, bitsResidual = -1;
+    bool hasBits() const { return bitsPrediction >= 0; }
+    double bits() const { return bitsPrediction + bitsResidual; }
 };
 
 std::vector<BlockRow> listBlocks(const TComPic& picture);

@@ -1,6 +1,7 @@
 // zentrave-cli cus FILE --picture POC [--json|--csv]: the CU, PU and TU rows
 // of the first output picture with that POC (blocks/BlockTable): position and
-// size, prediction and partition, QP, intra modes, motion, coded block flags.
+// size, prediction and partition, QP, intra modes, motion, coded block flags,
+// and the bits of each CU (prediction data, residual), counted for that POC.
 
 #include <cstdio>
 #include <string>
@@ -13,6 +14,7 @@
 #include "InputFile.h"
 #include "ResultStream.h"
 #include "StreamDecoder.h"
+#include "analysis/AnalysisCapture.h"
 #include "blocks/BlockTable.h"
 
 namespace {
@@ -28,7 +30,8 @@ json rowJson(const std::vector<std::string>& names, const std::vector<std::strin
         if (f.empty())
             continue;
         const bool numeric = f.find_first_not_of("-0123456789") == std::string::npos;
-        row[names[i]] = numeric ? json(std::stoi(f)) : json(f);
+        const bool decimal = !numeric && f.find_first_not_of("-0123456789.") == std::string::npos;
+        row[names[i]] = numeric ? json(std::stoi(f)) : decimal ? json(std::stod(f)) : json(f);
     }
     return row;
 }
@@ -70,6 +73,9 @@ int runCus(const CusOptions& options)
     std::vector<BlockRow> rows;
     StreamDecoder decoder;
     decoder.driver().decoder.setSyntaxCapture(true); // the display motion and parsed modes
+    AnalysisCapture bits;
+    bits.captureOnly(options.poc);
+    decoder.driver().decoder.setAnalysisCapture(&bits);
     decoder.onPictureOutput = [&](TComPic& picture) {
         if (found || picture.poc() != options.poc)
             return;

@@ -192,7 +192,8 @@ void addCus(CommandSet& commands)
 {
     auto options = std::make_shared<CusOptions>();
     CLI::App* command = commands.add(
-        "cus", "CU, PU and TU rows of one picture: position, size, modes, QP, motion, coded block flags",
+        "cus",
+        "CU, PU and TU rows of one picture: position, size, modes, QP, motion, coded block flags, bits",
         [options] { return runCus(*options); }, true);
     addInputOption(command, options->input);
     command->add_option("--picture", options->poc, "POC of the picture (the first output picture with it)")

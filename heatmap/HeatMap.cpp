@@ -13,16 +13,17 @@ namespace {
 constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
 
 const HeatMapKindInfo kInfo[] = {
-    { "QP", "QP", false, false },
-    { "Motion magnitude L0", "samples", false, false },
-    { "Motion magnitude L1", "samples", false, false },
-    { "Motion direction L0", "samples", false, true },
-    { "Motion direction L1", "samples", false, true },
-    { "Reference index L0", "", true, false },
-    { "Reference index L1", "", true, false },
-    { "Prediction mode", "", true, false },
-    { "Partition", "", true, false },
-    { "Difference from source", "sample values", false, false },
+    { "QP", "QP", false, false, false },
+    { "Motion magnitude L0", "samples", false, false, false },
+    { "Motion magnitude L1", "samples", false, false, false },
+    { "Motion direction L0", "samples", false, true, false },
+    { "Motion direction L1", "samples", false, true, false },
+    { "Reference index L0", "", true, false, false },
+    { "Reference index L1", "", true, false, false },
+    { "Prediction mode", "", true, false, false },
+    { "Partition", "", true, false, false },
+    { "Bits", "bits/pixel (log scale)", false, false, true },
+    { "Difference from source", "sample values", false, false, false },
 };
 static_assert(sizeof kInfo / sizeof kInfo[0] == size_t(HeatMapKind::Count), "one row per kind");
 
@@ -31,6 +32,20 @@ const uint32_t kCategory[]
     = { 0xffe6194b, 0xff3cb44b, 0xffffe119, 0xff4363d8, 0xfff58231, 0xff911eb4, 0xff46f0f0, 0xfff032e6,
           0xffbcf60c, 0xfffabebe, 0xff008080, 0xffe6beff, 0xff9a6324, 0xfffffac8, 0xff800000, 0xffaaffc3 };
 constexpr int kCategoryCount = int(sizeof kCategory / sizeof kCategory[0]);
+
+// Lowest value of a log scale.
+constexpr double kLogFloor = 1e-5;
+
+// Position 0..1 of a value on a legend's scale.
+double scalePosition(const HeatLegend& legend, double v)
+{
+    if (legend.logScale) {
+        const double low = std::log(legend.low), span = std::log(legend.high) - low;
+        return span > 0 ? (std::log(std::max(v, legend.low)) - low) / span : 0.5;
+    }
+    const double span = legend.high - legend.low;
+    return span > 0 ? (v - legend.low) / span : 0.5;
+}
 
 // Prediction mode categories: 0 intra, 1 inter, 2 skip.
 const char* const kPredictionNames[] = { "INTRA", "INTER", "SKIP" };
@@ -105,6 +120,10 @@ HeatMap buildHeatMap(HeatMapKind kind, const std::vector<BlockRow>& blocks, int 
         case HeatMapKind::Partition:
             value = float(b.partMode);
             break;
+        case HeatMapKind::Bits:
+            if (b.hasBits() && b.width > 0 && b.height > 0)
+                value = float(b.bits() / (double(b.width) * double(b.height)));
+            break;
         case HeatMapKind::RefIdxL0:
         case HeatMapKind::RefIdxL1:
             if (b.predMode == 0 && b.refIdx[list] >= 0)
@@ -163,6 +182,12 @@ HeatLegend legendOf(const HeatMap& map)
     legend.wheel = info.wheel;
     legend.low = map.minimum;
     legend.high = map.maximum;
+    legend.logScale = info.logScale;
+    if (info.logScale) {
+        // Every CU takes some bits; the floor keeps the scale finite.
+        legend.low = std::max(legend.low, kLogFloor);
+        legend.high = std::max(legend.high, legend.low);
+    }
     if (isMotion(map.kind) || map.kind == HeatMapKind::Difference)
         legend.low = 0; // lengths and errors start at zero
     if (map.kind == HeatMapKind::PredictionMode) {
@@ -231,15 +256,12 @@ uint32_t cellColour(const HeatMap& map, size_t cell)
     }
     if (info.categorical)
         return kCategory[std::clamp(int(v), 0, kCategoryCount - 1)];
-    const HeatLegend legend = legendOf(map);
-    const double span = legend.high - legend.low;
-    return rampColour(span > 0 ? (v - legend.low) / span : 0.5);
+    return rampColour(scalePosition(legendOf(map), v));
 }
 
 void renderHeatMap(const HeatMap& map, uint32_t* pixels, int stride)
 {
     const HeatLegend legend = legendOf(map);
-    const double span = legend.high - legend.low;
     const HeatMapKindInfo& info = kindInfo(map.kind);
     for (int y = 0; y < map.rows; y++) {
         uint32_t* row = pixels + size_t(y) * stride;
@@ -249,7 +271,7 @@ void renderHeatMap(const HeatMap& map, uint32_t* pixels, int stride)
             if (info.wheel || info.categorical || std::isnan(v))
                 row[x] = cellColour(map, i);
             else
-                row[x] = rampColour(span > 0 ? (v - legend.low) / span : 0.5);
+                row[x] = rampColour(scalePosition(legend, v));
         }
     }
 }
@@ -276,6 +298,9 @@ std::string valueText(const HeatMap& map, int x, int y)
         break;
     case HeatMapKind::Difference:
         std::snprintf(text, sizeof text, "|error| %d", int(v));
+        break;
+    case HeatMapKind::Bits:
+        std::snprintf(text, sizeof text, "%.3g bits/pixel", double(v));
         break;
     default:
         std::snprintf(text, sizeof text, "%s (%d, %d) %.2f samples", list, map.hor[i], map.ver[i], double(v));

@@ -1,13 +1,12 @@
 #pragma once
 // Per-position values of a decoded picture drawn as colours over it: QP,
 // motion vector magnitude and direction, reference index (per list),
-// prediction mode and partition from the block table, and the absolute
-// error against the source. Values sit on a grid of cells (4x4 luma samples
+// prediction mode and partition, bits per sample of each CU (log scale) from
+// the block table, and the absolute error against the source. Values sit on a grid of cells (4x4 luma samples
 // for the block maps, single samples for the error); a cell without a value
 // (an intra block in a motion map) is NaN and stays transparent.
 //
-// A new map (bits per CU, once the entropy decoder counts them) is a new
-// kind, a row in kindInfo() and a case in buildHeatMap.
+// A new map is a new kind, a row in kindInfo() and a case in buildHeatMap.
 
 #include <cstdint>
 #include <string>
@@ -27,6 +26,7 @@ enum class HeatMapKind {
     RefIdxL1,
     PredictionMode,
     Partition,
+    Bits, // per luma sample of the CU; CUs whose bits were not counted have none
     Difference, // from differenceMap, not from blocks
     Count
 };
@@ -36,6 +36,7 @@ struct HeatMapKindInfo {
     const char* unit; // legend unit, empty for categories
     bool categorical; // flat colours per value
     bool wheel; // direction on a colour wheel
+    bool logScale; // colours spread over log(value)
 };
 const HeatMapKindInfo& kindInfo(HeatMapKind kind);
 
@@ -66,6 +67,7 @@ struct HeatLegend {
     std::string title;
     std::string unit;
     double low = 0, high = 0; // continuous scales
+    bool logScale = false; // colours spread over log(value) from low to high
     std::vector<LegendEntry> categories;
     bool wheel = false;
 };

@@ -7,8 +7,9 @@ namespace {
 
 QString number(double v)
 {
-    return std::fabs(v - std::round(v)) < 1e-9 ? QString::number(qint64(std::llround(v)))
-                                               : QString::number(v, 'f', 2);
+    if (std::fabs(v - std::round(v)) < 1e-9)
+        return QString::number(qint64(std::llround(v)));
+    return std::fabs(v) < 0.1 ? QString::number(v, 'g', 2) : QString::number(v, 'f', 2);
 }
 
 } // namespace

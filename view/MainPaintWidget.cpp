@@ -281,6 +281,8 @@ void MainPaintWidget::paintEvent(QPaintEvent* event)
     m_painter.translate(m_offsetX / m_scale, m_offsetY / m_scale);
     if (!m_image.isNull())
         m_painter.drawImage(0, 0, m_image);
+    if (paintStage && !m_image.isNull())
+        paintStage(m_painter);
     if (!m_image.isNull()) {
         m_painter.setPen(viewPen(Qt::black, 2 / m_scale));
         m_painter.setBrush(Qt::NoBrush);

@@ -74,6 +74,8 @@ public:
     std::function<void(int x, int y)> onPointerMoved;
     // Paints over the picture in picture sample coordinates (heat maps).
     std::function<void(QPainter&)> paintOverPicture;
+    // Paints a picture in its place in every mode (decoding stages).
+    std::function<void(QPainter&)> paintStage;
 
     // True when a segment between widget points may show in a w x h widget.
     static bool isLineVisible(const QPoint& p1, const QPoint& p2, int w, int h);

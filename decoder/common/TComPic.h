@@ -9,6 +9,7 @@
 #include "common/TComPicSym.h"
 #include "common/TComPicYuv.h"
 
+class PictureAnalysis;
 class SEI;
 class SliceAccess;
 class TComSlice;
@@ -93,6 +94,10 @@ public:
     bool isConcealed() const { return m_concealed; }
     void setConcealed(bool concealed) { m_concealed = concealed; }
 
+    // What the analysis views record of this picture while it decodes (null: nothing).
+    PictureAnalysis* analysis() const { return m_analysis; }
+    void setAnalysis(PictureAnalysis* analysis) { m_analysis = analysis; }
+
     PictureSeiList& seiMessages() { return m_seiMessages; }
     const PictureSeiList& seiMessages() const { return m_seiMessages; }
 
@@ -110,4 +115,5 @@ private:
     bool m_field = false;
     bool m_concealed = false;
     PictureSeiList m_seiMessages;
+    PictureAnalysis* m_analysis = nullptr;
 };

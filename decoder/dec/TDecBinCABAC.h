@@ -103,6 +103,9 @@ public:
 
     TComInputBitstream* bitstream() const { return m_bitstream; }
     uint32_t range() const { return m_range; }
+    // Bits taken from the substream: bytes read less the look-ahead held in
+    // the value register (bit accounting).
+    int64_t bitsRead() const { return int64_t(m_cur - m_begin) * 8 + m_bitsNeeded + 1; }
     // The offset lies below the range (always so between bins of valid data).
     bool offsetBelowRange() const { return m_value < (m_range << 7); }
 

@@ -2,6 +2,7 @@
 
 #include "dec/TDecCu.h"
 
+#include "analysis/PictureAnalysis.h"
 #include "common/TComPic.h"
 #include "dec/TDecParseHelpers.h"
 
@@ -43,7 +44,12 @@ void TDecCu::parseCtu(TComDataCU& ctu, bool& isLast)
     isLast = false;
     m_dQpPending = ctuPps(ctu).useDQP;
     m_chromaQpAdjPending = ctuSlice(ctu).cuChromaQpOffsetEnabledFlag;
+    PictureAnalysis* analysis = ctu.pic()->analysis();
+    if (analysis)
+        analysis->ctuDataStart(ctu, *m_entropy->sbac()->engine());
     xParseCodingQuadtree(ctu, 0, 0, isLast);
+    if (analysis)
+        analysis->ctuEnd(ctu, *m_entropy->sbac()->engine());
 }
 
 void TDecCu::xParseCodingQuadtree(TComDataCU& ctu, uint32_t absPartIdx, uint32_t depth, bool& isLast)
@@ -99,6 +105,8 @@ void TDecCu::xParseCodingQuadtree(TComDataCU& ctu, uint32_t absPartIdx, uint32_t
         m_chromaQpAdjPending = true;
 
     xParseCodingUnit(ctu, absPartIdx, depth);
+    if (PictureAnalysis* analysis = ctu.pic()->analysis())
+        analysis->cuEnd(ctu, absPartIdx, depth, *m_entropy->sbac()->engine());
     xFinishCu(ctu, absPartIdx, depth, isLast);
 }
 
@@ -118,6 +126,8 @@ void TDecCu::xParseCodingUnit(TComDataCU& ctu, uint32_t absPartIdx, uint32_t dep
         && m_entropy->parsePcm(ctu, absPartIdx, depth))
         return;
     m_entropy->parsePredictionInfo(ctu, xView(depth), absPartIdx, depth);
+    if (PictureAnalysis* analysis = ctu.pic()->analysis())
+        analysis->predictionEnd(ctu, *sbac.engine());
     m_entropy->parseResidualTree(ctu, absPartIdx, depth, m_dQpPending, m_chromaQpAdjPending);
 }
 

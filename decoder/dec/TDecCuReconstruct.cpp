@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "analysis/PictureAnalysis.h"
 #include "common/Dequant.h"
 #include "common/InverseTransform.h"
 #include "common/TComPic.h"
@@ -238,6 +239,9 @@ void TDecCuReconstructor::xAddResidual(const CuContext& cu, const BlockRef& bloc
     CuSampleBuffer& residual = m_residual[cu.depth];
     Pel* picture = xPicture(comp, (cu.x >> xShiftX(comp)) + x, (cu.y >> xShiftY(comp)) + y);
     const int stride = xPictureStride(comp);
+    if (PictureAnalysis* analysis = m_ctx.pic->analysis())
+        analysis->residualBlock(comp, (cu.x >> xShiftX(comp)) + x, (cu.y >> xShiftY(comp)) + y, size, picture,
+            stride, residual.at(comp, x, y), residual.stride[comp]);
     dspDefault().itx.addResidual(picture, stride, residual.at(comp, x, y), residual.stride[comp], picture,
         stride, size, size, maxValue);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/PictureAnalysis.h"
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
 #include "dec/TDecSlice.h"
@@ -42,7 +43,11 @@ void TDecGop::completePicture(TComPic& picture)
     } else if (slice) {
         // The picture's own parameter set copies: those of every slice in it.
         m_loopFilter.setFilterAcrossTiles(picture.pps().loopFilterAcrossTilesEnabledFlag);
+        if (picture.analysis())
+            picture.analysis()->beforeDeblocking(picture);
         m_loopFilter.deblockPicture(picture, m_pool);
+        if (picture.analysis())
+            picture.analysis()->afterDeblocking(picture);
         if (picture.sps().useSAO) {
             m_sao.reconstructParams(picture);
             m_sao.applySao(picture, m_pool);

@@ -24,6 +24,7 @@
 #include "dec/TDecSlice.h"
 #include "report/DecodeReport.h"
 
+class AnalysisCapture;
 class ThreadPool;
 
 class TDecTop {
@@ -58,6 +59,9 @@ public:
     // Records the syntax captures and display motion the window reads (off
     // unless asked; see PictureList::setSyntaxCapture).
     void setSyntaxCapture(bool on) { m_pictures.setSyntaxCapture(on); }
+    // Bits and decoding stages of the pictures it wants (null: none); set
+    // between pictures.
+    void setAnalysisCapture(AnalysisCapture* capture) { m_analysis = capture; }
     // Threads this decoder decodes a picture with (wavefront rows, loop
     // filter bands); 1 (the default) decodes on the calling thread only.
     void setThreadCount(int count);
@@ -145,6 +149,7 @@ private:
     bool m_anyPictureDecoded = false;
 
     std::unique_ptr<ThreadPool> m_pool;
+    AnalysisCapture* m_analysis = nullptr;
 
     SyntaxRecord m_vpsRecord;
     std::deque<std::unique_ptr<InputNALUnit>> m_prefixSeiQueue;

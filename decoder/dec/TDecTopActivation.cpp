@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "analysis/AnalysisCapture.h"
 #include "dec/PictureLimits.h"
 #include "dec/TDecReferencePictures.h"
 #include "dec/TDecTop.h"
@@ -112,6 +113,7 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
     }
     m_currentPic = pic;
     pic->setConcealed(false);
+    pic->setAnalysis(m_analysis ? m_analysis->beginPicture(*pic, pilot.poc) : nullptr);
 
     markReferencePictures(m_pictures, pilot, pilot.isCRA() && m_craNoRaslOutputFlag);
 

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "BitstreamNavigator.h"
+#include "blocks/AnalysedPicture.h"
 #include "blocks/BlockTable.h"
 #include "common/TComPic.h"
 #include "compare/YuvFrame.h"
@@ -96,7 +98,7 @@ TEST(BlockTable, CsvColumnsAndRowsAgreeWithTheOverlay)
     ASSERT_EQ(csv.size(), rows.size() + 1);
     EXPECT_EQ(csv[0],
         "kind,ctu,x,y,width,height,depth,pred,part,qp,bypass,intra_luma,intra_chroma,inter,ref_l0,mv_l0_x,"
-        "mv_l0_y,ref_l1,mv_l1_x,mv_l1_y,cbf_y,cbf_cb,cbf_cr");
+        "mv_l0_y,ref_l1,mv_l1_x,mv_l1_y,cbf_y,cbf_cb,cbf_cr,bits,bits_pred,bits_resid");
     // The first PU row: QP 30 and vector (-16, 0) on reference 0, known from the fixture.
     size_t pu = 1;
     while (pu < csv.size() && csv[pu].rfind("PU,", 0) != 0)
@@ -181,6 +183,97 @@ TEST(HeatMap, ValuesAndLegendsOfTheFixture)
     EXPECT_TRUE(std::isnan(buildHeatMap(HeatMapKind::MotionMagnitudeL0, p0, 128, 64).at(0, 0)));
 }
 
+// The fixture's picture POC poc decoded for the analysis views.
+AnalysedPicture analysedPan(int poc, bool stages)
+{
+    std::ifstream file(kPan, std::ios::binary);
+    return analysePicture(file, poc, stages);
+}
+
+double cuBits(const std::vector<BlockRow>& rows, double& samples)
+{
+    double bits = 0;
+    samples = 0;
+    for (const BlockRow& r : rows) {
+        if (r.kind != BlockKind::Cu)
+            continue;
+        EXPECT_TRUE(r.hasBits()) << r.x << "," << r.y;
+        EXPECT_GT(r.bitsPrediction, 0) << r.x << "," << r.y;
+        EXPECT_GE(r.bitsResidual, 0) << r.x << "," << r.y;
+        bits += r.bits();
+        samples += double(r.width) * r.height;
+    }
+    return bits;
+}
+
+TEST(HeatMap, BitsOfTheFixture)
+{
+    // The textured intra picture costs bits everywhere, most of them residual;
+    // the next picture, the same content panned, far fewer.
+    const AnalysedPicture intra = analysedPan(0, false);
+    const AnalysedPicture panned = analysedPan(1, false);
+    ASSERT_TRUE(intra.found && panned.found);
+    double intraSamples = 0, pannedSamples = 0;
+    const double intraBits = cuBits(intra.blocks, intraSamples);
+    const double pannedBits = cuBits(panned.blocks, pannedSamples);
+    EXPECT_EQ(intraSamples, 128 * 64);
+    EXPECT_EQ(pannedSamples, 128 * 64);
+    EXPECT_GT(intraBits / intraSamples, 0.1);
+    EXPECT_LT(intraBits / intraSamples, 8.0);
+    EXPECT_LT(pannedBits * 4, intraBits);
+    // The CUs' bits are the picture's, less its CTUs' own (SAO, end flags, starts).
+    EXPECT_LE(intraBits, intra.pictureBits);
+    EXPECT_GT(intraBits, intra.pictureBits * 0.9);
+    for (const BlockRow& r : panned.blocks)
+        EXPECT_FALSE(r.kind != BlockKind::Cu && r.hasBits());
+
+    const HeatMap map = buildHeatMap(HeatMapKind::Bits, intra.blocks, 128, 64);
+    const HeatLegend legend = legendOf(map);
+    EXPECT_TRUE(legend.logScale);
+    EXPECT_EQ(legend.unit, "bits/pixel (log scale)");
+    EXPECT_GT(legend.low, 0);
+    EXPECT_GT(legend.high, legend.low);
+    EXPECT_LT(legend.high, 64.0);
+    for (float v : map.values)
+        ASSERT_TRUE(v >= legend.low && v <= legend.high) << v;
+    // Log scale: the geometric middle of the range sits in the middle of the ramp.
+    HeatMap middle = map;
+    middle.values.assign(1, float(std::sqrt(legend.low * legend.high)));
+    middle.minimum = legend.low, middle.maximum = legend.high;
+    EXPECT_EQ(cellColour(middle, 0), rampColour(0.5));
+    const std::string text = valueText(map, 0, 0);
+    EXPECT_NE(text.find(" bits/pixel"), std::string::npos) << text;
+
+    // Blocks read without a recorded decode have no bits: no map cells.
+    BitstreamNavigator nav;
+    const HeatMap none = buildHeatMap(HeatMapKind::Bits, panBlocks(nav, 0), 128, 64);
+    EXPECT_TRUE(std::all_of(none.values.begin(), none.values.end(), [](float v) { return std::isnan(v); }));
+}
+
+TEST(AnalysedPicture, StagesToShow)
+{
+    const AnalysedPicture picture = analysedPan(1, true);
+    ASSERT_TRUE(picture.found);
+    for (int s = 0; s < int(DecodingStage::Count); s++)
+        ASSERT_EQ(picture.stages[s].components, 3) << stageName(DecodingStage(s));
+    // The residual shown at gain 2 around mid-grey; a stage less itself is flat grey.
+    const StagePlanes residual = picture.display(DecodingStage::Residual, DecodingStage::Count, 2);
+    const std::vector<Pel>& raw = picture.stages[int(DecodingStage::Residual)].plane[0];
+    for (size_t i = 0; i < raw.size(); i++)
+        ASSERT_EQ(residual.plane[0][i], std::clamp(128 + 2 * raw[i], 0, 255));
+    const StagePlanes same = picture.display(DecodingStage::Final, DecodingStage::Final, 8);
+    EXPECT_TRUE(std::all_of(same.plane[1].begin(), same.plane[1].end(), [](Pel v) { return v == 128; }));
+    // Deblocking changed something at gain 1 between the two stages around it.
+    const StagePlanes deblocked
+        = picture.display(DecodingStage::AfterDeblocking, DecodingStage::BeforeDeblocking, 1);
+    EXPECT_EQ(picture.display(DecodingStage::Final, DecodingStage::Count, 1).plane[0],
+        picture.stages[int(DecodingStage::Final)].plane[0]);
+    EXPECT_EQ(deblocked.plane[0].size(), size_t(128 * 64));
+
+    std::ifstream file(kPan, std::ios::binary);
+    EXPECT_FALSE(analysePicture(file, 9, false).found);
+}
+
 TEST(HeatMap, ColourScalesAndDifferenceMap)
 {
     EXPECT_EQ(wheelColour(0, 1), 0xffff0000u); // right: red
@@ -213,9 +306,7 @@ TEST(CusCommand, PrintsTheTableOfOnePicture)
 {
     const CommandResult csv = runCli({ "cus", kPan, "--picture", "1", "--csv" });
     ASSERT_EQ(csv.status, 0);
-    BitstreamNavigator nav;
-    ASSERT_TRUE(nav.open(kPan));
-    EXPECT_EQ(csv.output, blocksCsv(listBlocks(*nav.next())));
+    EXPECT_EQ(csv.output, blocksCsv(analysedPan(1, false).blocks));
 
     const CommandResult json = runCli({ "cus", kPan, "--picture", "1", "--json" });
     ASSERT_EQ(json.status, 0);
@@ -231,6 +322,15 @@ TEST(CusCommand, PrintsTheTableOfOnePicture)
         }
     }
     EXPECT_GT(pus, 0);
+    // Bits on CU rows only, as decimals, adding up.
+    for (const auto& b : doc["blocks"]) {
+        EXPECT_EQ(b.contains("bits"), b["kind"] == "CU");
+        if (b["kind"] == "CU") {
+            EXPECT_TRUE(b["bits"].is_number());
+            EXPECT_NEAR(
+                b["bits"].get<double>(), b["bits_pred"].get<double>() + b["bits_resid"].get<double>(), 0.011);
+        }
+    }
 
     const CommandResult text = runCli({ "cus", kPan, "--picture", "1" });
     ASSERT_EQ(text.status, 0);

@@ -21,6 +21,7 @@
 #include "app/AnalysisTools.h"
 #include "app/CompareDialog.h"
 #include "app/PsnrChart.h"
+#include "app/StageView.h"
 #include "app/WidgetRefs.h"
 #include "stats/StatsRanges.h"
 #include "support/Corpus.h"
@@ -115,7 +116,17 @@ TEST(AnalysisWindow, ExportsTheTableAndThePicture)
     EXPECT_EQ(rows[0].substr(0, 30), "kind,ctu,x,y,width,height,dept");
     EXPECT_EQ(rows.size(), tools.shownBlocks().size() + 1);
     // The 64x64 AMVP unit at the top left: QP 30, vector (-16, 0) on reference 0.
-    EXPECT_EQ(rows[2], "PU,0,0,0,64,64,0,INTER,2Nx2N,30,0,,,AMVP,0,-16,0,,,,,,");
+    EXPECT_EQ(rows[2], "PU,0,0,0,64,64,0,INTER,2Nx2N,30,0,,,AMVP,0,-16,0,,,,,,,,,");
+    // Its CU with its bits: prediction data and residual adding up.
+    EXPECT_EQ(rows[1].rfind("CU,0,0,0,64,64,0,INTER,2Nx2N,30,0,", 0), 0u) << rows[1];
+    size_t at = rows[1].size();
+    for (int i = 0; i < 3; i++)
+        at = rows[1].rfind(',', at - 1);
+    double bits = 0, prediction = 0, residual = 0;
+    ASSERT_EQ(std::sscanf(rows[1].c_str() + at + 1, "%lf,%lf,%lf", &bits, &prediction, &residual), 3)
+        << rows[1];
+    EXPECT_GT(prediction, 0);
+    EXPECT_NEAR(bits, prediction + residual, 0.011);
 
     // The whole picture at 100%: its size, and samples away from the drawn lines as converted.
     const QString whole = dir.filePath("whole.png");
@@ -248,7 +259,6 @@ TEST(AnalysisWindow, CorpusStreamMotionMapAndComparisonChart)
         covered += std::isnan(v) ? 0 : 16;
     EXPECT_GT(l1Area, 0);
     EXPECT_EQ(covered, l1Area);
-    saveScreenshot(window, "heatmap.png");
 
     // A source with noise added (ffmpeg): the window shows what zentrave-cli compare prints.
     QTemporaryDir dir;
@@ -275,6 +285,73 @@ TEST(AnalysisWindow, CorpusStreamMotionMapAndComparisonChart)
     tools.setHeatMapKind(HeatMapKind::Difference);
     EXPECT_GT(tools.heatMapLayer().map().maximum, 0.0);
     saveScreenshot(window, "comparison.png");
+}
+
+TEST(AnalysisWindow, DecodingStagesAndTheBitsMap)
+{
+    const std::string stream = ZENTRAVE_STREAMS "/ra_main.bin";
+    Zentrave window(nullptr, Zentrave::StartNotice::Skip);
+    window.resize(1280, 860);
+    window.show();
+    window.openBitstream(QString::fromStdString(stream));
+    ASSERT_TRUE(waitForNavigation(window));
+    window.goToFrame(3);
+    ASSERT_TRUE(waitForNavigation(window));
+    AnalysisTools& tools = *window.analysisTools();
+    StageView& stages = *tools.stageView();
+    EXPECT_EQ(stages.analysed(), nullptr); // nothing decoded while nothing asks
+
+    // The final stage is the decoded picture: the same pixels as the view's own conversion.
+    QSignalSpy ready(&stages, &StageView::analysisReady);
+    stages.setStage(int(DecodingStage::Final));
+    ASSERT_TRUE(ready.wait(30000));
+    ASSERT_NE(stages.analysed(), nullptr);
+    EXPECT_EQ(stages.analysed()->poc, 3);
+    const QImage decoded = paintWidget->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(stages.image().size(), QSize(416, 240));
+    EXPECT_EQ(stages.image(), decoded.copy(0, 0, 416, 240));
+
+    // Residual at a gain around mid-grey, and a stage less itself flat grey.
+    stages.setStage(int(DecodingStage::Residual));
+    stages.setGain(8);
+    EXPECT_NE(stages.image(), decoded.copy(0, 0, 416, 240));
+    const QRgb grey = stages.image().pixel(0, 0);
+    int away = 0;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 416; x++)
+            away += stages.image().pixel(x, y) != grey;
+    EXPECT_GT(away, 0);
+    saveScreenshot(window, "stages.png");
+    stages.setStage(int(DecodingStage::AfterDeblocking));
+    stages.setDifference(DecodingStage::AfterDeblocking);
+    for (int y = 0; y < 240; y += 7)
+        for (int x = 0; x < 416; x += 7)
+            ASSERT_EQ(stages.image().pixel(x, y), stages.image().pixel(0, 0));
+    // Deblocking, amplified: small changes along some edges.
+    stages.setDifference(DecodingStage::BeforeDeblocking);
+    EXPECT_NE(stages.image().pixel(0, 0), 0u);
+
+    // The Bits map reads the same record: a value under the pointer, a log legend.
+    tools.showHeatMap(true);
+    tools.setHeatMapKind(HeatMapKind::Bits);
+    EXPECT_FALSE(tools.heatMapLayer().isEmpty());
+    EXPECT_TRUE(tools.legend()->legend().logScale);
+    paintWidget->onPointerMoved(100, 100);
+    EXPECT_TRUE(tools.heatValueLabel()->text().endsWith(QStringLiteral(" bits/pixel")))
+        << tools.heatValueLabel()->text().toStdString();
+
+    // Another picture: counted afresh; back to the decoded picture: nothing drawn in its place.
+    stages.setStage(-1);
+    window.goToFrame(4);
+    ASSERT_TRUE(waitForNavigation(window));
+    EXPECT_EQ(stages.analysed(), nullptr);
+    ASSERT_TRUE(ready.wait(30000));
+    ASSERT_NE(stages.analysed(), nullptr);
+    EXPECT_EQ(stages.analysed()->poc, 4);
+    EXPECT_FALSE(tools.heatMapLayer().isEmpty());
+    EXPECT_TRUE(stages.image().isNull());
+    tools.setOpacity(0.8);
+    saveScreenshot(window, "heatmap.png");
 }
 
 TEST(AnalysisWindow, CompareDialogStartsFromTheStreamFormat)
