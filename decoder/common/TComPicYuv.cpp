@@ -60,7 +60,9 @@ bool TComPicYuv::create(int width, int height, ChromaFormat chromaFormat, uint32
         // Planes start on 64-byte boundaries.
         total += (m_bufferSize[comp] + 31) / 32 * 32;
     }
-    m_block.allocate(total * sizeof(Pel));
+    // Huge pages: half the first-touch faults of a fresh picture for a few
+    // MiB of peak memory.
+    m_block.allocate(total * sizeof(Pel), true);
     Pel* next = reinterpret_cast<Pel*>(m_block.data());
     for (int comp = 0; comp < validComponents(); ++comp) {
         m_buffer[comp] = next;

@@ -28,7 +28,8 @@ void TDecGop::decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& pic
     }
     substreams.emplace_back(bitstream.takeSubstream(bitstream.bitsLeft()));
 
-    sliceDecoder.setRowFilters(m_pool ? &m_rowFilters : nullptr);
+    // Stage snapshots are taken around the whole-picture filters.
+    sliceDecoder.setRowFilters(m_pool && !picture.analysis() ? &m_rowFilters : nullptr);
     sliceDecoder.decompressSlice(substreams, picture);
     m_decodeTime += double(std::clock() - start) / CLOCKS_PER_SEC;
 }
