@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <fstream>
@@ -64,6 +65,7 @@ AnalysisTools::AnalysisTools(Zentrave* window)
         m_ranges->setStream(std::string());
         cancelComparison();
         m_hasPicture = false;
+        m_pendingExport = PendingExport::None;
         m_stale = true;
         m_blocks.clear();
         m_layer.clear();
@@ -254,6 +256,16 @@ void AnalysisTools::pictureShown()
     if (heatMapShown())
         rebuildHeatMap();
     updateMetrics();
+    if (m_pendingExport != PendingExport::None) {
+        const PendingExport pending = m_pendingExport;
+        m_pendingExport = PendingExport::None;
+        QTimer::singleShot(0, this, [this, pending] {
+            if (pending == PendingExport::Picture)
+                exportPictureDialog();
+            else
+                exportDataDialog();
+        });
+    }
 }
 
 bool AnalysisTools::capture(bool resultShown)
@@ -361,16 +373,19 @@ std::vector<BlockRow> AnalysisTools::blocksWithBits()
     const AnalysedPicture* record = m_stages->analysed();
     if (record && record->found)
         return record->blocks;
-    std::ifstream in(QFile::encodeName(m_window->streamPath()).toStdString(), std::ios::binary);
-    AnalysedPicture counted = analysePicture(in, m_poc, false);
+    AnalysedPicture counted = analysePicture(QFile::encodeName(m_window->streamPath()).toStdString(),
+        PictureKey { m_window->shownKey().period, m_poc }, false);
     return counted.found ? counted.blocks : m_blocks;
 }
 
 void AnalysisTools::exportPictureDialog()
 {
     m_window->requestDecodedPicture();
-    if (!m_hasPicture)
+    if (!m_hasPicture) {
+        // Shown from the cache: the export goes on once the picture arrives.
+        m_pendingExport = m_window->streamPath().isEmpty() ? PendingExport::None : PendingExport::Picture;
         return;
+    }
     QMessageBox ask(QMessageBox::Question, tr("Export picture"),
         tr("Export the view as shown, or the whole picture at 100%?"), QMessageBox::NoButton, m_window);
     QPushButton* view = ask.addButton(tr("View as shown"), QMessageBox::AcceptRole);
@@ -388,8 +403,10 @@ void AnalysisTools::exportPictureDialog()
 void AnalysisTools::exportDataDialog()
 {
     m_window->requestDecodedPicture();
-    if (!m_hasPicture)
+    if (!m_hasPicture) {
+        m_pendingExport = m_window->streamPath().isEmpty() ? PendingExport::None : PendingExport::Data;
         return;
+    }
     const QString path = QFileDialog::getSaveFileName(
         m_window, tr("Export data"), QStringLiteral("poc%1_cus.csv").arg(m_poc), tr("CSV files (*.csv)"));
     if (!path.isEmpty() && !exportData(path))

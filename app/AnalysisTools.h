@@ -118,6 +118,9 @@ private:
     int m_poc = -1;
     int m_sizeWidth = 0, m_sizeHeight = 0; // luma samples, uncropped
     bool m_hasPicture = false;
+    // An export asked for while the shown picture was still to come.
+    enum class PendingExport { None, Picture, Data };
+    PendingExport m_pendingExport = PendingExport::None;
     bool m_stale = true; // m_blocks and m_decoded are not the shown picture's
 
     // Comparison.

@@ -160,13 +160,14 @@ void StageView::setBitsWanted(bool wanted)
 
 const AnalysedPicture* StageView::analysed() const
 {
-    return m_result && m_result->poc == m_poc ? m_result.get() : nullptr;
+    return m_result && m_result->poc == m_poc && m_result->period == m_period ? m_result.get() : nullptr;
 }
 
 void StageView::pictureShown()
 {
     const TComPic* picture = paintWidget ? paintWidget->picture() : nullptr;
     m_poc = picture ? picture->poc() : m_window->frameIndex();
+    m_period = m_window->shownKey().period;
     update();
 }
 
@@ -181,7 +182,8 @@ void StageView::fileChanged()
 
 void StageView::update()
 {
-    if (wanted() && m_poc >= 0 && !m_stream.empty() && !analysed() && !(running() && m_jobPoc == m_poc))
+    if (wanted() && m_poc >= 0 && !m_stream.empty() && !analysed()
+        && !(running() && m_jobPoc == m_poc && m_jobPeriod == m_period))
         startJob();
     refreshImage();
 }
@@ -191,14 +193,15 @@ void StageView::startJob()
     stopJob();
     m_cancel = false;
     m_jobPoc = m_poc;
+    m_jobPeriod = m_period;
     const uint64_t job = ++m_jobs;
     const std::string path = m_stream;
+    const PictureKey key { m_period, m_poc };
     const int poc = m_poc;
     m_status->setText(tr("Decoding POC %1 ...").arg(poc));
-    m_job = std::thread([this, job, path, poc] {
-        std::ifstream in(path, std::ios::binary);
+    m_job = std::thread([this, job, path, key] {
         m_running = std::make_unique<AnalysedPicture>(
-            analysePicture(in, poc, true, [this] { return m_cancel.load(); }));
+            analysePicture(path, key, true, [this] { return m_cancel.load(); }));
         QMetaObject::invokeMethod(
             this, [this, job] { jobDone(job); }, Qt::QueuedConnection);
     });

@@ -76,12 +76,14 @@ private:
     int m_gain = 4;
     bool m_bitsWanted = false;
     int m_poc = -1; // shown
+    int m_period = 0;
     std::string m_stream;
 
     std::thread m_job;
     std::atomic<bool> m_cancel { false };
     uint64_t m_jobs = 0;
     int m_jobPoc = -1;
+    int m_jobPeriod = 0;
     std::unique_ptr<AnalysedPicture> m_running;
     std::unique_ptr<AnalysedPicture> m_result; // of m_result->poc
     QImage m_image;

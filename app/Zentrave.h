@@ -54,6 +54,8 @@ public:
 
     // POC of the picture on display, -1 when none.
     int32_t frameIndex() const { return m_shownPoc; }
+    // The shown picture told apart from others of its POC.
+    PictureKey shownKey() const { return m_shownKey; }
     // Its position in output order, -1 when none or before the picture
     // table arrived; and its row of the picture table, null then.
     int32_t shownIndex() const { return m_shownIndex; }

@@ -8,11 +8,13 @@
 #include <istream>
 #include <vector>
 
+#include "PictureKey.h"
 #include "analysis/DecodingStages.h"
 #include "blocks/BlockTable.h"
 
 struct AnalysedPicture {
     bool found = false;
+    int period = 0; // see PictureKey
     int poc = 0;
     int width = 0, height = 0; // luma samples, uncropped
     int bitDepths[2] = { 8, 8 }; // luma, chroma
@@ -29,3 +31,7 @@ struct AnalysedPicture {
 // stopRequested is asked between NAL units; a stopped decode finds nothing.
 AnalysedPicture analysePicture(
     std::istream& stream, int poc, bool stages, const std::function<bool()>& stopRequested = {});
+// The picture of a key (repeated POCs told apart by period), reached as the
+// window's navigator reaches it: from the start of its period.
+AnalysedPicture analysePicture(const std::string& path, const PictureKey& key, bool stages,
+    const std::function<bool()>& stopRequested = {});

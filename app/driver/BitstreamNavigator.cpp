@@ -41,6 +41,8 @@ bool BitstreamNavigator::open(const std::string& path, bool backgroundIndex)
     m_decoder->createDecoder();
     m_decoder->initDecoder();
     m_decoder->decoder.setSyntaxCapture(true); // the window shows the captures
+    if (onDecoderCreated)
+        onDecoderCreated(m_decoder->decoder);
     m_index.start(m_file.data(), m_file.size(), backgroundIndex);
 
     if (TComPic* picture = xDecodeFrame(PictureKey {})) {

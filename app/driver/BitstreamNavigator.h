@@ -62,6 +62,8 @@ public:
     // Called whenever the decoder's pictures are destroyed (seek, IDR/BLA
     // step, new file): nothing may read a picture it was given before.
     std::function<void()> onPicturesDropped;
+    // Called with a new decoder before open() decodes the first picture.
+    std::function<void(TDecTop&)> onDecoderCreated;
     // Asked between NAL units during a step; true ends the step at once,
     // leaving the navigation where it was (the next step re-seeks if needed).
     std::function<bool()> shouldStop;

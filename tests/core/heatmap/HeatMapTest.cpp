@@ -16,6 +16,8 @@
 #include "BitstreamNavigator.h"
 #include "blocks/AnalysedPicture.h"
 #include "blocks/BlockTable.h"
+#include "common/MD5.h"
+#include "common/PictureHash.h"
 #include "common/TComPic.h"
 #include "compare/YuvFrame.h"
 #include "heatmap/HeatMap.h"
@@ -272,6 +274,30 @@ TEST(AnalysedPicture, StagesToShow)
 
     std::ifstream file(kPan, std::ios::binary);
     EXPECT_FALSE(analysePicture(file, 9, false).found);
+}
+
+// Repeated POCs: a key's period picks the picture (the corpus stream has
+// four IDR periods of POCs 0-4; its reference MD5s are in output order).
+TEST(AnalysedPicture, KeyPicksThePictureOfItsPeriod)
+{
+    const std::string path = std::string(ZENTRAVE_STREAMS) + "/idr_periodic.bin";
+    const std::vector<std::string> md5s
+        = readPictureMd5s(std::string(ZENTRAVE_STREAMS) + "/idr_periodic.md5");
+    ASSERT_EQ(md5s.size(), 20u);
+    for (const PictureKey key : { PictureKey { 0, 0 }, PictureKey { 1, 3 }, PictureKey { 3, 4 } }) {
+        const AnalysedPicture picture = analysePicture(path, key, true);
+        ASSERT_TRUE(picture.found) << key.period << "/" << key.poc;
+        EXPECT_EQ(picture.period, key.period);
+        const StagePlanes& final = picture.stages[int(DecodingStage::Final)];
+        std::vector<uint8_t> bytes;
+        for (int comp = 0; comp < final.components; comp++)
+            appendPlaneBytes(bytes, final.plane[comp].data(), final.width[comp], final.width[comp],
+                final.height[comp], false);
+        EXPECT_EQ(MD5::hexDigest(bytes.data(), bytes.size()), md5s[size_t(key.period * 5 + key.poc)])
+            << key.period << "/" << key.poc;
+        EXPECT_GT(picture.pictureBits, 0.0);
+    }
+    EXPECT_FALSE(analysePicture(path, PictureKey { 4, 0 }, false).found);
 }
 
 TEST(HeatMap, ColourScalesAndDifferenceMap)

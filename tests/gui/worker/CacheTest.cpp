@@ -22,6 +22,9 @@
 #include "view/MainPaintWidget.h"
 #include "view/collect/PictureToRgb.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLCDNumber>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -29,6 +32,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +235,35 @@ TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndDecodeOnlyOnRequest)
     EXPECT_EQ(paintWidget->picture()->poc(), 20);
     ASSERT_GT(spsTable->rowCount(), 0);
     EXPECT_EQ(spsTable->item(0, 0)->text(), QStringLiteral("sps_video_parameter_set_id"));
+}
+
+// An export asked for while a cached picture's decode is still to come goes
+// on once it arrives (its file dialog opens) instead of doing nothing.
+TEST_F(DecodeAheadTest, ExportOfACachedPictureWaitsForItsDecode)
+{
+    open(corpus("open_gop.bin"));
+    settleAhead();
+    clickNext();
+    ASSERT_EQ(paintWidget->picture(), nullptr);
+    QAction* exportData = window->findChild<QAction*>(QStringLiteral("actionExportData"));
+    ASSERT_NE(exportData, nullptr);
+    QString asked;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            asked = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    watcher.start(20);
+    exportData->trigger();
+    EXPECT_TRUE(asked.isEmpty()); // nothing to export yet
+    settle();
+    for (int i = 0; i < 500 && asked.isEmpty(); i++)
+        QTest::qWait(10);
+    EXPECT_EQ(asked, QStringLiteral("Export data"));
+    ASSERT_NE(paintWidget->picture(), nullptr);
+    EXPECT_EQ(paintWidget->picture()->poc(), 1);
 }
 
 TEST_F(DecodeAheadTest, EvictedPictureDecodesAgainToTheSameMd5)
