@@ -1,6 +1,8 @@
 #include "support/Corpus.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -120,4 +122,19 @@ std::vector<std::string> lines(const std::string& text)
     while (std::getline(stream, line))
         result.push_back(line);
     return result;
+}
+
+std::vector<std::string> bitstreamNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".bit")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -6,11 +6,11 @@
 #include <vector>
 
 struct CorpusStream {
-    std::string name;      // file name, e.g. "ra_main.bin"
-    std::string path;      // full path
+    std::string name; // file name, e.g. "ra_main.bin"
+    std::string path; // full path
     int width = 0;
     int height = 0;
-    int chroma = 0;        // 400, 420, 422 or 444
+    int chroma = 0; // 400, 420, 422 or 444
     int bitDepth = 0;
     int frames = 0;
     std::string yuvMd5;
@@ -23,10 +23,12 @@ struct CorpusStream {
 
 std::vector<CorpusStream> loadCorpus(const std::string& folder = ZENTRAVE_STREAMS);
 std::vector<std::string> readPictureMd5s(const std::string& md5Path);
+// The .bit files of a folder, sorted by name (none when it is absent).
+std::vector<std::string> bitstreamNames(const std::string& folder);
 
 struct CommandResult {
-    int status = -1;       // exit status, or -1 when killed by a signal
-    std::string output;    // standard output
+    int status = -1; // exit status, or -1 when killed by a signal
+    std::string output; // standard output
 };
 
 // The lines of a command's output, without their line ends.

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -172,18 +171,9 @@ INSTANTIATE_TEST_SUITE_P(Threads, BitAccounting, ::testing::Values(1, 2));
 TEST(BitAccountingConformance, CodingUnitsFillEverySliceSegment)
 {
     const std::string folder = std::string(ZENTRAVE_SHARED_STREAMS) + "/conformance";
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".bit")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
+    const std::vector<std::string> names = bitstreamNames(folder);
     if (names.empty())
         GTEST_SKIP() << "no conformance streams in " << folder;
-    std::sort(names.begin(), names.end());
     const bool quick = std::getenv("ZENTRAVE_QUICK") != nullptr;
     int checked = 0;
     for (size_t i = 0; i < names.size(); i++) {

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -203,19 +201,10 @@ TEST(CorpusReferenceLists, EveryPictureFindsItsReferencesAndFillsItsLists)
 
 TEST(ConformanceSliceHeaders, HeadersParseAndReferencesAreFound)
 {
-    std::vector<std::string> names;
     const std::string folder = std::string(ZENTRAVE_SHARED_STREAMS) + "/conformance";
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".bit")
-                names.push_back(name);
-        }
-        closedir(dir);
-    }
+    const std::vector<std::string> names = bitstreamNames(folder);
     if (names.empty())
         GTEST_SKIP() << "no conformance streams in " << folder;
-    std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         ParsedStream parsed = parseStreamSlices(folder + "/" + name);
         ASSERT_TRUE(parsed.opened) << name;
