@@ -289,8 +289,11 @@ TEST_F(DecodeAheadTest, EvictedPictureDecodesAgainToTheSameMd5)
         EXPECT_LE(window->pictureCache()->bytes(), window->pictureCache()->budget()) << poc;
         EXPECT_TRUE(window->pictureCache()->contains(poc));
     }
-    for (int32_t poc : { 2, 5, 7 }) {
+    // Evicted after the walk; each visit below may bring its followers back
+    // into the cache through decode-ahead.
+    for (int32_t poc : { 2, 5, 7 })
         ASSERT_FALSE(window->pictureCache()->contains(poc)) << poc << " still cached";
+    for (int32_t poc : { 2, 5, 7 }) {
         ASSERT_TRUE(window->goToPicture(poc));
         settle();
         ASSERT_NE(paintWidget->picture(), nullptr);
