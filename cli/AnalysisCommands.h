@@ -1,6 +1,7 @@
 #pragma once
 // The analysis subcommands: compare (decoded pictures against the source)
-// and cus (the coding-unit table of one picture).
+// cus (the coding-unit table of one picture) and stage (one decoding stage
+// of one picture as samples).
 
 #include <string>
 
@@ -21,3 +22,15 @@ struct CusOptions {
     bool csv = false;
 };
 int runCus(const CusOptions& options);
+
+struct StageOptions {
+    std::string input;
+    int poc = 0;
+    std::string stage;
+    std::string minus; // none when empty
+    int gain = 1;
+    std::string output; // "-" is the standard output
+};
+// The stage names the command takes, for its help.
+const char* stageNames();
+int runStage(const StageOptions& options);

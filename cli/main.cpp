@@ -203,6 +203,29 @@ void addCus(CommandSet& commands)
     addFlag(command, "--csv", options->csv, "Print CSV");
 }
 
+void addStage(CommandSet& commands)
+{
+    auto options = std::make_shared<StageOptions>();
+    CLI::App* command = commands.add(
+        "stage", "One decoding stage of one picture as raw planar samples (uncropped)",
+        [options] { return runStage(*options); }, true);
+    addInputOption(command, options->input);
+    command->add_option("--picture", options->poc, "POC of the picture (the first output picture with it)")
+        ->required()
+        ->type_name("POC");
+    command->add_option("--stage", options->stage, std::string("Stage: ") + stageNames())
+        ->required()
+        ->type_name("NAME");
+    command->add_option("--minus", options->minus, "Show the stage minus this one (offset to mid-grey)")
+        ->type_name("NAME");
+    command->add_option("--gain", options->gain, "Gain of a residual or difference")
+        ->check(CLI::Range(1, 64))
+        ->type_name("N");
+    command->add_option("-o,--output", options->output, "Output file, - for standard output")
+        ->required()
+        ->type_name("OUT");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,5 +243,6 @@ int main(int argc, char** argv)
     addCheck(commands);
     addCompare(commands);
     addCus(commands);
+    addStage(commands);
     return commands.run(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -365,6 +366,38 @@ TEST(CusCommand, PrintsTheTableOfOnePicture)
 
     EXPECT_EQ(runCli({ "cus", kPan, "--picture", "9" }).status, 1);
     EXPECT_EQ(runCli({ "cus", kPan, "--picture", "1", "--csv", "--json" }).status, 2);
+}
+
+TEST(StageCommand, WritesTheStageSamples)
+{
+    const std::string stream = std::string(ZENTRAVE_STREAMS) + "/ra_main.bin";
+    const std::vector<std::string> md5s = readPictureMd5s(std::string(ZENTRAVE_STREAMS) + "/ra_main.md5");
+    ASSERT_GT(md5s.size(), 3u);
+    const std::string out = ::testing::TempDir() + "stage_ra_main.yuv";
+    auto read = [&] {
+        std::ifstream in(out, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    // The final stage is the decoded picture (416x240, 4:2:0, uncropped).
+    ASSERT_EQ(runCli({ "stage", stream, "--picture", "3", "--stage", "final", "-o", out }).status, 0);
+    std::vector<uint8_t> bytes = read();
+    ASSERT_EQ(bytes.size(), size_t(416 * 240 * 3 / 2));
+    EXPECT_EQ(MD5::hexDigest(bytes.data(), bytes.size()), md5s[3]);
+    // A stage less itself is mid-grey; a residual is centred on it.
+    ASSERT_EQ(runCli({ "stage", stream, "--picture", "3", "--stage", "final", "--minus", "final", "-o", out })
+                  .status,
+        0);
+    bytes = read();
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t v) { return v == 128; }));
+    ASSERT_EQ(
+        runCli({ "stage", stream, "--picture", "3", "--stage", "residual", "--gain", "4", "-o", out }).status,
+        0);
+    bytes = read();
+    ASSERT_EQ(bytes.size(), size_t(416 * 240 * 3 / 2));
+    EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](uint8_t v) { return v != 128; }));
+
+    EXPECT_EQ(runCli({ "stage", stream, "--picture", "3", "--stage", "sao", "-o", out }).status, 2);
+    EXPECT_EQ(runCli({ "stage", stream, "--picture", "99", "--stage", "final", "-o", out }).status, 1);
 }
 
 TEST(BlockTable, CodingUnitsTileEveryCorpusPicture)
