@@ -33,23 +33,30 @@ namespace {
 
 const QString kPan = QStringLiteral(ZENTRAVE_STREAMS "/../tests/fixtures/pan_right4.bin");
 
+// Shows the window at a size with the stream open at a POC.
+bool showPicture(Zentrave& window, const QString& stream, int poc, QSize size)
+{
+    window.resize(size);
+    window.show();
+    window.openBitstream(stream);
+    if (!waitForNavigation(window))
+        return false;
+    if (poc != 0) {
+        window.goToFrame(poc);
+        if (!waitForNavigation(window))
+            return false;
+    }
+    return window.analysisTools() && window.frameIndex() == poc;
+}
+
 struct PanWindow {
     Zentrave window { nullptr, Zentrave::StartNotice::Skip };
     AnalysisTools* tools = nullptr;
     bool open(int poc)
     {
-        window.resize(1000, 700);
-        window.show();
-        window.openBitstream(kPan);
-        if (!waitForNavigation(window))
-            return false;
-        if (poc != 0) {
-            window.goToFrame(poc);
-            if (!waitForNavigation(window))
-                return false;
-        }
+        const bool shown = showPicture(window, kPan, poc, QSize(1000, 700));
         tools = window.analysisTools();
-        return tools && window.frameIndex() == poc;
+        return shown;
     }
 };
 
@@ -240,12 +247,8 @@ TEST(AnalysisWindow, CorpusStreamMotionMapAndComparisonChart)
 {
     const std::string stream = ZENTRAVE_STREAMS "/ra_main.bin";
     Zentrave window(nullptr, Zentrave::StartNotice::Skip);
-    window.resize(1280, 860);
-    window.show();
-    window.openBitstream(QString::fromStdString(stream));
-    ASSERT_TRUE(waitForNavigation(window));
-    window.goToFrame(3); // a B picture predicting from POC 5 in list 1
-    ASSERT_TRUE(waitForNavigation(window));
+    // POC 3: a B picture predicting from POC 5 in list 1.
+    ASSERT_TRUE(showPicture(window, QString::fromStdString(stream), 3, QSize(1280, 860)));
     AnalysisTools& tools = *window.analysisTools();
     tools.showHeatMap(true);
     tools.setHeatMapKind(HeatMapKind::MotionDirectionL1);
@@ -291,12 +294,7 @@ TEST(AnalysisWindow, DecodingStagesAndTheBitsMap)
 {
     const std::string stream = ZENTRAVE_STREAMS "/ra_main.bin";
     Zentrave window(nullptr, Zentrave::StartNotice::Skip);
-    window.resize(1280, 860);
-    window.show();
-    window.openBitstream(QString::fromStdString(stream));
-    ASSERT_TRUE(waitForNavigation(window));
-    window.goToFrame(3);
-    ASSERT_TRUE(waitForNavigation(window));
+    ASSERT_TRUE(showPicture(window, QString::fromStdString(stream), 3, QSize(1280, 860)));
     AnalysisTools& tools = *window.analysisTools();
     StageView& stages = *tools.stageView();
     EXPECT_EQ(stages.analysed(), nullptr); // nothing decoded while nothing asks
