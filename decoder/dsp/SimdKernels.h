@@ -723,38 +723,30 @@ FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& par
     FilteredWidth width;
     if (strong) {
         const __m128i tc2 = _mm_set1_epi32(2 * tc), four = _mm_set1_epi32(4);
-        const __m128i p0 = l.p[0], p1 = l.p[1], p2 = l.p[2], p3 = l.p[3];
-        const __m128i q0 = l.q[0], q1 = l.q[1], q2 = l.q[2], q3 = l.q[3];
         auto limited
             = [&](__m128i x, __m128i v) { return clamp32(v, _mm_sub_epi32(x, tc2), _mm_add_epi32(x, tc2)); };
-        const __m128i p0q0 = _mm_add_epi32(p0, q0);
-        // (p2 + 2 p1 + 2 p0 + 2 q0 + q1 + 4) >> 3 and the like.
-        l.p[0] = limited(p0,
-            _mm_srai_epi32(
-                _mm_add_epi32(
-                    _mm_add_epi32(_mm_add_epi32(p2, q1), _mm_slli_epi32(_mm_add_epi32(p1, p0q0), 1)), four),
-                3));
-        l.p[1]
-            = limited(p1, _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(p2, p1), p0q0), two), 2));
-        l.p[2] = limited(p2,
-            _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(p3, 1),
-                                                           _mm_mullo_epi32(p2, _mm_set1_epi32(3))),
-                                             _mm_add_epi32(p1, p0q0)),
-                               four),
-                3));
-        l.q[0] = limited(q0,
-            _mm_srai_epi32(
-                _mm_add_epi32(
-                    _mm_add_epi32(_mm_add_epi32(p1, q2), _mm_slli_epi32(_mm_add_epi32(q1, p0q0), 1)), four),
-                3));
-        l.q[1]
-            = limited(q1, _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(q1, q2), p0q0), two), 2));
-        l.q[2] = limited(q2,
-            _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(q3, 1),
-                                                           _mm_mullo_epi32(q2, _mm_set1_epi32(3))),
-                                             _mm_add_epi32(q1, p0q0)),
-                               four),
-                3));
+        const __m128i p0q0 = _mm_add_epi32(l.p[0], l.q[0]);
+        // One side x (x0 nearest the edge) with y1, the other side's second
+        // sample: (x2 + 2 x1 + 2 p0 + 2 q0 + y1 + 4) >> 3 and the like.
+        auto filterSide = [&](__m128i* x, __m128i y1) {
+            const __m128i x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+            x[0] = limited(x0,
+                _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(x2, y1),
+                                                 _mm_slli_epi32(_mm_add_epi32(x1, p0q0), 1)),
+                                   four),
+                    3));
+            x[1] = limited(
+                x1, _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(x2, x1), p0q0), two), 2));
+            x[2] = limited(x2,
+                _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(x3, 1),
+                                                               _mm_mullo_epi32(x2, _mm_set1_epi32(3))),
+                                                 _mm_add_epi32(x1, p0q0)),
+                                   four),
+                    3));
+        };
+        const __m128i p1 = l.p[1], q1 = l.q[1];
+        filterSide(l.p, q1);
+        filterSide(l.q, p1);
         for (int k = 0; k < 4; k++)
             width.nDp[k] = width.nDq[k] = 3;
     } else {
