@@ -17,8 +17,9 @@ void StreamDecoder::xFlushOutput(PictureList* list)
             waiting.push_back(picture.get());
     }
     std::stable_sort(waiting.begin(), waiting.end(),
-                     [](const TComPic* a, const TComPic* b) { return a->poc() < b->poc(); });
+        [](const TComPic* a, const TComPic* b) { return a->poc() < b->poc(); });
     for (TComPic* picture : waiting) {
+        m_driver.decoder.finishPending(picture);
         if (onPictureOutput)
             onPictureOutput(*picture);
         picture->setNeededForOutput(false);
@@ -31,6 +32,8 @@ bool StreamDecoder::decode(std::istream& stream)
     TDecTop& core = m_driver.decoder;
     m_driver.createDecoder();
     m_driver.initDecoder();
+    // Pictures overlap unless a picture is looked at as soon as it is finished.
+    core.setFrameOverlap(!onPictureFinished && !core.pictureList().syntaxCapture());
     AnnexBReader reader(stream);
 
     TAppDecTop::TurnState turn;

@@ -25,6 +25,7 @@ void TAppDecTop::xTakeOff(TComPic& picture)
 
 void TAppDecTop::dropAllPictures(PictureList* list)
 {
+    decoder.finishPending();
     if (!list || list->empty())
         return;
     list->clear();
@@ -46,8 +47,8 @@ void TAppDecTop::teardown(PictureList* list)
     destroyDecoder();
 }
 
-void TAppDecTop::completeTurn(uint32_t nalType, bool newPicture, bool streamFailed, TurnState& state,
-                              const TurnEvents& events)
+void TAppDecTop::completeTurn(
+    uint32_t nalType, bool newPicture, bool streamFailed, TurnState& state, const TurnEvents& events)
 {
     const bool endOfSequence = nalType == NAL_EOS || nalType == NAL_EOB;
     if (newPicture || streamFailed || endOfSequence) {
@@ -59,6 +60,9 @@ void TAppDecTop::completeTurn(uint32_t nalType, bool newPicture, bool streamFail
                 if (picture && events.finished)
                     events.finished(*picture);
             }
+            // Nothing follows to decode alongside.
+            if (streamFailed || endOfSequence)
+                decoder.finishPending();
             state.filteredAtEnd = endOfSequence;
             if (endOfSequence)
                 decoder.firstSliceInSequence = true;
@@ -70,7 +74,8 @@ void TAppDecTop::completeTurn(uint32_t nalType, bool newPicture, bool streamFail
     PictureList* list = state.pictureList;
     if (!list)
         return;
-    auto output = [&events](TComPic& picture) {
+    auto output = [this, &events](TComPic& picture) {
+        decoder.finishPending(&picture);
         if (events.output)
             events.output(picture);
     };

@@ -44,6 +44,8 @@ TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint3
         chosen = appendNew(sps);
     } else {
         for (const std::unique_ptr<TComPic>& pic : m_pictures) {
+            if (pic->inFlight())
+                continue;
             if (!pic->isReconstructed() && !pic->isNeededForOutput()) {
                 chosen = pic.get();
                 chosen->setNeededForOutput(false);
@@ -52,6 +54,8 @@ TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint3
             const TComSlice* first = pic->slice(0);
             const bool referenced = first && pic->sliceAccess() && pic->sliceAccess()->isReferenced(*first);
             if (!referenced && !pic->isNeededForOutput()) {
+                if (m_beforeReuse)
+                    m_beforeReuse();
                 chosen = pic.get();
                 chosen->setReconstructed(false);
                 chosen->setNeededForOutput(false);

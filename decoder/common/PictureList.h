@@ -5,6 +5,7 @@
 // seek) keeps the buffers aside for the next pictures of the same geometry.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,10 @@ public:
     // SPS allows, else the first reusable one, else a new one beyond the
     // limit. Null when the SPS geometry cannot be held; the list and its
     // pictures are then left as they were.
+    // Pictures still being decoded are never chosen; beforeReuse, when set,
+    // is called before a finished picture's buffer is taken over.
     TComPic* obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint32_t temporalLayer);
+    void setBeforeReuse(std::function<void()> beforeReuse) { m_beforeReuse = std::move(beforeReuse); }
 
     // Empties the list; the pictures' buffers are kept for reuse.
     void clear();
@@ -68,4 +72,5 @@ private:
     uint32_t m_bufferLimit = 0;
     uint32_t m_extraBuffers = 0;
     bool m_captureSyntax = false;
+    std::function<void()> m_beforeReuse;
 };

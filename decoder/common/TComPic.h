@@ -2,8 +2,11 @@
 // A decoded picture: its reconstruction planes, its symbol part (CTU stores,
 // slices, maps, SPS/PPS copies) and its state flags.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/TComPicSym.h"
@@ -13,6 +16,17 @@ class PictureAnalysis;
 class SEI;
 class SliceAccess;
 class TComSlice;
+
+// What makes the rows of a picture final while later pictures wait for
+// them; a waiting thread lends it a hand.
+class RowProducer {
+public:
+    // Runs one step if one is due; whether it ran one.
+    virtual bool helpStep() = 0;
+
+protected:
+    ~RowProducer() = default;
+};
 
 // SEI messages owned by a picture. Shared pointers let the picture hold them
 // without knowing the message classes.
@@ -55,8 +69,32 @@ public:
     TComPicYuv* reconstruction() { return m_reconstruction.get(); }
     // Puts other planes of the same geometry in place of the reconstruction;
     // planes receives the previous ones.
-    void swapReconstruction(std::unique_ptr<TComPicYuv>& planes) { m_reconstruction.swap(planes); }
+    void swapReconstruction(std::unique_ptr<TComPicYuv>& planes)
+    {
+        m_reconstruction.swap(planes);
+        m_referencePlanes.store(m_reconstruction.get(), std::memory_order_release);
+    }
     const TComPicYuv* reconstruction() const { return m_reconstruction.get(); }
+
+    // The planes later pictures predict from: the reconstruction, or while
+    // the picture is decoded alongside them the filtered planes its rows are
+    // published in.
+    const TComPicYuv* referencePlanes() const { return m_referencePlanes.load(std::memory_order_acquire); }
+    // Rows are published one by one in planes from now on (none yet);
+    // producer makes them.
+    void beginPublishing(const TComPicYuv* planes, RowProducer* producer);
+    // Rows [0, rows) are final in the reference planes.
+    void publishRows(uint32_t rows);
+    // The picture is finished: every row final in its reconstruction.
+    void publishAll();
+    bool publishing() const { return m_publishedRows.load(std::memory_order_acquire) != kAllRows; }
+    // Returns once rows [0, rows) are final, running the producer's steps
+    // meanwhile.
+    void waitForRows(uint32_t rows) const;
+    // Its slice data is still being decoded while the decoder goes on with
+    // later units: its buffer is not to be reused.
+    bool inFlight() const { return m_inFlight; }
+    void setInFlight(bool inFlight) { m_inFlight = inFlight; }
 
     TComSlice* slice(uint32_t idx) const { return m_picSym.slice(idx); }
     uint32_t sliceCount() const { return m_picSym.sliceCount(); }
@@ -116,4 +154,12 @@ private:
     bool m_concealed = false;
     PictureSeiList m_seiMessages;
     PictureAnalysis* m_analysis = nullptr;
+
+    static constexpr uint32_t kAllRows = UINT32_MAX;
+    std::atomic<const TComPicYuv*> m_referencePlanes { nullptr };
+    std::atomic<uint32_t> m_publishedRows { kAllRows };
+    std::atomic<RowProducer*> m_producer { nullptr };
+    mutable std::mutex m_progressMutex;
+    mutable std::condition_variable m_progress;
+    bool m_inFlight = false;
 };

@@ -15,7 +15,7 @@ RowLoopFilters::RowLoopFilters(TComLoopFilter& deblocking, TComSampleAdaptiveOff
 
 RowLoopFilters::~RowLoopFilters() = default;
 
-void RowLoopFilters::begin(TComPic* pic)
+void RowLoopFilters::begin(TComPic* pic, bool publish)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     xEnd();
@@ -41,6 +41,9 @@ void RowLoopFilters::begin(TComPic* pic)
     m_sao.setTarget(m_planes.get());
     if (m_useSao)
         m_sao.beginPicture(*pic, 1);
+    m_publish = publish && m_extend;
+    if (m_publish)
+        pic->beginPublishing(m_planes.get(), this);
 }
 
 void RowLoopFilters::xEnd()
@@ -49,12 +52,16 @@ void RowLoopFilters::xEnd()
     m_invalid = false;
     m_rows = m_deblocked = m_filtered = 0;
     m_rowsRead.store(0);
+    m_decodedRows.store(0);
+    m_publish = false;
     m_deblocking.setTarget(nullptr);
     m_sao.setTarget(nullptr);
 }
 
 bool RowLoopFilters::tryStep(uint32_t decodedRows)
 {
+    uint32_t known = m_decodedRows.load();
+    while (decodedRows > known && !m_decodedRows.compare_exchange_weak(known, decodedRows)) { }
     std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
     return lock.owns_lock() && xStep(decodedRows);
 }
@@ -98,6 +105,8 @@ bool RowLoopFilters::xStep(uint32_t decodedRows)
         if (m_extend)
             xExtendRow(row);
         m_filtered++;
+        if (m_publish)
+            pic.publishRows(m_filtered);
         return true;
     }
     if (m_deblocked < std::min(decodedRows, m_rows)) {

@@ -8,7 +8,9 @@
 // sub-layer non-reference one (filled when first needed, as before). One
 // thread at a time runs a step (tryStep returns at once while
 // another thread is in one); the steps come in a fixed order, so the result
-// is that of the whole-picture filters.
+// is that of the whole-picture filters. A picture decoded alongside later
+// pictures publishes each row once it is final (filtered, margins filled),
+// in the second set of planes, which later pictures then predict from.
 
 #include <atomic>
 #include <cstdint>
@@ -16,13 +18,13 @@
 #include <mutex>
 
 #include "common/TComLoopFilter.h"
+#include "common/TComPic.h"
 #include "common/TComSampleAdaptiveOffset.h"
 
-class TComPic;
 class TComPicYuv;
 class ThreadPool;
 
-class RowLoopFilters {
+class RowLoopFilters : public RowProducer {
 public:
     RowLoopFilters(TComLoopFilter& deblocking, TComSampleAdaptiveOffset& sao);
     ~RowLoopFilters();
@@ -30,12 +32,18 @@ public:
     RowLoopFilters& operator=(const RowLoopFilters&) = delete;
 
     // Starts on a picture (null: none, its filters run as a whole at the end).
-    void begin(TComPic* pic);
+    // publish: the picture publishes its rows (see TComPic::beginPublishing)
+    // when its margins are filled here.
+    void begin(TComPic* pic, bool publish = false);
+    // Whether the picture publishes its rows.
+    bool publishes() const { return m_publish; }
     bool activeFor(const TComPic& pic) const { return m_pic == &pic; }
     // Rows [0, decodedRows) of the picture are decoded for good. Runs one
     // step if one is due and no other thread is running one; returns
     // whether it ran one.
     bool tryStep(uint32_t decodedRows);
+    // A step for the rows known to be decoded (the last tryStep's).
+    bool helpStep() override { return tryStep(m_decodedRows.load()); }
     // Rows [0, rowsRead()) have been read by the filters.
     uint32_t rowsRead() const { return m_rowsRead.load(); }
     // The picture's rows changed after the filters read them: its filters
@@ -63,6 +71,8 @@ private:
     bool m_invalid = false;
     bool m_useSao = false;
     bool m_extend = false;
+    bool m_publish = false;
+    std::atomic<uint32_t> m_decodedRows { 0 };
     std::unique_ptr<TComPicYuv> m_planes;
     uint32_t m_rows = 0;
     uint32_t m_deblocked = 0; // rows copied and deblocked in both directions

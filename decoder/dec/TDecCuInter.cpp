@@ -57,11 +57,12 @@ void TDecCuReconstructor::xPredictPu(const CuContext& cu, uint32_t puZ, int puX,
     for (int list = 0; list < 2; list++) {
         const int idx = ctu.motion(list).refIdx(puZ);
         const TComPic* picture = idx >= 0 ? slice.refPic(RefPicList(list), idx) : nullptr;
-        if (!picture || !picture->reconstruction())
+        const TComPicYuv* planes = picture ? picture->referencePlanes() : nullptr;
+        if (!planes)
             continue;
         refIdx[list] = idx;
         mv[list] = ctu.motion(list).mv(puZ);
-        ref[list] = picture->reconstruction();
+        ref[list] = planes;
     }
 
     const bool weightedBi = slice.isInterB() && pps.useWPBiPred;

@@ -12,8 +12,10 @@
 #include "dec/TDecSlice.h"
 #include "threading/ThreadPool.h"
 
-void TDecGop::decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& picture, TDecSlice& sliceDecoder)
+void TDecGop::decodeSliceSegmentData(
+    TComInputBitstream& bitstream, TComPic& picture, TDecSlice& sliceDecoder, int slotIdx, bool background)
 {
+    Slot& slot = m_slots[slotIdx];
     const std::clock_t start = std::clock();
     const TComSlice* slice = picture.currentSlice();
     if (!slice)
@@ -29,36 +31,41 @@ void TDecGop::decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& pic
     substreams.emplace_back(bitstream.takeSubstream(bitstream.bitsLeft()));
 
     // Stage snapshots are taken around the whole-picture filters.
-    sliceDecoder.setRowFilters(m_pool && !picture.analysis() ? &m_rowFilters : nullptr);
-    sliceDecoder.decompressSlice(substreams, picture);
-    m_decodeTime += double(std::clock() - start) / CLOCKS_PER_SEC;
+    sliceDecoder.setRowFilters(m_pool && !picture.analysis() ? &slot.rowFilters : nullptr);
+    sliceDecoder.decompressSlice(substreams, picture, background);
+    slot.decodeTime += double(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-void TDecGop::completePicture(TComPic& picture)
+void TDecGop::completePicture(TComPic& picture, int slotIdx, bool keepUnitArrays)
 {
+    Slot& slot = m_slots[slotIdx];
     const TComSlice* slice = picture.currentSlice();
     const std::clock_t start = std::clock();
 
-    if (m_rowFilters.finish(picture, m_pool)) {
+    // Rows published while decoding were filtered one by one: the rest too.
+    if (slot.rowFilters.finish(picture, picture.publishing() ? nullptr : m_pool)) {
         // Filtered while its rows were decoded.
     } else if (slice) {
         // The picture's own parameter set copies: those of every slice in it.
-        m_loopFilter.setFilterAcrossTiles(picture.pps().loopFilterAcrossTilesEnabledFlag);
+        slot.loopFilter.setFilterAcrossTiles(picture.pps().loopFilterAcrossTilesEnabledFlag);
         if (picture.analysis())
             picture.analysis()->beforeDeblocking(picture);
-        m_loopFilter.deblockPicture(picture, m_pool);
+        slot.loopFilter.deblockPicture(picture, m_pool);
         if (picture.analysis())
             picture.analysis()->afterDeblocking(picture);
         if (picture.sps().useSAO) {
-            m_sao.reconstructParams(picture);
-            m_sao.applySao(picture, m_pool);
-            m_sao.restoreUnfilteredSamples(picture);
+            slot.sao.reconstructParams(picture);
+            slot.sao.applySao(picture, m_pool);
+            slot.sao.restoreUnfilteredSamples(picture);
         }
     }
 
     // Motion compression; a picture that can keep only its compressed motion
     // releases its unit arrays instead (see TComPic::compressMotion).
-    if (!m_pool) {
+    if (keepUnitArrays) {
+        // Collocated reads take the first unit of each 16x16 block, which
+        // compression leaves as it is.
+    } else if (!m_pool) {
         picture.compressMotion();
     } else if (!picture.picSym().releaseUnitArrays()) {
         TComPicSym& sym = picture.picSym();
@@ -69,16 +76,18 @@ void TDecGop::completePicture(TComPic& picture)
         });
     }
 
-    if (!slice)
+    if (!slice) {
+        picture.publishAll();
         return;
+    }
     char letter = slice->isIntra() ? 'I' : slice->isInterP() ? 'P' : 'B';
     if (!slice->referenced)
         letter = char(letter - 'A' + 'a');
-    m_decodeTime += double(std::clock() - start) / CLOCKS_PER_SEC;
+    slot.decodeTime += double(std::clock() - start) / CLOCKS_PER_SEC;
     if (m_report) {
         char text[64];
         snprintf(text, sizeof text, "POC %4d TId: %1d ( %c-SLICE, QP%3d ) [DT %6.3f] ", slice->poc,
-            int(picture.temporalLayer()), letter, slice->sliceQp, m_decodeTime);
+            int(picture.temporalLayer()), letter, slice->sliceQp, slot.decodeTime);
         std::string line = text;
         for (int list = 0; list < NUM_REF_PIC_LIST_01; list++) {
             line += "[L" + std::to_string(list) + " ";
@@ -89,9 +98,10 @@ void TDecGop::completePicture(TComPic& picture)
         }
         m_report->log(LogChannel::Note, "%s\n", line.c_str());
     }
-    m_decodeTime = 0;
+    slot.decodeTime = 0;
 
     const TComSlice* first = picture.slice(0);
     picture.setNeededForOutput(first && first->picOutputFlag);
     picture.setReconstructed(true);
+    picture.publishAll();
 }

@@ -18,15 +18,20 @@ class TDecGop {
 public:
     virtual ~TDecGop() = default;
 
+    // Pictures decoded at the same time (one finishing while the next starts)
+    // use different slots: filters and timing of their own.
+    static constexpr int kSlots = 2;
+
     void init() { m_errorCount = 0; }
-    void completePicture(TComPic& picture);
+    // keepUnitArrays: a picture still being decoded may read the picture's
+    // collocated motion, so its unit arrays stay where they are.
+    void completePicture(TComPic& picture, int slot = 0, bool keepUnitArrays = false);
     // Cuts the slice segment data (the reader positioned after the header)
     // into its substreams at the entry points, runs the slice decoder over
     // them and adds the processor time to the picture's decoding time.
-    void decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& picture, TDecSlice& sliceDecoder);
-
-    // Processor time of one slice segment's data, in seconds.
-    void addDecodeTime(double seconds) { m_decodeTime += seconds; }
+    // background: see TDecSlice::decompressSlice.
+    void decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& picture, TDecSlice& sliceDecoder,
+        int slot = 0, bool background = false);
     void setHashCheck(int setting) { m_hashCheck = setting; }
     int errorCount() const { return m_errorCount; }
     // Receives the per-picture log line.
@@ -35,14 +40,18 @@ public:
     void setThreadPool(ThreadPool* pool) { m_pool = pool; }
 
 private:
-    double m_decodeTime = 0;
+    struct Slot {
+        double decodeTime = 0;
+        // In-loop filters, their buffers kept from picture to picture.
+        TComLoopFilter loopFilter;
+        TComSampleAdaptiveOffset sao;
+        // The same filters following the rows of a picture decoded on threads.
+        RowLoopFilters rowFilters { loopFilter, sao };
+    };
+
     int m_hashCheck = 0;
     int m_errorCount = 0;
     DecodeReport* m_report = nullptr;
     ThreadPool* m_pool = nullptr;
-    // In-loop filters, their buffers kept from picture to picture.
-    TComLoopFilter m_loopFilter;
-    TComSampleAdaptiveOffset m_sao;
-    // The same filters following the rows of a picture decoded on threads.
-    RowLoopFilters m_rowFilters { m_loopFilter, m_sao };
+    Slot m_slots[kSlots];
 };

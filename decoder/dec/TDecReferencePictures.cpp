@@ -50,6 +50,9 @@ bool fitsSlice(const TComPic& pic, const TComSlice& slice)
 
 void prepareAsReference(TComPic& pic)
 {
+    // A picture still decoding fills its margins row by row.
+    if (pic.publishing())
+        return;
     if (TComPicYuv* planes = pic.reconstruction())
         if (!planes->isBorderExtended())
             planes->extendBorder();

@@ -121,8 +121,10 @@ TDecSlice::Worker& TDecSlice::xWorker(int member, const TComPic& pic)
     return worker;
 }
 
-void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>& substreams, TComPic& pic)
+void TDecSlice::decompressSlice(
+    std::vector<std::unique_ptr<TComInputBitstream>>& substreams, TComPic& pic, bool background)
 {
+    join();
     TComSlice* slice = pic.currentSlice();
     if (!slice || substreams.empty() || !slice->sps || !slice->pps)
         return;
@@ -165,7 +167,8 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
         return;
     }
 
-    Segment segment;
+    m_segment.reset(new Segment);
+    Segment& segment = *m_segment;
     segment.pic = &pic;
     segment.slice = slice;
     segment.width = sym.frameWidthInCtus();
@@ -180,6 +183,22 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
         segment.copySegmentEnd
             = startRs != tile.firstCtuRsAddr && (tile.widthInCtus >= 2 || !segment.wavefronts);
     }
+    for (int list = 0; list < 2; list++) {
+        for (int idx = 0; idx < slice->numRefIdx[list] && idx < MAX_REF_LIST_SIZE; idx++) {
+            const TComPic* ref = slice->refPic(RefPicList(list), idx);
+            if (ref && ref->publishing()) {
+                segment.publishingRefs[list][idx] = ref;
+                segment.anyPublishingRef = true;
+            }
+        }
+    }
+    if (slice->enableTMVPFlag && !slice->isIntra()) {
+        const RefPicList colList
+            = slice->isInterB() && !slice->colFromL0Flag ? REF_PIC_LIST_1 : REF_PIC_LIST_0;
+        const TComPic* col = slice->refPic(colList, int(slice->colRefIdx));
+        if (col && col->publishing())
+            segment.publishingColPic = col;
+    }
     xLayOutLanes(pic, startTs, substreamOfCtu(pic, startRs));
 
     uint32_t runnable = 0;
@@ -191,16 +210,22 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
         = m_pool && m_pool->size() > 1 && runnable > 1 && segment.wavefronts && startTs >= m_touchedEndTs;
     if (segment.parallel) {
         if (m_rowFilters && startTs == 0 && sym.tileCount() <= 1) {
-            m_rowFilters->begin(&pic);
+            m_rowFilters->begin(&pic, background);
             if (m_rowFilters->activeFor(pic))
                 segment.rowFilters = m_rowFilters;
         }
         for (int member = 0; member < m_pool->size(); member++)
             xWorker(member, pic);
-        m_pool->parallelFor(runnable, [&](uint32_t laneIdx, int member) {
+        auto body = [this, &segment](uint32_t laneIdx, int member) {
             xRunLane(segment, laneIdx, *m_workers[size_t(member)]);
             xRunRowFilters(segment);
-        });
+        };
+        if (background && segment.rowFilters && m_rowFilters->publishes()) {
+            m_keptSubstreams = std::move(substreams);
+            m_job = m_pool->submit(runnable, body);
+            return;
+        }
+        m_pool->parallelFor(runnable, body);
     } else {
         Worker& worker = xWorker(0, pic);
         for (uint32_t i = 0; i < runnable; i++) {
@@ -209,8 +234,25 @@ void TDecSlice::decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>
                 break;
         }
     }
+    xEndSegment(segment);
+}
 
-    uint32_t endTs = startTs;
+void TDecSlice::join()
+{
+    if (!m_job)
+        return;
+    m_pool->wait(m_job);
+    m_job.reset();
+    xEndSegment(*m_segment);
+    m_keptSubstreams.clear();
+}
+
+void TDecSlice::xEndSegment(Segment& segment)
+{
+    TComPic& pic = *segment.pic;
+    TComSlice* slice = segment.slice;
+    const uint32_t ctuCount = segment.ctuCount;
+    uint32_t endTs = segment.startTs;
     bool ended = false;
     const uint32_t lastLane = xMerge(pic, endTs, ended);
     for (uint32_t i = lastLane + 1; i < m_laneCount; i++)

@@ -17,15 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "common/TypeDef.h"
 #include "dec/TComInputBitstream.h"
 #include "dec/TDecCu.h"
 #include "dec/TDecSbac.h"
 #include "report/DecodeReport.h"
+#include "threading/ThreadPool.h"
 
 class RowLoopFilters;
 class TComPic;
 class TComSlice;
-class ThreadPool;
 
 // How exactly the slice segments parsed so far ended. Counters only grow;
 // readers compare snapshots.
@@ -70,8 +71,15 @@ public:
     void setRowFilters(RowLoopFilters* filters) { m_rowFilters = filters; }
 
     // Parses (and reconstructs) the CTUs of the picture's current slice
-    // segment from its substreams.
-    void decompressSlice(std::vector<std::unique_ptr<TComInputBitstream>>& substreams, TComPic& pic);
+    // segment from its substreams. background: a segment whose rows run on
+    // the pool from the picture's first CTU with the row filters following
+    // them is left running there (the substreams are kept); join() ends it.
+    // Its rows are then published for later pictures.
+    void decompressSlice(
+        std::vector<std::unique_ptr<TComInputBitstream>>& substreams, TComPic& pic, bool background = false);
+    // Waits for a segment left running and merges what its lanes found.
+    void join();
+    bool running() const { return m_job != nullptr; }
 
     const ParseVerdict& verdict() const { return m_verdict; }
     // Receives one record per fault, located at its CTU.
@@ -95,6 +103,11 @@ private:
 
     // Lays out the lanes from the segment's first CTU to the picture's end.
     void xLayOutLanes(const TComPic& pic, uint32_t startTs, uint32_t firstSubstream);
+    // After the lanes: records, where the segment ended, contexts kept.
+    void xEndSegment(Segment& segment);
+    // Waits for the rows of pictures still being decoded that the motion
+    // of a parsed CTU reaches.
+    void xWaitForReferences(const Segment& segment, const TComDataCU& ctu);
     Worker& xWorker(int member, const TComPic& pic);
     void xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker);
     // Waits until the CTUs lane laneIdx needs before CTU ts are decoded; false
@@ -133,6 +146,11 @@ private:
     DecodeReport* m_report = nullptr;
     std::vector<uint8_t> m_ctuDecoded;
     std::vector<SubstreamState> m_substreams;
+    // The segment being decoded; one left running in the background and
+    // the substreams it reads.
+    std::unique_ptr<Segment> m_segment;
+    std::shared_ptr<ThreadPool::Job> m_job;
+    std::vector<std::unique_ptr<TComInputBitstream>> m_keptSubstreams;
 
     // Where the previous slice segment of the current picture ended.
     const TComPic* m_lastPicture = nullptr;

@@ -154,6 +154,9 @@ void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
         bool isLast = false;
         if (!worker.coefficients.empty())
             ctu.shareCoefficientBuffer(worker.coefficients.data());
+        // Collocated motion is read from the same CTU row.
+        if (segment.publishingColPic)
+            segment.publishingColPic->waitForRows(y + 1);
         cuDecoder.parseCtu(ctu, isLast);
         if (const char* fault = sbac.rangeFaults.take()) {
             xFault(lane, lane.counts.syntaxRangeFaults, int32_t(rs), fault);
@@ -167,6 +170,8 @@ void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
             failed = true;
             break;
         }
+        if (segment.anyPublishingRef)
+            xWaitForReferences(segment, ctu);
         cuDecoder.reconstructCtu(ctu);
         lane.counts.ctusParsed++;
         m_ctuDecoded[rs] = 1;
@@ -181,6 +186,9 @@ void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
                 m_ctuDecoded[rs] = 0;
             lane.stop = Lane::Stop::Ended;
             lane.stopTs = ts;
+            // The segment ends with the picture: its last row is done too.
+            if (ts + 1 == ctuCount && m_ctuDecoded[rs])
+                lane.complete.store(true);
             break;
         }
         if (x == tile.rightEdgeCol && (y == tile.bottomEdgeRow || wavefronts)) {
@@ -210,6 +218,38 @@ void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
         xStopAt(segment, lane.stopTs);
     if (segment.keepEndContexts)
         lane.endContexts.copyContextsFrom(sbac);
+}
+
+void TDecSlice::xWaitForReferences(const Segment& segment, const TComDataCU& ctu)
+{
+    const CodingTables* tables = ctu.tables();
+    if (!tables)
+        return;
+    const TComPicSym& sym = segment.pic->picSym();
+    const int ctuHeight = int(sym.ctuHeight());
+    const int rows = int(sym.frameHeightInCtus());
+    const int unitSize = int(tables->unitSize);
+    // Rows needed per reference: the lowest line a block's motion reaches,
+    // with the interpolation taps below it (8 lines covers luma and chroma).
+    int needed[2][MAX_REF_LIST_SIZE] = {};
+    for (uint32_t unit = 0; unit < ctu.partCount() && unit < CodingTables::kMaxUnits; unit++) {
+        if (ctu.predMode(unit) != MODE_INTER)
+            continue;
+        const uint32_t raster = tables->zscanToRaster[unit];
+        const int bottom = int(ctu.pelY() + tables->rasterToPelY[raster]) + unitSize - 1;
+        for (int list = 0; list < 2; list++) {
+            const int idx = ctu.motion(list).refIdx(unit);
+            if (idx < 0 || idx >= MAX_REF_LIST_SIZE || !segment.publishingRefs[list][idx])
+                continue;
+            const int line = bottom + (ctu.motion(list).mv(unit).ver >> 2) + 8;
+            const int row = line < 0 ? 1 : std::min(rows, line / ctuHeight + 1);
+            needed[list][idx] = std::max(needed[list][idx], row);
+        }
+    }
+    for (int list = 0; list < 2; list++)
+        for (int idx = 0; idx < MAX_REF_LIST_SIZE; idx++)
+            if (needed[list][idx])
+                segment.publishingRefs[list][idx]->waitForRows(uint32_t(needed[list][idx]));
 }
 
 void TDecSlice::xFault(Lane& lane, uint64_t& counter, int32_t ctuRsAddr, const char* message)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TComSlice.h"
 #include "common/TypeDef.h"
 #include "dec/TDecBinCABAC.h"
 #include "dec/TDecCu.h"
@@ -96,6 +97,11 @@ struct TDecSlice::Segment {
     bool parallel = false;
     // Row filters following this segment's rows (lane i is CTU row i).
     RowLoopFilters* rowFilters = nullptr;
+    // Reference pictures (per list and index) still publishing their rows,
+    // and the collocated picture when it is one of them.
+    const TComPic* publishingRefs[2][MAX_REF_LIST_SIZE] = {};
+    bool anyPublishingRef = false;
+    const TComPic* publishingColPic = nullptr;
 
     // Lanes stop before CTUs after this one (an earlier lane ended or failed).
     std::atomic<uint32_t> stopTs { UINT32_MAX };

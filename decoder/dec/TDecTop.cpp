@@ -17,11 +17,16 @@ bool isSliceNalType(uint32_t type) { return type <= 9 || (type >= 16 && type <= 
 TDecTop::TDecTop()
     : m_pictures(&m_sliceAccess)
 {
-    m_sbac.setEngine(&m_cabac);
-    m_entropyFront.setSbac(&m_sbac);
-    m_cuDecoder.setEntropyFront(&m_entropyFront);
-    m_sliceDecoder.setDecoders(&m_sbac, &m_cuDecoder);
-    m_sliceDecoder.setReport(&m_report);
+    for (SliceSlot& slot : m_slots) {
+        slot.sbac.setEngine(&slot.cabac);
+        slot.entropyFront.setSbac(&slot.sbac);
+        slot.cuDecoder.setEntropyFront(&slot.entropyFront);
+        slot.sliceDecoder.setDecoders(&slot.sbac, &slot.cuDecoder);
+        slot.sliceDecoder.setReport(&m_report);
+    }
+    // A finished picture's buffer is taken over only once the pictures
+    // still decoding are done with what they may conceal from it.
+    m_pictures.setBeforeReuse([this] { finishPending(); });
     m_gop.setReport(&m_report);
     m_parameterSets.setReport(&m_report);
     m_seiReader.setNoteSink(
@@ -32,18 +37,88 @@ TDecTop::~TDecTop() { destroy(); }
 
 void TDecTop::setThreadCount(int count)
 {
+    finishPending();
     if (count <= 1)
         m_pool.reset();
     else if (!m_pool || m_pool->size() != count)
         m_pool.reset(new ThreadPool(count));
-    m_sliceDecoder.setThreadPool(m_pool.get());
+    for (SliceSlot& slot : m_slots)
+        slot.sliceDecoder.setThreadPool(m_pool.get());
     m_gop.setThreadPool(m_pool.get());
 }
 
-int TDecTop::threadCount() const
+const ParseVerdict& TDecTop::parseVerdict() const
 {
-    return m_pool ? m_pool->size() : 1;
+    m_verdictSum = ParseVerdict();
+    for (const SliceSlot& slot : m_slots)
+        m_verdictSum += slot.sliceDecoder.verdict();
+    return m_verdictSum;
 }
+
+void TDecTop::finishPending(const TComPic* upTo)
+{
+    if (upTo) {
+        bool found = false;
+        for (const Pending& pending : m_pending)
+            found = found || pending.pic == upTo;
+        if (!found)
+            return;
+    }
+    while (!m_pending.empty()) {
+        const bool last = m_pending.front().pic == upTo;
+        xRetireOldest();
+        if (last)
+            break;
+    }
+}
+
+void TDecTop::xRetireOldest()
+{
+    const Pending pending = m_pending.front();
+    const DecodeRecord saved = m_report.location();
+    m_report.setHeld(false);
+    // Its records where one thread makes them: after its slice header, and
+    // the finishing ones where finishPicture was called.
+    m_report.setLocation(pending.launchLocation);
+    m_slots[pending.slot].sliceDecoder.join();
+    size_t released = 0;
+    if (pending.finished) {
+        m_report.releaseHeld(pending.finishMark);
+        released = pending.finishMark;
+        m_report.setLocation(pending.finishLocation);
+        xCompletePicture(*pending.pic, pending.slot, true);
+    }
+    m_pending.pop_front();
+    pending.pic->setInFlight(false);
+    const size_t upTo = m_pending.empty() ? m_report.heldCount() : m_pending.front().launchMark - released;
+    m_report.releaseHeld(upTo);
+    released += upTo;
+    for (Pending& later : m_pending) {
+        later.launchMark -= released;
+        if (later.finished)
+            later.finishMark -= released;
+    }
+    m_report.setHeld(!m_pending.empty());
+    m_report.setLocation(saved);
+}
+
+bool TDecTop::xPendingReadsMotionOf(const TComPic& pic) const
+{
+    for (const Pending& pending : m_pending) {
+        if (pending.pic == &pic)
+            continue;
+        for (uint32_t i = 0; i < pending.pic->sliceCount(); i++) {
+            const TComSlice* slice = pending.pic->slice(i);
+            for (int list = 0; slice && list < NUM_REF_PIC_LIST_01; list++)
+                for (int idx = 0; idx < slice->numRefIdx[list] && idx < MAX_REF_LIST_SIZE; idx++)
+                    if (slice->refPicList[list][idx] == &pic)
+                        return true;
+        }
+    }
+    return false;
+}
+
+int TDecTop::threadCount() const { return m_pool ? m_pool->size() : 1; }
 
 void TDecTop::create()
 {
@@ -55,6 +130,7 @@ void TDecTop::init() { m_gop.init(); }
 
 void TDecTop::destroy()
 {
+    finishPending();
     m_prefixSeiQueue.clear();
     m_pendingSei.clear();
     m_slicePilot.reset();
@@ -62,6 +138,7 @@ void TDecTop::destroy()
 
 void TDecTop::releasePictures()
 {
+    finishPending();
     m_pictures.release();
     m_currentPic = nullptr;
 }
@@ -160,6 +237,7 @@ void TDecTop::xResetSequenceState()
 
 void TDecTop::restart()
 {
+    finishPending();
     xResetSequenceState();
     m_prevTid0Poc = 0;
     m_craNoRaslOutputFlag = false;
@@ -254,6 +332,12 @@ bool TDecTop::xIsRandomAccessSkipPicture(int& skipCount)
 
 bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount)
 {
+    // A later segment of a picture whose slice data still runs: the segment
+    // before it ends first (its slice is copied below). A new picture's
+    // first segment leaves it running.
+    if (!firstSliceInPicture && !m_pending.empty() && nal.bitstream.bitsLeft() > 0
+        && nal.bitstream.peekBits(1) == 0)
+        finishPending();
     TComSlice& pilot = *m_slicePilot;
     pilot.initSlice();
     if (firstSliceInPicture)
@@ -338,6 +422,7 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount)
             = findMissingReferences(m_pictures, pilot, true, m_randomAccessPoc, false, &m_report);
         if (lost <= 0)
             break;
+        finishPending();
         m_report.error("reference picture POC " + std::to_string(lost - 1) + " is missing");
         if (!xCreateSubstitutePicture(lost - 1))
             break;
@@ -407,29 +492,75 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount)
 
 void TDecTop::xDecodeSliceData(InputNALUnit& nal)
 {
+    // The first segment of a picture may run in the background while the
+    // units after it are read; anything else waits for the pictures still
+    // decoding.
+    const bool background = m_frameOverlap && m_pool && m_sliceIdx == 0 && !m_currentPic->analysis()
+        && !m_pictures.syntaxCapture();
+    if (!background)
+        finishPending();
     const TComPicSym& sym = m_currentPic->picSym();
-    if (firstSliceInPicture)
-        m_cuDecoder.create(sym.totalDepth() + 1, sym.ctuWidth(), sym.ctuHeight(),
+    if (firstSliceInPicture) {
+        m_slot = m_pending.empty() ? 0 : 1 - m_pending.back().slot;
+        m_slots[m_slot].cuDecoder.create(sym.totalDepth() + 1, sym.ctuWidth(), sym.ctuHeight(),
             ChromaFormat(m_currentPic->sps().chromaFormatIdc));
-    m_gop.decodeSliceSegmentData(nal.bitstream, *m_currentPic, m_sliceDecoder);
-    m_sbac.setBitstream(nullptr);
+    }
+    SliceSlot& slot = m_slots[m_slot];
+    m_gop.decodeSliceSegmentData(nal.bitstream, *m_currentPic, slot.sliceDecoder, m_slot, background);
+    if (!slot.sliceDecoder.running()) {
+        slot.sbac.setBitstream(nullptr);
+        return;
+    }
+    Pending pending;
+    pending.pic = m_currentPic;
+    pending.slot = m_slot;
+    pending.launchLocation = m_report.location();
+    pending.launchMark = m_report.heldCount();
+    m_currentPic->setInFlight(true);
+    if (!m_pending.empty())
+        m_overlapped++;
+    m_pending.push_back(pending);
+    m_report.setHeld(true);
+    // The picture before runs on while this one starts; it is finished now
+    // (the caller's thread takes rows of either meanwhile).
+    while (m_pending.size() > 1)
+        xRetireOldest();
+}
+
+void TDecTop::xCompletePicture(TComPic& pic, int slot, bool keepOutputFlag)
+{
+    const uint32_t concealed
+        = concealCtus(pic, m_slots[slot].sliceDecoder.ctusDecoded(), concealmentSource(m_pictures, pic));
+    if (concealed) {
+        const TComSlice* first = pic.slice(0);
+        if (first)
+            m_report.setPoc(first->poc);
+        m_report.clearCtu();
+        m_report.error(std::to_string(concealed) + " of " + std::to_string(pic.picSym().ctuCount())
+            + " CTUs not decoded; concealed");
+    }
+    const bool neededForOutput = pic.isNeededForOutput();
+    m_gop.completePicture(pic, slot, xPendingReadsMotionOf(pic));
+    if (keepOutputFlag)
+        pic.setNeededForOutput(neededForOutput);
 }
 
 void TDecTop::finishPicture(int& poc, PictureList*& list)
 {
     if (!m_currentPic)
         return;
-    const uint32_t concealed = concealCtus(
-        *m_currentPic, m_sliceDecoder.ctusDecoded(), concealmentSource(m_pictures, *m_currentPic));
-    if (concealed) {
+    if (!m_pending.empty() && m_pending.back().pic == m_currentPic && !m_pending.back().finished) {
+        // Finished when it is done decoding; its records then come first.
+        Pending& pending = m_pending.back();
+        pending.finished = true;
+        pending.finishLocation = m_report.location();
+        pending.finishMark = m_report.heldCount();
         const TComSlice* first = m_currentPic->slice(0);
-        if (first)
-            m_report.setPoc(first->poc);
-        m_report.clearCtu();
-        m_report.error(std::to_string(concealed) + " of " + std::to_string(m_currentPic->picSym().ctuCount())
-            + " CTUs not decoded; concealed");
+        m_currentPic->setNeededForOutput(first && first->picOutputFlag);
+    } else {
+        finishPending();
+        xCompletePicture(*m_currentPic, m_slot, false);
     }
-    m_gop.completePicture(*m_currentPic);
     m_pictures.sortByPoc();
     const TComSlice* last = m_currentPic->currentSlice();
     poc = last ? last->poc : 0;

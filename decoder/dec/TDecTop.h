@@ -66,6 +66,18 @@ public:
     // filter bands); 1 (the default) decodes on the calling thread only.
     void setThreadCount(int count);
     int threadCount() const;
+    // With two threads or more: a picture's slice data may still be decoding
+    // while the units that follow it are read and the next picture starts
+    // (its rows wait for the reference rows they need). Records and log
+    // lines come out in the order one thread gives. The owner then calls
+    // finishPending before it reads a picture's samples or records (see
+    // finishPending); off by default.
+    void setFrameOverlap(bool on) { m_frameOverlap = on; }
+    // Finishes the pictures still decoding (all of them, or up to the given
+    // one when it is among them).
+    void finishPending(const TComPic* upTo = nullptr);
+    // Pictures that started while the previous one was still decoding.
+    uint64_t overlappedPictures() const { return m_overlapped; }
 
     // Problems found so far and the log sink; the owner locates each NAL unit
     // (report().enterNalUnit) before handing it over.
@@ -90,7 +102,7 @@ public:
     const SyntaxRecord& vpsRecord() const { return m_vpsRecord; }
     TComPic* currentPicture() const { return m_currentPic; }
     // How exactly the slice segments decoded so far ended.
-    const ParseVerdict& parseVerdict() const { return m_sliceDecoder.verdict(); }
+    const ParseVerdict& parseVerdict() const;
     // Forgets the current picture without touching the list (the list was
     // flushed by the owner).
     void dropCurrentPicture() { m_currentPic = nullptr; }
@@ -113,6 +125,13 @@ private:
     void xFatal(const char* message);
     // Parses (and reconstructs) the CTUs of the current slice segment.
     void xDecodeSliceData(InputNALUnit& nal);
+    // Concealment and the filters, motion and flags of a decoded picture.
+    void xCompletePicture(TComPic& pic, int slot, bool keepOutputFlag);
+    // Finishes the oldest pending picture (its slice data joined, and the
+    // rest when it was finished in the meantime).
+    void xRetireOldest();
+    // Whether a pending picture reads the picture's collocated motion.
+    bool xPendingReadsMotionOf(const TComPic& pic) const;
 
     DecodeReport m_report;
     TComSliceAccess m_sliceAccess;
@@ -121,11 +140,31 @@ private:
     TDecCavlc m_cavlc;
     SEIReader m_seiReader;
     TDecGop m_gop;
-    TDecBinCABAC m_cabac;
-    TDecSbac m_sbac;
-    TDecEntropyFront m_entropyFront;
-    TDecCu m_cuDecoder;
-    TDecSlice m_sliceDecoder;
+    // Slice data decoders, one per picture decoded at the same time.
+    struct SliceSlot {
+        TDecBinCABAC cabac;
+        TDecSbac sbac;
+        TDecEntropyFront entropyFront;
+        TDecCu cuDecoder;
+        TDecSlice sliceDecoder;
+    };
+    SliceSlot m_slots[TDecGop::kSlots];
+    int m_slot = 0; // the current picture's
+    mutable ParseVerdict m_verdictSum;
+
+    // Pictures whose slice data runs on the pool, oldest first.
+    struct Pending {
+        TComPic* pic = nullptr;
+        int slot = 0;
+        DecodeRecord launchLocation; // where its records are located
+        size_t launchMark = 0; // held report entries made before the launch
+        bool finished = false; // finishPicture has passed it
+        DecodeRecord finishLocation;
+        size_t finishMark = 0;
+    };
+    std::deque<Pending> m_pending;
+    bool m_frameOverlap = false;
+    uint64_t m_overlapped = 0;
 
     std::unique_ptr<TComSlice> m_slicePilot;
     TComPic* m_currentPic = nullptr;

@@ -12,6 +12,14 @@ void DecodeReport::log(LogChannel channel, const char* format, ...)
     va_start(args, format);
     vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
+    if (m_held) {
+        HeldEntry entry;
+        entry.isLog = true;
+        entry.channel = channel;
+        entry.record.message = buffer;
+        m_heldEntries.push_back(std::move(entry));
+        return;
+    }
     m_sink(channel, buffer);
 }
 
@@ -32,6 +40,29 @@ void DecodeReport::add(Severity severity, const std::string& message)
 
 void DecodeReport::add(DecodeRecord record)
 {
+    if (m_held) {
+        HeldEntry entry;
+        entry.record = std::move(record);
+        m_heldEntries.push_back(std::move(entry));
+        return;
+    }
+    xEmit(std::move(record));
+}
+
+void DecodeReport::releaseHeld(size_t count)
+{
+    for (size_t i = 0; i < count && !m_heldEntries.empty(); i++) {
+        HeldEntry entry = std::move(m_heldEntries.front());
+        m_heldEntries.pop_front();
+        if (!entry.isLog)
+            xEmit(std::move(entry.record));
+        else if (m_sink)
+            m_sink(entry.channel, entry.record.message);
+    }
+}
+
+void DecodeReport::xEmit(DecodeRecord record)
+{
     if (record.isError())
         m_errors++;
     else
@@ -46,6 +77,8 @@ void DecodeReport::add(DecodeRecord record)
 void DecodeReport::clear()
 {
     m_records.clear();
+    m_heldEntries.clear();
+    m_held = false;
     m_errors = 0;
     m_warnings = 0;
     m_location = DecodeRecord();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,13 +50,35 @@ public:
     // A record located by its maker.
     void add(DecodeRecord record);
 
+    // The location as it stands, and back to one taken earlier.
+    const DecodeRecord& location() const { return m_location; }
+    void setLocation(const DecodeRecord& location) { m_location = location; }
+
+    // While held, records and log lines are kept back in order (located as
+    // they are made) until released; a picture decoded alongside later
+    // units gives its own records first.
+    void setHeld(bool held) { m_held = held; }
+    bool held() const { return m_held; }
+    size_t heldCount() const { return m_heldEntries.size(); }
+    // Passes on the first count kept entries as if made now.
+    void releaseHeld(size_t count);
+
     const std::vector<DecodeRecord>& records() const { return m_records; }
     size_t errorCount() const { return m_errors; }
     size_t warningCount() const { return m_warnings; }
     void clear();
 
 private:
+    struct HeldEntry {
+        bool isLog = false;
+        LogChannel channel = LogChannel::Note;
+        DecodeRecord record; // the text of a log line in its message
+    };
+    void xEmit(DecodeRecord record);
+
     LogSink m_sink;
+    bool m_held = false;
+    std::deque<HeldEntry> m_heldEntries;
     DecodeRecord m_location;
     std::vector<DecodeRecord> m_records;
     size_t m_errors = 0;
