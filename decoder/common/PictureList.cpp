@@ -55,7 +55,7 @@ TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint3
             const bool referenced = first && pic->sliceAccess() && pic->sliceAccess()->isReferenced(*first);
             if (!referenced && !pic->isNeededForOutput()) {
                 if (m_beforeReuse)
-                    m_beforeReuse();
+                    m_beforeReuse(*pic);
                 chosen = pic.get();
                 chosen->setReconstructed(false);
                 chosen->setNeededForOutput(false);

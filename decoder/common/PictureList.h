@@ -35,7 +35,10 @@ public:
     // Pictures still being decoded are never chosen; beforeReuse, when set,
     // is called before a finished picture's buffer is taken over.
     TComPic* obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint32_t temporalLayer);
-    void setBeforeReuse(std::function<void()> beforeReuse) { m_beforeReuse = std::move(beforeReuse); }
+    void setBeforeReuse(std::function<void(const TComPic&)> beforeReuse)
+    {
+        m_beforeReuse = std::move(beforeReuse);
+    }
 
     // Empties the list; the pictures' buffers are kept for reuse.
     void clear();
@@ -72,5 +75,5 @@ private:
     uint32_t m_bufferLimit = 0;
     uint32_t m_extraBuffers = 0;
     bool m_captureSyntax = false;
-    std::function<void()> m_beforeReuse;
+    std::function<void(const TComPic&)> m_beforeReuse;
 };

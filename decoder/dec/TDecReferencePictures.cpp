@@ -50,8 +50,9 @@ bool fitsSlice(const TComPic& pic, const TComSlice& slice)
 
 void prepareAsReference(TComPic& pic)
 {
-    // A picture still decoding fills its margins row by row.
-    if (pic.publishing())
+    // A picture still decoding fills its margins row by row, or is waited
+    // for and then prepared (see TDecTop).
+    if (pic.publishing() || pic.inFlight())
         return;
     if (TComPicYuv* planes = pic.reconstruction())
         if (!planes->isBorderExtended())

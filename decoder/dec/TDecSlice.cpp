@@ -220,7 +220,7 @@ void TDecSlice::decompressSlice(
             xRunLane(segment, laneIdx, *m_workers[size_t(member)]);
             xRunRowFilters(segment);
         };
-        if (background && segment.rowFilters && m_rowFilters->publishes()) {
+        if (background && segment.rowFilters) {
             m_keptSubstreams = std::move(substreams);
             m_job = m_pool->submit(runnable, body);
             return;

@@ -26,7 +26,13 @@ TDecTop::TDecTop()
     }
     // A finished picture's buffer is taken over only once the pictures
     // still decoding are done with what they may conceal from it.
-    m_pictures.setBeforeReuse([this] { finishPending(); });
+    m_pictures.setBeforeReuse([this](const TComPic& pic) {
+        for (const Pending& pending : m_pending)
+            if (pending.finished && pending.concealmentSource == &pic) {
+                finishPending();
+                break;
+            }
+    });
     m_gop.setReport(&m_report);
     m_parameterSets.setReport(&m_report);
     m_seiReader.setNoteSink(
@@ -86,7 +92,14 @@ void TDecTop::xRetireOldest()
         m_report.releaseHeld(pending.finishMark);
         released = pending.finishMark;
         m_report.setLocation(pending.finishLocation);
-        xCompletePicture(*pending.pic, pending.slot, true);
+        // Finished as it stood then: its log line shows the mark it had.
+        TComSlice* slice = pending.pic->currentSlice();
+        const bool referenced = slice && slice->referenced;
+        if (slice)
+            slice->referenced = pending.referenced;
+        xCompletePicture(*pending.pic, pending.slot, pending.concealmentSource, true);
+        if (slice)
+            slice->referenced = referenced;
     }
     m_pending.pop_front();
     pending.pic->setInFlight(false);
@@ -467,6 +480,18 @@ bool TDecTop::xDecodeSlice(InputNALUnit& nal, int& skipCount)
     if (!slice->dependentSliceSegmentFlag) {
         noteIrapPoc(*slice, m_irapPoc, m_associatedIrapType);
         buildReferenceLists(m_pictures, *slice, true);
+        // A picture still decoding that publishes no rows (a sub-layer
+        // non-reference one) is finished before another predicts from it.
+        bool waitForReference = false;
+        for (int list = 0; list < NUM_REF_PIC_LIST_01; list++)
+            for (int idx = 0; idx < slice->numRefIdx[list] && idx < MAX_REF_LIST_SIZE; idx++) {
+                const TComPic* ref = slice->refPicList[list][idx];
+                waitForReference = waitForReference || (ref && ref->inFlight() && !ref->publishing());
+            }
+        if (waitForReference) {
+            finishPending();
+            buildReferenceLists(m_pictures, *slice, true);
+        }
         if (slice->isInterB() && slice->numRefIdx[REF_PIC_LIST_1] == 0) {
             const int count = slice->numRefIdx[REF_PIC_LIST_0];
             slice->numRefIdx[REF_PIC_LIST_1] = count;
@@ -527,10 +552,9 @@ void TDecTop::xDecodeSliceData(InputNALUnit& nal)
         xRetireOldest();
 }
 
-void TDecTop::xCompletePicture(TComPic& pic, int slot, bool keepOutputFlag)
+void TDecTop::xCompletePicture(TComPic& pic, int slot, const TComPic* source, bool keepOutputFlag)
 {
-    const uint32_t concealed
-        = concealCtus(pic, m_slots[slot].sliceDecoder.ctusDecoded(), concealmentSource(m_pictures, pic));
+    const uint32_t concealed = concealCtus(pic, m_slots[slot].sliceDecoder.ctusDecoded(), source);
     if (concealed) {
         const TComSlice* first = pic.slice(0);
         if (first)
@@ -555,11 +579,14 @@ void TDecTop::finishPicture(int& poc, PictureList*& list)
         pending.finished = true;
         pending.finishLocation = m_report.location();
         pending.finishMark = m_report.heldCount();
+        const TComSlice* current = m_currentPic->currentSlice();
+        pending.referenced = current && current->referenced;
+        pending.concealmentSource = concealmentSource(m_pictures, *m_currentPic);
         const TComSlice* first = m_currentPic->slice(0);
         m_currentPic->setNeededForOutput(first && first->picOutputFlag);
     } else {
         finishPending();
-        xCompletePicture(*m_currentPic, m_slot, false);
+        xCompletePicture(*m_currentPic, m_slot, concealmentSource(m_pictures, *m_currentPic), false);
     }
     m_pictures.sortByPoc();
     const TComSlice* last = m_currentPic->currentSlice();

@@ -126,7 +126,7 @@ private:
     // Parses (and reconstructs) the CTUs of the current slice segment.
     void xDecodeSliceData(InputNALUnit& nal);
     // Concealment and the filters, motion and flags of a decoded picture.
-    void xCompletePicture(TComPic& pic, int slot, bool keepOutputFlag);
+    void xCompletePicture(TComPic& pic, int slot, const TComPic* concealmentSource, bool keepOutputFlag);
     // Finishes the oldest pending picture (its slice data joined, and the
     // rest when it was finished in the meantime).
     void xRetireOldest();
@@ -161,6 +161,8 @@ private:
         bool finished = false; // finishPicture has passed it
         DecodeRecord finishLocation;
         size_t finishMark = 0;
+        bool referenced = false; // its slice's mark then (later pictures change it)
+        const TComPic* concealmentSource = nullptr; // as chosen then, if it is to conceal
     };
     std::deque<Pending> m_pending;
     bool m_frameOverlap = false;

@@ -3,13 +3,16 @@
 // with slices, tiles, dependent slice segments, B pictures) and on damaged
 // ones, where a fault in one row must cut the slice segment exactly where a
 // single thread stops, and where a later slice segment rewrites rows the
-// loop filters have already taken from the first.
+// loop filters have already taken from the first. With several threads a
+// picture starts while the one before it is still decoding: the log lines
+// come out as one thread gives them too.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +29,8 @@ struct Outcome {
     std::vector<std::string> md5s; // output order
     std::vector<std::string> records;
     std::vector<uint64_t> verdict;
+    std::vector<std::string> logLines; // decoding times left out
+    uint64_t overlapped = 0; // pictures started while the previous one decoded
 };
 
 Outcome decodeBytes(const std::string& bytes, int threads)
@@ -33,8 +38,12 @@ Outcome decodeBytes(const std::string& bytes, int threads)
     std::istringstream stream(bytes);
     StreamDecoder decoder;
     decoder.driver().threads = threads;
-    decoder.driver().decoder.report().setLogSink([](LogChannel, const std::string&) {});
     Outcome outcome;
+    decoder.driver().decoder.report().setLogSink([&outcome](LogChannel channel, const std::string& text) {
+        static const std::regex decodeTime("\\[DT +[0-9.]+\\]");
+        outcome.logLines.push_back(std::string(channel == LogChannel::Note ? "N " : "W ")
+            + std::regex_replace(text, decodeTime, "[DT]"));
+    });
     decoder.onPictureOutput = [&](TComPic& picture) { outcome.md5s.push_back(pictureMd5(picture)); };
     outcome.decodable = decoder.decode(stream);
     const TDecTop& core = decoder.driver().decoder;
@@ -45,6 +54,7 @@ Outcome decodeBytes(const std::string& bytes, int threads)
     outcome.verdict = { v.segments, v.ctusParsed, v.missingSegmentEnds, v.earlySegmentEnds,
         v.missingSubsetEndBits, v.substreamsWithUnreadData, v.substreamOverReads, v.substreamMismatches,
         v.trailingByteMessages };
+    outcome.overlapped = core.overlappedPictures();
     return outcome;
 }
 
@@ -68,6 +78,7 @@ void expectSameOutcome(const Outcome& one, const Outcome& many)
     EXPECT_EQ(many.md5s, one.md5s);
     EXPECT_EQ(many.records, one.records);
     EXPECT_EQ(many.verdict, one.verdict);
+    EXPECT_EQ(many.logLines, one.logLines);
 }
 
 // Slice segment NAL units of an Annex B stream: offset of the first
@@ -117,6 +128,24 @@ TEST(ParallelDecode, CleanStreamsGiveTheirReferencePicturesOnEveryThreadCount)
             SCOPED_TRACE(threads);
             expectSameOutcome(one, decodeBytes(bytes, threads));
         }
+    }
+}
+
+TEST(ParallelDecode, PicturesOfSingleSegmentWavefrontStreamsOverlap)
+{
+    // One wavefront slice per picture: pictures start while the one before
+    // them finishes, P and B pictures waiting for its rows (a picture output
+    // or concealed from as soon as it is finished is waited for instead).
+    const std::string bytes = readBytes(corpusPath("hd1080.bin"));
+    ASSERT_FALSE(bytes.empty());
+    const Outcome one = decodeBytes(bytes, 1);
+    EXPECT_EQ(one.overlapped, 0u);
+    ASSERT_GT(one.md5s.size(), 2u);
+    for (int threads : { 2, 3 }) {
+        SCOPED_TRACE(threads);
+        const Outcome many = decodeBytes(bytes, threads);
+        expectSameOutcome(one, many);
+        EXPECT_GT(many.overlapped, 0u);
     }
 }
 

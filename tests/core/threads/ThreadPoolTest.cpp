@@ -83,3 +83,38 @@ TEST(ThreadPool, IndicesWaitingOnEarlierOnesFinish)
     for (uint32_t i = 0; i < count; i++)
         EXPECT_EQ(order[i], i);
 }
+
+TEST(ThreadPool, SubmittedJobsRunInTheBackgroundInOrderAndWaitJoinsThem)
+{
+    for (int size : { 1, 2, 3 }) {
+        SCOPED_TRACE(size);
+        ThreadPool pool(size);
+        for (int round = 0; round < 100; round++) {
+            // The first job's indices are all taken before the second's: an
+            // index of the second may wait for the whole first job.
+            std::atomic<uint32_t> firstDone { 0 };
+            std::vector<std::atomic<int>> taken(24);
+            std::atomic<int> outOfOrder { 0 };
+            std::atomic<bool> waitingForFirst { true };
+            ThreadPool::JobHandle first = pool.submit(8, [&](uint32_t index, int) {
+                taken[index]++;
+                firstDone++;
+            });
+            ThreadPool::JobHandle second = pool.submit(16, [&](uint32_t index, int member) {
+                taken[8 + index]++;
+                if (member == 0 && size > 1 && waitingForFirst.load())
+                    outOfOrder++; // waiting for the first job, the caller runs only its indices
+                while (firstDone.load() < 8 && size > 1)
+                    std::this_thread::yield();
+            });
+            pool.wait(first);
+            ASSERT_EQ(firstDone.load(), 8u);
+            waitingForFirst = false;
+            pool.wait(second);
+            EXPECT_TRUE(pool.finished(second));
+            EXPECT_EQ(outOfOrder.load(), 0);
+            for (size_t i = 0; i < taken.size(); i++)
+                ASSERT_EQ(taken[i].load(), 1) << "index " << i << " round " << round;
+        }
+    }
+}
