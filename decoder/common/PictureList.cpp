@@ -47,6 +47,8 @@ TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint3
             if (pic->inFlight())
                 continue;
             if (!pic->isReconstructed() && !pic->isNeededForOutput()) {
+                if (m_beforeReuse)
+                    m_beforeReuse(*pic);
                 chosen = pic.get();
                 chosen->setNeededForOutput(false);
                 break;

@@ -33,7 +33,7 @@ public:
     // limit. Null when the SPS geometry cannot be held; the list and its
     // pictures are then left as they were.
     // Pictures still being decoded are never chosen; beforeReuse, when set,
-    // is called before a finished picture's buffer is taken over.
+    // is called before a picture's buffer is taken over.
     TComPic* obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint32_t temporalLayer);
     void setBeforeReuse(std::function<void(const TComPic&)> beforeReuse)
     {

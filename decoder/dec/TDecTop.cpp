@@ -1,5 +1,6 @@
 #include "dec/TDecTop.h"
 
+#include <algorithm>
 #include <string>
 
 #include "dec/Concealment.h"
@@ -27,6 +28,8 @@ TDecTop::TDecTop()
     // A finished picture's buffer is taken over only once the pictures
     // still decoding are done with what they may conceal from it.
     m_pictures.setBeforeReuse([this](const TComPic& pic) {
+        m_deferredMotion.erase(
+            std::remove(m_deferredMotion.begin(), m_deferredMotion.end(), &pic), m_deferredMotion.end());
         for (const Pending& pending : m_pending)
             if (pending.finished && pending.concealmentSource == &pic) {
                 finishPending();
@@ -113,6 +116,20 @@ void TDecTop::xRetireOldest()
     }
     m_report.setHeld(!m_pending.empty());
     m_report.setLocation(saved);
+    xCompressDeferredMotion();
+}
+
+void TDecTop::xCompressDeferredMotion()
+{
+    for (size_t i = 0; i < m_deferredMotion.size();) {
+        TComPic* pic = m_deferredMotion[i];
+        if (xPendingReadsMotionOf(*pic)) {
+            i++;
+            continue;
+        }
+        pic->compressMotion();
+        m_deferredMotion.erase(m_deferredMotion.begin() + ptrdiff_t(i));
+    }
 }
 
 bool TDecTop::xPendingReadsMotionOf(const TComPic& pic) const
@@ -122,10 +139,12 @@ bool TDecTop::xPendingReadsMotionOf(const TComPic& pic) const
             continue;
         for (uint32_t i = 0; i < pending.pic->sliceCount(); i++) {
             const TComSlice* slice = pending.pic->slice(i);
-            for (int list = 0; slice && list < NUM_REF_PIC_LIST_01; list++)
-                for (int idx = 0; idx < slice->numRefIdx[list] && idx < MAX_REF_LIST_SIZE; idx++)
-                    if (slice->refPicList[list][idx] == &pic)
-                        return true;
+            if (!slice || !slice->enableTMVPFlag || slice->isIntra())
+                continue;
+            const RefPicList colList
+                = slice->isInterB() && !slice->colFromL0Flag ? REF_PIC_LIST_1 : REF_PIC_LIST_0;
+            if (slice->refPic(colList, int(slice->colRefIdx)) == &pic)
+                return true;
         }
     }
     return false;
@@ -564,7 +583,10 @@ void TDecTop::xCompletePicture(TComPic& pic, int slot, const TComPic* source, bo
             + " CTUs not decoded; concealed");
     }
     const bool neededForOutput = pic.isNeededForOutput();
-    m_gop.completePicture(pic, slot, xPendingReadsMotionOf(pic));
+    const bool motionRead = xPendingReadsMotionOf(pic);
+    if (motionRead)
+        m_deferredMotion.push_back(&pic);
+    m_gop.completePicture(pic, slot, motionRead);
     if (keepOutputFlag)
         pic.setNeededForOutput(neededForOutput);
 }

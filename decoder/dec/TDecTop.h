@@ -132,6 +132,9 @@ private:
     void xRetireOldest();
     // Whether a pending picture reads the picture's collocated motion.
     bool xPendingReadsMotionOf(const TComPic& pic) const;
+    // Compresses (or releases) the motion of finished pictures no pending
+    // picture reads any more.
+    void xCompressDeferredMotion();
 
     DecodeReport m_report;
     TComSliceAccess m_sliceAccess;
@@ -165,6 +168,8 @@ private:
         const TComPic* concealmentSource = nullptr; // as chosen then, if it is to conceal
     };
     std::deque<Pending> m_pending;
+    // Finished pictures whose motion a pending picture was reading.
+    std::vector<TComPic*> m_deferredMotion;
     bool m_frameOverlap = false;
     uint64_t m_overlapped = 0;
 
