@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the threaded parts (background NAL index, banded picture conversion,
-# parallel decoding: wavefront rows, loop filter bands, the thread pool) and
-# their tests with ThreadSanitizer in build-tsan/ and runs them; the decoding
-# tests take two threads on multi-slice, wavefront, tile and B-picture streams.
+# parallel decoding: wavefront rows, loop filter bands, pictures overlapping,
+# the thread pool) and their tests with ThreadSanitizer in build-tsan/ and runs
+# them; the decoding tests take two and three threads on multi-slice,
+# wavefront, tile, B-picture and damaged streams.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
