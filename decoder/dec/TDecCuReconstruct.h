@@ -128,4 +128,12 @@ private:
 
     // Factors of the scaling lists in use, rebuilt only when they change.
     ScalingFactorTables m_scaling;
+    // Where m_scaling was last checked against.
+    struct ScalingSource {
+        const TComScalingList* lists = nullptr;
+        const TComSlice* slice = nullptr;
+        const TComPic* pic = nullptr;
+        uint32_t ctuAddr = 0;
+        uint32_t ctuTs = 0;
+    } m_scalingSource;
 };
