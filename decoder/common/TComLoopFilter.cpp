@@ -100,8 +100,8 @@ bool codedLuma(const TComDataCU& ctu, uint32_t z)
     return ctu.cbfAtDepth(COMPONENT_Y, z, std::min<uint32_t>(ctu.tuDepth(z), 7));
 }
 
-// Strength of an inter edge without coded luma that matters: 0 when both sides use the
-// same reference indices of the same slice with equal vectors, else through the rule.
+// Strength of an edge between two inter sides where coded luma does not decide: 0 at once
+// when both use the same reference indices of one slice with equal vectors.
 int motionStrength(const TComDataCU& ctuP, uint32_t p, const TComDataCU& ctuQ, uint32_t q, bool transformEdge)
 {
     if (ctuP.slice() == ctuQ.slice()) {
@@ -123,8 +123,8 @@ int motionStrength(const TComDataCU& ctuP, uint32_t p, const TComDataCU& ctuQ, u
     return deblockBoundaryStrength(sideP, sideQ, transformEdge);
 }
 
-// Units of a CTU along its edge lines in one direction: the line index runs across the
-// edges, the position along them; raster index and luma offsets within the CTU.
+// Raster index within a CTU of the unit on edge line 'across' (a unit column for vertical
+// edges, a row for horizontal ones) at position 'along' on it.
 struct EdgeLines {
     uint32_t unitsPerRow;
     TComLoopFilter::EdgeDir dir;
@@ -263,6 +263,19 @@ void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeD
     if (ctu.skipFlag(cu.firstUnit))
         return;
     const int puEdge = predictionEdgeOffset(ctu.partSize(cu.firstUnit), dir, cu.size);
+    // An unsplit transform tree: the prediction edge is the only inner one.
+    if (ctu.tuDepth(cu.firstUnit) == 0) {
+        // Edges are marked on unit boundaries only, as below.
+        if (puEdge == 0 || puEdge % unitSize != 0 || (origin + puEdge) % kEdgeGrid != 0)
+            return;
+        const uint32_t across = firstAcross + uint32_t(puEdge / unitSize);
+        for (uint32_t along = firstAlong; along < firstAlong + uint32_t(unitsPerSide); along++) {
+            const uint32_t raster = lines.raster(across, along);
+            setEdge(ctu, tables.rasterToZscan[raster], raster, kPredictionEdge,
+                LoopFilterUnit { &ctu, tables.rasterToZscan[raster - pStep] }, dir, s);
+        }
+        return;
+    }
     for (int across = 1; across < unitsPerSide; across++) {
         const int offset = across * unitSize;
         if ((origin + offset) % kEdgeGrid != 0)
