@@ -87,18 +87,24 @@ namespace {
 
 template <int Size> CoeffExtent nonZeroExtentOf(const TCoeff* block)
 {
-    TCoeff columns[Size] = {};
     CoeffExtent extent;
-    for (int y = 0; y < Size; ++y) {
-        const TCoeff* row = block + y * Size;
+    // Rows from the bottom first: the levels of most blocks end well above it.
+    int height = Size;
+    for (; height > 0; --height) {
+        const TCoeff* row = block + (height - 1) * Size;
         TCoeff any = 0;
-        for (int x = 0; x < Size; ++x) {
-            columns[x] |= row[x];
+        for (int x = 0; x < Size; ++x)
             any |= row[x];
-        }
         if (any)
-            extent.height = y + 1;
+            break;
     }
+    if (height == 0)
+        return extent;
+    TCoeff columns[Size] = {};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < Size; ++x)
+            columns[x] |= block[y * Size + x];
+    extent.height = height;
     for (int x = Size - 1; x >= 0; --x) {
         if (columns[x]) {
             extent.width = x + 1;

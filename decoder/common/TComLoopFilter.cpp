@@ -16,38 +16,11 @@ constexpr int kLumaSegment = 4; // lines of one luma decision
 constexpr uint8_t kPredictionEdge = 1;
 constexpr uint8_t kTransformEdge = 2;
 
-// Luma position of unit z of a CTU.
-void unitPosition(const TComPic& pic, const TComDataCU& ctu, uint32_t z, int& x, int& y)
-{
-    const CodingTables& tables = pic.codingTables();
-    const uint32_t raster = tables.zscanToRaster[z];
-    x = int(ctu.pelX() + tables.rasterToPelX[raster]);
-    y = int(ctu.pelY() + tables.rasterToPelY[raster]);
-}
-
 // The P-side neighbour of the edge at the left (vertical) or top side of (x, y).
 LoopFilterUnit pSide(const TComPic& pic, TComLoopFilter::EdgeDir dir, int x, int y)
 {
     return dir == TComLoopFilter::EDGE_VER ? locateLumaSample(pic, x - 1, y)
                                            : locateLumaSample(pic, x, y - 1);
-}
-
-// The P-side neighbour of the edge of unit z of a CTU: inside the CTU straight from the
-// unit tables, else through the picture.
-LoopFilterUnit pSideOfUnit(const TComPic& pic, const TComDataCU& ctu, uint32_t z, TComLoopFilter::EdgeDir dir)
-{
-    const CodingTables& tables = pic.codingTables();
-    const uint32_t raster = tables.zscanToRaster[z];
-    const bool inside
-        = dir == TComLoopFilter::EDGE_VER ? raster % tables.unitsPerRow != 0 : raster >= tables.unitsPerRow;
-    if (inside)
-        return LoopFilterUnit {
-            &ctu,
-            tables.rasterToZscan[dir == TComLoopFilter::EDGE_VER ? raster - 1 : raster - tables.unitsPerRow]
-        };
-    int x = 0, y = 0;
-    unitPosition(pic, ctu, z, x, y);
-    return pSide(pic, dir, x, y);
 }
 
 // Offset of the internal prediction unit edge across the given direction, or 0.
@@ -117,10 +90,50 @@ BoundarySide boundarySide(const TComDataCU& ctu, uint32_t z, RefPictureIds& ids)
 }
 
 // Samples of a coding unit that the loop filters must leave untouched.
-bool protectedUnit(const TComPic& pic, const TComDataCU& ctu, uint32_t z)
+bool protectedUnit(bool pcmUnfiltered, const TComDataCU& ctu, uint32_t z)
 {
-    return (ctu.pcmFlag(z) && pic.sps().pcmFilterDisableFlag) || ctu.transquantBypass(z);
+    return (pcmUnfiltered && ctu.pcmFlag(z)) || ctu.transquantBypass(z);
 }
+
+bool codedLuma(const TComDataCU& ctu, uint32_t z)
+{
+    return ctu.cbfAtDepth(COMPONENT_Y, z, std::min<uint32_t>(ctu.tuDepth(z), 7));
+}
+
+// Strength of an edge between two inter sides where coded luma does not decide: 0 at once
+// when both use the same reference indices of one slice with equal vectors.
+int motionStrength(const TComDataCU& ctuP, uint32_t p, const TComDataCU& ctuQ, uint32_t q, bool transformEdge)
+{
+    if (ctuP.slice() == ctuQ.slice()) {
+        bool same = true;
+        for (int list = 0; list < kNumRefLists && same; list++) {
+            const TComMvStore& motionP = ctuP.motion(list);
+            const TComMvStore& motionQ = ctuQ.motion(list);
+            const int refIdx = motionP.refIdx(p);
+            same = refIdx == motionQ.refIdx(q)
+                && (refIdx < 0
+                    || (motionP.mv(p).hor == motionQ.mv(q).hor && motionP.mv(p).ver == motionQ.mv(q).ver));
+        }
+        if (same)
+            return 0;
+    }
+    RefPictureIds ids;
+    const BoundarySide sideP = boundarySide(ctuP, p, ids);
+    const BoundarySide sideQ = boundarySide(ctuQ, q, ids);
+    return deblockBoundaryStrength(sideP, sideQ, transformEdge);
+}
+
+// Raster index within a CTU of the unit on edge line 'across' (a unit column for vertical
+// edges, a row for horizontal ones) at position 'along' on it.
+struct EdgeLines {
+    uint32_t unitsPerRow;
+    TComLoopFilter::EdgeDir dir;
+    uint32_t raster(uint32_t across, uint32_t along) const
+    {
+        return dir == TComLoopFilter::EDGE_VER ? along * unitsPerRow + across : across * unitsPerRow + along;
+    }
+};
+
 } // namespace
 
 void TComLoopFilter::prepare(const TComPic& pic, int threads)
@@ -136,6 +149,7 @@ void TComLoopFilter::prepare(const TComPic& pic, int threads)
                 s.pSide[dir].assign(sym.unitsPerCtu(), LoopFilterUnit());
             }
         }
+        s.filtered.reserve(sym.unitsPerCtu());
     }
 }
 
@@ -173,84 +187,110 @@ void TComLoopFilter::deblockCtu(TComPic& pic, uint32_t ctuAddr, EdgeDir dir, Scr
 {
     std::fill(s.edge[dir].begin(), s.edge[dir].end(), 0);
     std::fill(s.bs[dir].begin(), s.bs[dir].end(), 0);
+    s.filtered.clear();
     const TComDataCU* ctu = pic.getCtu(ctuAddr);
-    if (!ctu || !ctu->slice())
+    if (!ctu || !ctu->slice() || pic.picSym().minUnitWidth() == 0)
         return;
     forEachLoopFilterCu(pic, ctuAddr, [&](const LoopFilterCu& cu) {
         if (!cu.ctu->slice()->deblocking.disabled)
             markEdges(pic, cu, dir, s);
     });
-    computeStrengths(pic, *ctu, dir, s);
+    if (s.filtered.empty())
+        return;
     filterLuma(pic, *ctu, dir, s);
     filterChroma(pic, *ctu, dir, s);
 }
 
-bool TComLoopFilter::outerEdgePermitted(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir) const
+LoopFilterUnit TComLoopFilter::outerNeighbour(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir) const
 {
+    // Inside the CTU the neighbour is always there.
+    if (dir == EDGE_VER ? uint32_t(cu.x) != cu.ctu->pelX() : uint32_t(cu.y) != cu.ctu->pelY())
+        return LoopFilterUnit { cu.ctu, 0 };
     const LoopFilterUnit neighbour = pSide(pic, dir, cu.x, cu.y);
-    if (!neighbour)
-        return false;
-    if (neighbour.ctu == cu.ctu)
-        return true;
-    return mayFilterAcross(pic, *cu.ctu, *neighbour.ctu, m_filterAcrossTiles, false);
+    if (!neighbour || neighbour.ctu == cu.ctu)
+        return neighbour;
+    return mayFilterAcross(pic, *cu.ctu, *neighbour.ctu, m_filterAcrossTiles, false) ? neighbour
+                                                                                     : LoopFilterUnit();
+}
+
+void TComLoopFilter::setEdge(const TComDataCU& ctu, uint32_t z, uint32_t raster, uint8_t mark,
+    const LoopFilterUnit& p, EdgeDir dir, Scratch& s) const
+{
+    s.edge[dir][z] = mark;
+    uint8_t bs;
+    if (p.ctu->predMode(p.unit) == MODE_INTRA || ctu.predMode(z) == MODE_INTRA)
+        bs = 2;
+    else if (mark == kTransformEdge && (codedLuma(*p.ctu, p.unit) || codedLuma(ctu, z)))
+        bs = 1;
+    else
+        bs = uint8_t(motionStrength(*p.ctu, p.unit, ctu, z, mark == kTransformEdge));
+    if (!bs)
+        return;
+    s.bs[dir][z] = bs;
+    s.pSide[dir][z] = p;
+    s.filtered.push_back(uint16_t(raster));
 }
 
 void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir, Scratch& s) const
 {
     const CodingTables& tables = pic.codingTables();
+    const TComDataCU& ctu = *cu.ctu;
     const int unitSize = int(pic.picSym().minUnitWidth());
-    if (unitSize <= 0)
-        return;
     const int unitsPerSide = cu.size / unitSize;
-    const bool outer = outerEdgePermitted(pic, cu, dir);
-    const int puEdge = predictionEdgeOffset(cu.ctu->partSize(cu.firstUnit), dir, cu.size);
     const uint32_t firstRaster = tables.zscanToRaster[cu.firstUnit];
-    const int firstCol = int(firstRaster % tables.unitsPerRow);
-    const int firstRow = int(firstRaster / tables.unitsPerRow);
+    const uint32_t upr = tables.unitsPerRow;
+    const EdgeLines lines { upr, dir };
+    const uint32_t firstAcross = dir == EDGE_VER ? firstRaster % upr : firstRaster / upr;
+    const uint32_t firstAlong = dir == EDGE_VER ? firstRaster / upr : firstRaster % upr;
+    // From a unit to its P-side neighbour in the same CTU.
+    const uint32_t pStep = dir == EDGE_VER ? 1 : upr;
     const int origin = dir == EDGE_VER ? cu.x : cu.y;
 
-    for (int across = 0; across < unitsPerSide; across++) {
+    if (origin % kEdgeGrid == 0) {
+        const LoopFilterUnit neighbour = outerNeighbour(pic, cu, dir);
+        if (neighbour) {
+            for (uint32_t along = firstAlong; along < firstAlong + uint32_t(unitsPerSide); along++) {
+                const uint32_t raster = lines.raster(firstAcross, along);
+                LoopFilterUnit p { neighbour.ctu, 0 };
+                // Across the CTU boundary the P side is the last unit line of the neighbour.
+                p.unit
+                    = tables.rasterToZscan[firstAcross > 0 ? raster - pStep : lines.raster(upr - 1, along)];
+                setEdge(ctu, tables.rasterToZscan[raster], raster, kTransformEdge, p, dir, s);
+            }
+        }
+    }
+    // A skipped coding unit is one prediction and one transform block.
+    if (ctu.skipFlag(cu.firstUnit))
+        return;
+    const int puEdge = predictionEdgeOffset(ctu.partSize(cu.firstUnit), dir, cu.size);
+    // An unsplit transform tree: the prediction edge is the only inner one.
+    if (ctu.tuDepth(cu.firstUnit) == 0) {
+        // Edges are marked on unit boundaries only, as below.
+        if (puEdge == 0 || puEdge % unitSize != 0 || (origin + puEdge) % kEdgeGrid != 0)
+            return;
+        const uint32_t across = firstAcross + uint32_t(puEdge / unitSize);
+        for (uint32_t along = firstAlong; along < firstAlong + uint32_t(unitsPerSide); along++) {
+            const uint32_t raster = lines.raster(across, along);
+            setEdge(ctu, tables.rasterToZscan[raster], raster, kPredictionEdge,
+                LoopFilterUnit { &ctu, tables.rasterToZscan[raster - pStep] }, dir, s);
+        }
+        return;
+    }
+    for (int across = 1; across < unitsPerSide; across++) {
         const int offset = across * unitSize;
         if ((origin + offset) % kEdgeGrid != 0)
             continue;
-        for (int along = 0; along < unitsPerSide; along++) {
-            const int col = firstCol + (dir == EDGE_VER ? across : along);
-            const int row = firstRow + (dir == EDGE_VER ? along : across);
-            const uint32_t z = tables.rasterToZscan[uint32_t(row) * tables.unitsPerRow + uint32_t(col)];
-            uint8_t mark = 0;
-            if (offset == 0) {
-                mark = outer ? kTransformEdge : 0;
-            } else {
-                const int transformSize = std::max(cu.size >> std::min<int>(cu.ctu->tuDepth(z), 6), 1);
-                if (offset % transformSize == 0)
-                    mark = kTransformEdge;
-                else if (offset == puEdge)
-                    mark = kPredictionEdge;
-            }
-            s.edge[dir][z] = mark;
+        for (uint32_t along = firstAlong; along < firstAlong + uint32_t(unitsPerSide); along++) {
+            const uint32_t raster = lines.raster(firstAcross + uint32_t(across), along);
+            const uint32_t z = tables.rasterToZscan[raster];
+            const int transformSize = std::max(cu.size >> std::min<int>(ctu.tuDepth(z), 6), 1);
+            const uint8_t mark = offset % transformSize == 0 ? kTransformEdge
+                : offset == puEdge                           ? kPredictionEdge
+                                                             : 0;
+            if (mark)
+                setEdge(ctu, z, raster, mark, LoopFilterUnit { &ctu, tables.rasterToZscan[raster - pStep] },
+                    dir, s);
         }
-    }
-}
-
-void TComLoopFilter::computeStrengths(
-    const TComPic& pic, const TComDataCU& ctu, EdgeDir dir, Scratch& s) const
-{
-    const uint32_t units = uint32_t(s.edge[dir].size());
-    for (uint32_t z = 0; z < units; z++) {
-        if (!s.edge[dir][z])
-            continue;
-        const LoopFilterUnit p = pSideOfUnit(pic, ctu, z, dir);
-        if (!p)
-            continue;
-        s.pSide[dir][z] = p;
-        if (p.ctu->predMode(p.unit) == MODE_INTRA || ctu.predMode(z) == MODE_INTRA) {
-            s.bs[dir][z] = 2;
-            continue;
-        }
-        RefPictureIds ids;
-        const BoundarySide sideP = boundarySide(*p.ctu, p.unit, ids);
-        const BoundarySide sideQ = boundarySide(ctu, z, ids);
-        s.bs[dir][z] = uint8_t(deblockBoundaryStrength(sideP, sideQ, s.edge[dir][z] == kTransformEdge));
     }
 }
 
@@ -259,31 +299,32 @@ void TComLoopFilter::filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir
     TComPicYuv& planes = planesOf(pic);
     Pel* origin = planes.origin(COMPONENT_Y);
     const int stride = planes.stride(COMPONENT_Y);
+    const CodingTables& tables = pic.codingTables();
     const int unitSize = int(pic.picSym().minUnitWidth());
     const int alongLimit = dir == EDGE_VER ? planes.height(COMPONENT_Y) : planes.width(COMPONENT_Y);
-    const DeblockingParams& deblocking = ctu.slice()->deblocking;
-    const uint32_t units = uint32_t(s.bs[dir].size());
-    for (uint32_t z = 0; z < units; z++) {
-        if (!s.bs[dir][z])
-            continue;
-        int x = 0, y = 0;
-        unitPosition(pic, ctu, z, x, y);
+    const bool pcmUnfiltered = pic.sps().pcmFilterDisableFlag;
+    const auto deblockLuma = dspDefault().deblock.luma;
+    LumaSegmentParams params;
+    params.betaOffsetDiv2 = ctu.slice()->deblocking.betaOffsetDiv2;
+    params.tcOffsetDiv2 = ctu.slice()->deblocking.tcOffsetDiv2;
+    params.bitDepth = pic.sps().bitDepths[CHANNEL_TYPE_LUMA];
+    const uint8_t* strengths = s.bs[dir].data();
+    for (const uint16_t raster : s.filtered) {
+        const uint32_t z = tables.rasterToZscan[raster];
+        const int x = int(ctu.pelX() + tables.rasterToPelX[raster]);
+        const int y = int(ctu.pelY() + tables.rasterToPelY[raster]);
         // A strength was only given where the P side exists.
         const LoopFilterUnit p = s.pSide[dir][z];
-        LumaSegmentParams params;
-        params.bS = s.bs[dir][z];
+        params.bS = strengths[z];
         params.qpP = p.ctu->qp(p.unit);
         params.qpQ = ctu.qp(z);
-        params.betaOffsetDiv2 = deblocking.betaOffsetDiv2;
-        params.tcOffsetDiv2 = deblocking.tcOffsetDiv2;
-        params.bitDepth = pic.sps().bitDepths[CHANNEL_TYPE_LUMA];
-        params.protectP = protectedUnit(pic, *p.ctu, p.unit);
-        params.protectQ = protectedUnit(pic, ctu, z);
+        params.protectP = protectedUnit(pcmUnfiltered, *p.ctu, p.unit);
+        params.protectQ = protectedUnit(pcmUnfiltered, ctu, z);
         const int alongStart = dir == EDGE_VER ? y : x;
         for (int k = 0; k < unitSize && alongStart + k + kLumaSegment <= alongLimit; k += kLumaSegment) {
             const EdgeGeometry edge = dir == EDGE_VER ? verticalEdge(origin, stride, x, y + k)
                                                       : horizontalEdge(origin, stride, x + k, y);
-            dspDefault().deblock.luma(edge, params);
+            deblockLuma(edge, params);
         }
     }
 }
@@ -294,39 +335,43 @@ void TComLoopFilter::filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir d
     if (planes.validComponents() < 3)
         return;
     const TComSPS& sps = pic.sps();
+    const CodingTables& tables = pic.codingTables();
     const int unitSize = int(pic.picSym().minUnitWidth());
-    const uint32_t units = uint32_t(s.bs[dir].size());
-    for (int comp = COMPONENT_Cb; comp <= COMPONENT_Cr; comp++) {
-        Pel* origin = planes.origin(comp);
-        const int stride = planes.stride(comp);
-        const int sx = planes.shiftX(comp);
-        const int sy = planes.shiftY(comp);
-        const int shiftAcross = dir == EDGE_VER ? sx : sy;
-        const int shiftAlong = dir == EDGE_VER ? sy : sx;
-        const int lines = std::max(unitSize >> shiftAlong, 1);
-        for (uint32_t z = 0; z < units; z++) {
-            if (s.bs[dir][z] != 2)
-                continue;
-            int x = 0, y = 0;
-            unitPosition(pic, ctu, z, x, y);
-            if (((dir == EDGE_VER ? x : y) >> shiftAcross) % kEdgeGrid != 0)
-                continue;
-            const LoopFilterUnit p = s.pSide[dir][z];
-            ChromaSegmentParams params;
-            params.bS = 2;
-            params.qpP = p.ctu->qp(p.unit);
-            params.qpQ = ctu.qp(z);
-            params.cQpPicOffset = pic.pps().chromaQpOffset[comp - COMPONENT_Cb];
-            params.chromaArrayType = sps.chromaFormatIdc;
-            params.tcOffsetDiv2 = ctu.slice()->deblocking.tcOffsetDiv2;
-            params.bitDepth = sps.bitDepths[CHANNEL_TYPE_CHROMA];
-            params.protectP = protectedUnit(pic, *p.ctu, p.unit);
-            params.protectQ = protectedUnit(pic, ctu, z);
-            const int xc = x >> sx;
-            const int yc = y >> sy;
-            const EdgeGeometry edge = dir == EDGE_VER ? verticalEdge(origin, stride, xc, yc)
-                                                      : horizontalEdge(origin, stride, xc, yc);
-            dspDefault().deblock.chroma(edge, lines, params);
+    const bool pcmUnfiltered = sps.pcmFilterDisableFlag;
+    const auto deblockChroma = dspDefault().deblock.chroma;
+    // The chroma planes share their subsampling.
+    const int sx = planes.shiftX(COMPONENT_Cb);
+    const int sy = planes.shiftY(COMPONENT_Cb);
+    const int shiftAcross = dir == EDGE_VER ? sx : sy;
+    const int shiftAlong = dir == EDGE_VER ? sy : sx;
+    const int lineCount = std::max(unitSize >> shiftAlong, 1);
+    Pel* origins[2] = { planes.origin(COMPONENT_Cb), planes.origin(COMPONENT_Cr) };
+    const int strides[2] = { planes.stride(COMPONENT_Cb), planes.stride(COMPONENT_Cr) };
+    ChromaSegmentParams params;
+    params.bS = 2;
+    params.chromaArrayType = sps.chromaFormatIdc;
+    params.tcOffsetDiv2 = ctu.slice()->deblocking.tcOffsetDiv2;
+    params.bitDepth = sps.bitDepths[CHANNEL_TYPE_CHROMA];
+    const uint8_t* strengths = s.bs[dir].data();
+    for (const uint16_t raster : s.filtered) {
+        const uint32_t z = tables.rasterToZscan[raster];
+        if (strengths[z] != 2)
+            continue;
+        const int x = int(ctu.pelX() + tables.rasterToPelX[raster]);
+        const int y = int(ctu.pelY() + tables.rasterToPelY[raster]);
+        if (((dir == EDGE_VER ? x : y) >> shiftAcross) % kEdgeGrid != 0)
+            continue;
+        const LoopFilterUnit p = s.pSide[dir][z];
+        params.qpP = p.ctu->qp(p.unit);
+        params.qpQ = ctu.qp(z);
+        params.protectP = protectedUnit(pcmUnfiltered, *p.ctu, p.unit);
+        params.protectQ = protectedUnit(pcmUnfiltered, ctu, z);
+        for (int c = 0; c < 2; c++) {
+            params.cQpPicOffset = pic.pps().chromaQpOffset[c];
+            const EdgeGeometry edge = dir == EDGE_VER
+                ? verticalEdge(origins[c], strides[c], x >> sx, y >> sy)
+                : horizontalEdge(origins[c], strides[c], x >> sx, y >> sy);
+            deblockChroma(edge, lineCount, params);
         }
     }
 }

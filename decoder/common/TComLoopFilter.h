@@ -61,12 +61,17 @@ private:
         std::vector<uint8_t> bs[2];
         // P-side unit of every unit with a strength, found while computing it.
         std::vector<LoopFilterUnit> pSide[2];
+        // Raster indices of the units with a strength, in marking order.
+        std::vector<uint16_t> filtered;
     };
 
     void deblockCtu(TComPic& pic, uint32_t ctuAddr, EdgeDir dir, Scratch& s) const;
+    // Marks the edges of one coding unit with their strengths.
     void markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir, Scratch& s) const;
-    bool outerEdgePermitted(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir) const;
-    void computeStrengths(const TComPic& pic, const TComDataCU& ctu, EdgeDir dir, Scratch& s) const;
+    // The CTU holding the P sides of a coding unit's outer edge, if it may be filtered.
+    LoopFilterUnit outerNeighbour(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir) const;
+    void setEdge(const TComDataCU& ctu, uint32_t z, uint32_t raster, uint8_t mark, const LoopFilterUnit& p,
+        EdgeDir dir, Scratch& s) const;
     void filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const;
     void filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const;
 

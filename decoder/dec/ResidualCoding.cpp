@@ -60,6 +60,15 @@ int readExplicitRdpcm(TDecSbac& sbac, int channel)
     return sbac.decodeBin(sbac.contextSet(kCtxExplicitRdpcmDirFlag).at(channel, 0)) ? 2 : 1;
 }
 
+// Significance context inside a 4x4 group of a block larger than 4x4, by the pattern of the
+// coded groups to the right (bit 0) and below (bit 1) and the raster position in the group.
+constexpr uint8_t kSigGroupContext[4][16] = {
+    { 2, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0 },
+    { 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0 },
+    { 2, 1, 0, 0, 2, 1, 0, 0, 2, 1, 0, 0, 2, 1, 0, 0 },
+    { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 },
+};
+
 struct SigContextSelector {
     bool singleContext;
     int log2Size;
@@ -74,23 +83,7 @@ struct SigContextSelector {
             return 0;
         if (log2Size == 2)
             return kSigContextMap4x4[(y << 2) + x] + firstContext;
-
-        const uint32_t xp = x & 3, yp = y & 3;
-        uint32_t ctx;
-        switch (pattern) {
-        case 0:
-            ctx = xp + yp == 0 ? 2 : xp + yp < 3 ? 1 : 0;
-            break;
-        case 1:
-            ctx = yp == 0 ? 2 : yp == 1 ? 1 : 0;
-            break;
-        case 2:
-            ctx = xp == 0 ? 2 : xp == 1 ? 1 : 0;
-            break;
-        default:
-            ctx = 2;
-            break; // pattern 3: the pattern has two bits
-        }
+        uint32_t ctx = kSigGroupContext[pattern][((y & 3) << 2) + (x & 3)];
         if ((x >> 2) + (y >> 2) > 0)
             ctx += kNotFirstGroupOffset[channel];
         return ctx + firstContext;

@@ -33,40 +33,54 @@ int TDecCuReconstructor::xIntraMode(const CuContext& cu, int comp, uint32_t z) c
     return mode;
 }
 
-bool TDecCuReconstructor::xUnitAvailable(int lumaX, int lumaY, uint32_t currentZ) const
+const TComDataCU* TDecCuReconstructor::xNeighbourCtu(int dx, int dy)
+{
+    const int index = (dy + 1) * 3 + dx + 1;
+    if (m_ctx.neighboursKnown & (1u << index))
+        return m_ctx.neighbours[index];
+    m_ctx.neighboursKnown |= 1u << index;
+    const TComDataCU& ctu = *m_ctx.ctu;
+    const TComPicSym& sym = m_ctx.pic->picSym();
+    const int col = int(ctu.ctuAddr() % sym.frameWidthInCtus()) + dx;
+    const int row = int(ctu.ctuAddr() / sym.frameWidthInCtus()) + dy;
+    if (col < 0 || row < 0 || col >= int(sym.frameWidthInCtus()) || row >= int(sym.frameHeightInCtus()))
+        return nullptr;
+    const uint32_t addr = uint32_t(row) * sym.frameWidthInCtus() + uint32_t(col);
+    const TComDataCU* holder = m_ctx.pic->getCtu(addr);
+    // Earlier in decoding order, in the same slice and tile.
+    if (!holder || !holder->slice() || sym.ctuRsToTs(addr) >= m_ctx.ctuTs
+        || holder->sliceStartCtuTs() != ctu.sliceStartCtuTs()
+        || sym.tileIdx(addr) != sym.tileIdx(ctu.ctuAddr()))
+        holder = nullptr;
+    m_ctx.neighbours[index] = holder;
+    return holder;
+}
+
+bool TDecCuReconstructor::xUnitAvailable(int lumaX, int lumaY, uint32_t currentZ)
 {
     if (lumaX < 0 || lumaY < 0 || uint32_t(lumaX) >= m_ctx.picWidth || uint32_t(lumaY) >= m_ctx.picHeight)
         return false;
     const TComDataCU& ctu = *m_ctx.ctu;
     const CodingTables& tables = *ctu.tables();
-    const TComPicSym& sym = m_ctx.pic->picSym();
-    const uint32_t ctuW = ctu.ctuWidth();
-    const uint32_t ctuH = ctu.ctuHeight();
-    const uint32_t unit = tables.unitSize;
-    const uint32_t x = uint32_t(lumaX), y = uint32_t(lumaY);
-    uint32_t addr, raster;
-    const bool powersOfTwo = ctuW && ctuH && unit && (ctuW & (ctuW - 1)) == 0 && (ctuH & (ctuH - 1)) == 0
-        && (unit & (unit - 1)) == 0;
-    if (powersOfTwo) {
-        // Shifts instead of divisions: this runs for every neighbouring unit of every intra block.
-        const int log2W = __builtin_ctz(ctuW), log2H = __builtin_ctz(ctuH), log2Unit = __builtin_ctz(unit);
-        addr = (y >> log2H) * sym.frameWidthInCtus() + (x >> log2W);
-        raster = ((y & (ctuH - 1)) >> log2Unit) * tables.unitsPerRow + ((x & (ctuW - 1)) >> log2Unit);
-    } else {
-        addr = (y / ctuH) * sym.frameWidthInCtus() + x / ctuW;
-        raster = ((y % ctuH) / unit) * tables.unitsPerRow + (x % ctuW) / unit;
-    }
+    // Position relative to the CTU: the neighbour is at most one CTU away.
+    const int relX = lumaX - int(ctu.pelX());
+    const int relY = lumaY - int(ctu.pelY());
+    const int ctuW = int(ctu.ctuWidth());
+    const int ctuH = int(ctu.ctuHeight());
+    const int dx = relX < 0 ? -1 : relX >= ctuW ? 1 : 0;
+    const int dy = relY < 0 ? -1 : relY >= ctuH ? 1 : 0;
+    // Units are a power of two wide.
+    const int log2Unit = __builtin_ctz(tables.unitSize);
+    const uint32_t raster = (uint32_t(relY - dy * ctuH) >> log2Unit) * tables.unitsPerRow
+        + (uint32_t(relX - dx * ctuW) >> log2Unit);
     const uint32_t z = tables.rasterToZscan[raster];
-
     const TComDataCU* holder = &ctu;
-    if (addr == ctu.ctuAddr()) {
+    if (dx == 0 && dy == 0) {
         if (z >= currentZ)
             return false;
     } else {
-        holder = m_ctx.pic->getCtu(addr);
-        if (!holder || !holder->slice() || sym.ctuRsToTs(addr) >= m_ctx.ctuTs
-            || holder->sliceStartCtuTs() != ctu.sliceStartCtuTs()
-            || sym.tileIdx(addr) != sym.tileIdx(ctu.ctuAddr()))
+        holder = xNeighbourCtu(dx, dy);
+        if (!holder)
             return false;
     }
     return !m_ctx.pps->constrainedIntraPred || holder->predMode(z) == MODE_INTRA;

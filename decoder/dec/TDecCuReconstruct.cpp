@@ -74,8 +74,19 @@ void TDecCuReconstructor::reconstructCtu(TComDataCU& ctu)
     if (ctu.tables()->unitSize < 4 || ctu.ctuWidth() != m_ctx.sps->maxCUWidth)
         return;
     xPrepare(*m_ctx.sps);
-    if (m_ctx.sps->scalingListEnabledFlag)
-        m_scaling.update(m_ctx.pps->scalingListPresentFlag ? m_ctx.pps->scalingList : m_ctx.sps->scalingList);
+    if (m_ctx.sps->scalingListEnabledFlag) {
+        const TComScalingList& lists
+            = m_ctx.pps->scalingListPresentFlag ? m_ctx.pps->scalingList : m_ctx.sps->scalingList;
+        // The lists stay those of the slice along a row of it: compare them again only at a
+        // slice start, a row or tile start, or another slice or picture.
+        const bool continues = m_scalingSource.lists == &lists && m_scalingSource.slice == m_ctx.slice
+            && m_scalingSource.pic == m_ctx.pic && ctu.ctuAddr() == m_scalingSource.ctuAddr + 1
+            && ctu.ctuAddr() % m_ctx.pic->picSym().frameWidthInCtus() != 0
+            && m_ctx.ctuTs == m_scalingSource.ctuTs + 1 && m_ctx.ctuTs != m_ctx.slice->addresses.sliceStart;
+        if (!continues)
+            m_scaling.update(lists);
+        m_scalingSource = ScalingSource { &lists, m_ctx.slice, m_ctx.pic, ctu.ctuAddr(), m_ctx.ctuTs };
+    }
     xWalkQuadtree(0, 0);
 }
 

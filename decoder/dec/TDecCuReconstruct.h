@@ -49,6 +49,10 @@ private:
         uint32_t ctuTs = 0;
         uint32_t picWidth = 0;
         uint32_t picHeight = 0;
+        // Neighbouring CTUs whose units intra blocks may read, by (dy + 1) * 3 + dx + 1;
+        // found on first use (bit set in neighboursKnown).
+        const TComDataCU* neighbours[9] = {};
+        uint32_t neighboursKnown = 0;
     };
     // The coding unit being reconstructed.
     struct CuContext {
@@ -81,7 +85,8 @@ private:
     void xReconstructIntra(const CuContext& cu);
     void xIntraBlock(const CuContext& cu, const BlockRef& block);
     int xIntraMode(const CuContext& cu, int comp, uint32_t z) const;
-    bool xUnitAvailable(int lumaX, int lumaY, uint32_t currentZ) const;
+    bool xUnitAvailable(int lumaX, int lumaY, uint32_t currentZ);
+    const TComDataCU* xNeighbourCtu(int dx, int dy);
 
     // Inter.
     void xReconstructInter(const CuContext& cu);
@@ -128,4 +133,12 @@ private:
 
     // Factors of the scaling lists in use, rebuilt only when they change.
     ScalingFactorTables m_scaling;
+    // Where m_scaling was last checked against.
+    struct ScalingSource {
+        const TComScalingList* lists = nullptr;
+        const TComSlice* slice = nullptr;
+        const TComPic* pic = nullptr;
+        uint32_t ctuAddr = 0;
+        uint32_t ctuTs = 0;
+    } m_scalingSource;
 };
