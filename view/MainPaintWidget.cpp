@@ -73,7 +73,7 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     const int w = yuv.width(COMPONENT_Y);
     const int h = yuv.height(COMPONENT_Y);
     // Every chroma format converts, so no earlier picture stays under new overlays.
-    QImage rgb = RgbImagePool::take(w, h);
+    QImage rgb = RgbImagePool::take(w, h, true);
     if (!rgb.isNull()) {
         convertPictureToRgb(
             yuv, sps.bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()), rgb.bytesPerLine() / 4);
@@ -84,6 +84,8 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     m_selection.pictureSizeText = QString::asprintf("%dx%d", w, h).toStdString();
     OverlayCollector::buildCtuGrid(picture, m_layers);
     m_collector.collect(picture, SelectionProbe {}, m_layers, m_selection, m_statistics);
+    // The next picture not taken from the cache converts into this one.
+    RgbImagePool::prepare(w, h);
 }
 
 void MainPaintWidget::setConvertedPicture(const QImage& rgb, const OverlayLayers& layers,
@@ -100,6 +102,7 @@ void MainPaintWidget::setConvertedPicture(const QImage& rgb, const OverlayLayers
     m_selection.pictureSizeText = pictureSizeText;
     m_collector.clearHighlights();
     m_clickPending = false;
+    RgbImagePool::prepare(rgb.width(), rgb.height());
 }
 
 void MainPaintWidget::attachPicture(const TComPic* picture)
