@@ -180,7 +180,7 @@ void AnalysisTools::createComparisonDock()
     m_compareDock->setWidget(m_chart);
     m_window->addDockWidget(Qt::BottomDockWidgetArea, m_compareDock);
     m_compareDock->hide();
-    connect(m_chart, &PsnrChart::pictureRequested, m_window, &Zentrave::goToPicture);
+    connect(m_chart, &PsnrChart::pictureRequested, m_window, &Zentrave::goToOutputPicture);
 }
 
 void AnalysisTools::showHeatMap(bool on)
