@@ -61,6 +61,7 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     m_clickPending = false;
     if (!picture || !picture->reconstruction()) {
         m_picture = nullptr;
+        m_selected = false;
         m_picWidth = m_picHeight = 0;
         m_image = QImage();
         m_layers.ctuGridLines.clear();
@@ -83,7 +84,13 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     m_picHeight = uint32_t(h);
     m_selection.pictureSizeText = QString::asprintf("%dx%d", w, h).toStdString();
     OverlayCollector::buildCtuGrid(picture, m_layers);
-    m_collector.collect(picture, SelectionProbe {}, m_layers, m_selection, m_statistics);
+    // The selection stays where it was, with the new picture's values.
+    const std::string pixelText = m_selection.pixelText;
+    m_collector.collect(
+        picture, SelectionProbe { m_selected, m_selectX, m_selectY }, m_layers, m_selection, m_statistics);
+    m_selection.pixelText = pixelText;
+    if (m_selected)
+        fillSelectionTables();
     // The next picture not taken from the cache converts into this one.
     RgbImagePool::prepare(w, h);
 }
@@ -98,10 +105,18 @@ void MainPaintWidget::setConvertedPicture(const QImage& rgb, const OverlayLayers
     m_layers = layers;
     if (m_statistics)
         *m_statistics = statistics;
+    const std::string pixelText = m_selection.pixelText;
     m_selection = SelectionInfo {};
     m_selection.pictureSizeText = pictureSizeText;
+    m_selection.pixelText = pixelText;
     m_collector.clearHighlights();
     m_clickPending = false;
+    if (m_selected) {
+        // No values of the picture before; this one's come with its decoded
+        // picture, whenever something asks for it.
+        blankSelectionTables();
+        m_clickPending = true;
+    }
     RgbImagePool::prepare(rgb.width(), rgb.height());
 }
 
@@ -110,7 +125,7 @@ void MainPaintWidget::attachPicture(const TComPic* picture)
     m_picture = picture;
     if (m_clickPending && picture) {
         m_collector.collect(
-            m_picture, SelectionProbe { true, m_mouseX, m_mouseY }, m_layers, m_selection, m_statistics);
+            m_picture, SelectionProbe { true, m_selectX, m_selectY }, m_layers, m_selection, m_statistics);
         fillSelectionTables();
         update();
     }
@@ -373,6 +388,9 @@ void MainPaintWidget::mousePressEvent(QMouseEvent* event)
     m_lastPos = event->localPos();
     // A released picture keeps its drawing but answers no clicks; one shown
     // without its decoded picture answers once that comes.
+    m_selected = true;
+    m_selectX = m_mouseX;
+    m_selectY = m_mouseY;
     if (m_pictureReadable && (m_picture || m_image.isNull())) {
         m_collector.collect(
             m_picture, SelectionProbe { true, m_mouseX, m_mouseY }, m_layers, m_selection, m_statistics);
@@ -390,6 +408,17 @@ void MainPaintWidget::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_leftDown = false;
     repaint();
+}
+
+void MainPaintWidget::blankSelectionTables()
+{
+    fillSelectionTables();
+    for (TableWidget* table : { sliceTable, cuTable, puTable, tuTable }) {
+        if (table) {
+            table->reserveRows(0);
+            table->commitRows();
+        }
+    }
 }
 
 void MainPaintWidget::fillSelectionTables()
