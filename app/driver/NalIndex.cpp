@@ -15,15 +15,19 @@ bool NalIndexScanner::scan(size_t budget, NalIndex& index)
             continue;
         // The header's first byte holds the type, emulation prevention or not.
         const uint32_t type = (unit[0] >> 1) & 0x3F;
+        if (endsSequence(type))
+            m_afterEndOfSequence = true;
         if (!isCountedVclType(type))
             continue;
         const int32_t unitCount = m_scanCount++;
+        const bool periodStart = startsPeriod(type, m_afterEndOfSequence);
         if (startsPicture(unit, size)) {
-            if (isIdrOrBla(type) && m_anyPicture)
+            if (periodStart && m_anyPicture)
                 m_period++;
             m_anyPicture = true;
+            m_afterEndOfSequence = false;
         }
-        if (isIdrOrBla(type) && m_entryPending) {
+        if (periodStart && m_entryPending) {
             index.push_back({ position, unitCount, m_period });
             m_entryPending = false;
         }
