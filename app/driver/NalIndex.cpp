@@ -21,13 +21,16 @@ bool NalIndexScanner::scan(size_t budget, NalIndex& index)
             continue;
         const int32_t unitCount = m_scanCount++;
         const bool periodStart = startsPeriod(type, m_afterEndOfSequence);
-        if (startsPicture(unit, size)) {
+        const bool firstSegment = startsPicture(unit, size);
+        if (firstSegment) {
             if (periodStart && m_anyPicture)
                 m_period++;
             m_anyPicture = true;
             m_afterEndOfSequence = false;
         }
-        if (periodStart && m_entryPending) {
+        // Every picture that begins a period has its entry, IDR pictures in
+        // a row too.
+        if (periodStart && (firstSegment || m_entryPending)) {
             index.push_back({ position, unitCount, m_period });
             m_entryPending = false;
         }

@@ -1,7 +1,7 @@
 #pragma once
-// Random-access entry points of an opened bitstream: the first IDR or BLA
-// slice segment of the file and of every IDR/BLA run that follows other
-// slices, and CRA slice segments after an end of sequence (period starts).
+// Random-access entry points of an opened bitstream: the first slice segment
+// of every picture that begins a period (IDR and BLA pictures, CRA pictures
+// after an end of sequence; see startsPeriod).
 // Built from NAL unit headers alone over a byte range in memory, all at once
 // or in steps (so that a background thread can report progress).
 

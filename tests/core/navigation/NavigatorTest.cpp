@@ -210,6 +210,31 @@ TEST(BitstreamNavigator, CraAfterEndOfSequenceBeginsAPeriod)
     }
 }
 
+// Three IDR pictures in a row, each a period of its own: each has its entry,
+// so a seek to one decodes it alone.
+TEST(BitstreamNavigator, ConsecutiveIdrPicturesHaveAnEntryEach)
+{
+    BitstreamNavigator navigator;
+    ASSERT_TRUE(navigator.open(corpusPath("intra_main.bin"), false));
+    const NalIndex& index = navigator.nalIndex();
+    ASSERT_EQ(index.size(), 3u);
+    for (int32_t i = 0; i < 3; i++) {
+        EXPECT_EQ(index[size_t(i)].unitCount, i);
+        EXPECT_EQ(index[size_t(i)].period, i);
+    }
+    const std::vector<std::string> md5s = readPictureMd5s(corpusPath("intra_main.md5"));
+    ASSERT_EQ(md5s.size(), 3u);
+    int finished = 0;
+    navigator.onProgress = [&](int, int) { finished++; };
+    for (int32_t period : { 2, 1, 0, 2 }) {
+        finished = 0;
+        const TComPic* picture = navigator.goTo(PictureKey { period, 0 });
+        ASSERT_NE(picture, nullptr) << period;
+        EXPECT_EQ(pictureMd5(*picture), md5s[size_t(period)]) << period;
+        EXPECT_EQ(finished, 1) << "pictures decoded for period " << period;
+    }
+}
+
 TEST(BitstreamNavigator, CraPicturesMakeNoEntries)
 {
     BitstreamNavigator navigator;
