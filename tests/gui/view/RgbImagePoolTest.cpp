@@ -16,12 +16,20 @@ long threadFaults()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// Writes every byte, as a conversion does; the faults it took.
+// Under a sanitizer the shadow memory faults as well.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kFaultsCounted = false;
+#else
+constexpr bool kFaultsCounted = true;
+#endif
+
+// Writes every byte, as a conversion does; the faults it took (0 when not
+// counted).
 long fill(QImage& image)
 {
     const long before = threadFaults();
     std::memset(image.bits(), 0x5a, size_t(image.sizeInBytes()));
-    return threadFaults() - before;
+    return kFaultsCounted ? threadFaults() - before : 0;
 }
 
 } // namespace
@@ -35,7 +43,9 @@ TEST(RgbImagePool, ReadyBuffersComeFaultedInAndOnlyToTheView)
     // A background taker passes the ready buffers over: a fresh one faults.
     QImage background = RgbImagePool::take(w, h);
     ASSERT_FALSE(background.isNull());
-    EXPECT_GT(fill(background), 0);
+    if (kFaultsCounted) {
+        EXPECT_GT(fill(background), 0);
+    }
     QImage images[RgbImagePool::kReady];
     for (QImage& image : images) {
         image = RgbImagePool::take(w, h, true);
