@@ -75,6 +75,9 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     const int h = yuv.height(COMPONENT_Y);
     // Every chroma format converts, so no earlier picture stays under new overlays.
     QImage rgb = RgbImagePool::take(w, h, true);
+    // An image the cache keeps too stays taken: the next picture needs
+    // another buffer (one given back is found among the spares).
+    const bool imageKept = !m_image.isNull() && !m_image.isDetached();
     if (!rgb.isNull()) {
         convertPictureToRgb(
             yuv, sps.bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()), rgb.bytesPerLine() / 4);
@@ -91,8 +94,8 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     m_selection.pixelText = pixelText;
     if (m_selected)
         fillSelectionTables();
-    // The next picture not taken from the cache converts into this one.
-    RgbImagePool::prepare(w, h);
+    if (imageKept)
+        RgbImagePool::prepare(w, h);
 }
 
 void MainPaintWidget::setConvertedPicture(const QImage& rgb, const OverlayLayers& layers,
@@ -111,13 +114,14 @@ void MainPaintWidget::setConvertedPicture(const QImage& rgb, const OverlayLayers
     m_selection.pixelText = pixelText;
     m_collector.clearHighlights();
     m_clickPending = false;
+    // The cache keeps the image: the next picture converted needs a buffer.
+    RgbImagePool::prepare(rgb.width(), rgb.height());
     if (m_selected) {
         // No values of the picture before; this one's come with its decoded
         // picture, whenever something asks for it.
         blankSelectionTables();
         m_clickPending = true;
     }
-    RgbImagePool::prepare(rgb.width(), rgb.height());
 }
 
 void MainPaintWidget::attachPicture(const TComPic* picture)

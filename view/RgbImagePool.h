@@ -3,9 +3,9 @@
 // last copy of an image is gone. A fresh multi-megabyte buffer costs a page
 // fault per page on its first write (on a virtual machine, memory the process
 // has not held recently costs about 2.5 ms per MB); a reused one does not.
-// The view keeps two more buffers of its picture size ready, faulted in on a
-// background thread, so that showing a picture while the cache holds the
-// shown image finds a buffer without faults. Any thread may take images and
+// While the cache holds the shown image, the view keeps one more buffer of
+// its picture size ready, faulted in on a background thread, so that the next
+// picture it converts finds a buffer without faults. Any thread may take images and
 // drop them.
 
 #include <QImage>
@@ -15,7 +15,7 @@ public:
     // Buffers kept for reuse; beyond them the oldest are freed.
     static constexpr int kKept = 4;
     // Buffers kept ready for the view's picture size.
-    static constexpr int kReady = 2;
+    static constexpr int kReady = 1;
 
     // An uninitialised width x height RGB32 image; null when out of memory.
     // With fromReady, the buffers prepare() keeps come first, then a spare

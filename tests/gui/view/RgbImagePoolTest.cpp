@@ -46,8 +46,10 @@ TEST(RgbImagePool, ReadyBuffersComeFaultedInAndOnlyToTheView)
     if (kFaultsCounted) {
         EXPECT_GT(fill(background), 0);
     }
-    QImage images[RgbImagePool::kReady];
+    // The view's takes get them, refilled in the background in between.
+    QImage images[2];
     for (QImage& image : images) {
+        ASSERT_TRUE(RgbImagePool::waitReady(w, h));
         image = RgbImagePool::take(w, h, true);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(w, h));
@@ -55,8 +57,6 @@ TEST(RgbImagePool, ReadyBuffersComeFaultedInAndOnlyToTheView)
     }
     EXPECT_NE(images[0].constBits(), images[1].constBits());
     EXPECT_NE(images[0].constBits(), background.constBits());
-    // Refilled in the background for the next ones.
-    EXPECT_TRUE(RgbImagePool::waitReady(w, h));
 }
 
 TEST(RgbImagePool, ViewAtAnotherSizeGivesTheReadyBuffersBackAsSpares)
