@@ -151,9 +151,10 @@ QImage RgbImagePool::take(int width, int height, bool fromReady)
             if (!buffer) {
                 p.changed.wait(lock, [&] { return !p.ready.empty() || !p.filling; });
                 if (!p.ready.empty()) {
+                    // The next one comes at the next prepare, or from the
+                    // buffer given back meanwhile.
                     buffer = p.ready.back();
                     p.ready.pop_back();
-                    p.changed.notify_all(); // the next one is faulted in meanwhile
                 }
             }
         }

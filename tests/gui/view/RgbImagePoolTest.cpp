@@ -46,9 +46,10 @@ TEST(RgbImagePool, ReadyBuffersComeFaultedInAndOnlyToTheView)
     if (kFaultsCounted) {
         EXPECT_GT(fill(background), 0);
     }
-    // The view's takes get them, refilled in the background in between.
+    // The view's takes get them, refilled in the background when it asks again.
     QImage images[2];
     for (QImage& image : images) {
+        RgbImagePool::prepare(w, h);
         ASSERT_TRUE(RgbImagePool::waitReady(w, h));
         image = RgbImagePool::take(w, h, true);
         ASSERT_FALSE(image.isNull());
