@@ -27,6 +27,7 @@
 #include "app/WidgetRefs.h"
 #include "app/Zentrave.h"
 #include "common/TComPic.h"
+#include "navigation/NavigationProgress.h"
 #include "stats/StatsRanges.h"
 #include "view/HeatMapLegend.h"
 #include "view/MainPaintWidget.h"
@@ -54,7 +55,10 @@ AnalysisTools::AnalysisTools(Zentrave* window)
 
     m_ranges = new StatsRanges(this);
     m_stages = new StageView(window);
+    connect(window->navigationProgress(), &NavigationProgress::taskCancelled, this,
+        &AnalysisTools::cancelDataExport);
     connect(m_stages, &StageView::analysisReady, this, [this] {
+        finishDataExport();
         if (heatMapShown() && m_kind == HeatMapKind::Bits) {
             rebuildHeatMap();
             paintWidget->repaint();
@@ -66,6 +70,7 @@ AnalysisTools::AnalysisTools(Zentrave* window)
         cancelComparison();
         m_hasPicture = false;
         m_pendingExport = PendingExport::None;
+        cancelDataExport();
         m_stale = true;
         m_blocks.clear();
         m_layer.clear();
@@ -180,7 +185,7 @@ void AnalysisTools::createComparisonDock()
     m_compareDock->setWidget(m_chart);
     m_window->addDockWidget(Qt::BottomDockWidgetArea, m_compareDock);
     m_compareDock->hide();
-    connect(m_chart, &PsnrChart::pictureRequested, m_window, &Zentrave::goToPicture);
+    connect(m_chart, &PsnrChart::pictureRequested, m_window, &Zentrave::goToOutputPicture);
 }
 
 void AnalysisTools::showHeatMap(bool on)
@@ -246,6 +251,9 @@ void AnalysisTools::pictureShown()
         return;
     }
     m_poc = picture->poc();
+    // A data export goes with the picture it was asked for.
+    if (!m_dataExportPath.isEmpty() && !(m_window->shownKey() == m_dataExportKey))
+        cancelDataExport();
     m_ranges->setShownPoc(m_poc);
     m_sizeWidth = int(picture->picWidth());
     m_sizeHeight = int(picture->picHeight());
@@ -361,21 +369,62 @@ bool AnalysisTools::exportData(const QString& path)
 {
     if (!m_hasPicture || !capture())
         return false;
+    cancelDataExport();
+    const AnalysedPicture* record = m_stages->analysed();
+    if (record && record->found) {
+        reportDataExport(path, writeData(path, record->blocks));
+        return true;
+    }
+    // The bits need a decode of the picture of its own: on the stage view's thread.
+    m_dataExportPath = path;
+    m_dataExportKey = m_window->shownKey();
+    m_window->navigationProgress()->startTask(tr("Counting the bits of POC %1 for the export").arg(m_poc));
+    m_stages->setRecordWanted(true);
+    return true;
+}
+
+void AnalysisTools::finishDataExport()
+{
+    if (m_dataExportPath.isEmpty())
+        return;
+    const AnalysedPicture* record = m_stages->analysed();
+    if (!record)
+        return; // another picture's
+    const QString path = m_dataExportPath;
+    m_dataExportPath.clear();
+    m_window->navigationProgress()->finishTask();
+    const bool written = writeData(path, record->found ? record->blocks : m_blocks);
+    m_stages->setRecordWanted(false);
+    reportDataExport(path, written);
+}
+
+void AnalysisTools::reportDataExport(const QString& path, bool written)
+{
+    if (!written) {
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Export data"), tr("Cannot write %1").arg(path),
+            QMessageBox::Ok, m_window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+    emit dataExported(path, written);
+}
+
+void AnalysisTools::cancelDataExport()
+{
+    if (m_dataExportPath.isEmpty())
+        return;
+    m_dataExportPath.clear();
+    m_window->navigationProgress()->finishTask();
+    m_stages->setRecordWanted(false);
+}
+
+bool AnalysisTools::writeData(const QString& path, const std::vector<BlockRow>& blocks)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const std::string csv = blocksCsv(blocksWithBits());
+    const std::string csv = blocksCsv(blocks);
     return file.write(csv.data(), qint64(csv.size())) == qint64(csv.size());
-}
-
-std::vector<BlockRow> AnalysisTools::blocksWithBits()
-{
-    const AnalysedPicture* record = m_stages->analysed();
-    if (record && record->found)
-        return record->blocks;
-    AnalysedPicture counted = analysePicture(QFile::encodeName(m_window->streamPath()).toStdString(),
-        PictureKey { m_window->shownKey().period, m_poc }, false);
-    return counted.found ? counted.blocks : m_blocks;
 }
 
 void AnalysisTools::exportPictureDialog()

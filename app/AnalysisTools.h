@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "PictureKey.h"
 #include "blocks/BlockTable.h"
 #include "compare/SourceComparison.h"
 #include "compare/YuvFrame.h"
@@ -55,7 +56,11 @@ public:
     // at 100% with the same overlays. False when there is no picture or the
     // file cannot be written.
     bool exportPicture(const QString& path, bool wholePicture);
-    // CSV of the shown picture's CU/PU/TU table.
+    // CSV of the shown picture's CU/PU/TU table with the bits of each CU.
+    // Without the stage view's record of the picture, the picture is decoded
+    // once more on the stage view's thread first (progress in the status
+    // bar, Esc cancels) and the file is written when it comes. False when
+    // there is no picture; dataExported tells when the file was written.
     bool exportData(const QString& path);
     // The shown picture's table as last read (heat map shown or data exported).
     const std::vector<BlockRow>& shownBlocks() const { return m_blocks; }
@@ -79,6 +84,8 @@ public:
 
 signals:
     void comparisonFinished();
+    // A data export ended: written or not.
+    void dataExported(const QString& path, bool written);
 
 private:
     void createActions();
@@ -96,9 +103,12 @@ private:
     void openCompareDialog();
     void exportPictureDialog();
     void exportDataDialog();
-    // The shown picture's blocks with their bits: the stage view's record, or
-    // a decode of the picture now.
-    std::vector<BlockRow> blocksWithBits();
+    // Writes the data export waiting for the stage view's record.
+    void finishDataExport();
+    void cancelDataExport();
+    // Warns when not written; dataExported.
+    void reportDataExport(const QString& path, bool written);
+    bool writeData(const QString& path, const std::vector<BlockRow>& blocks);
 
     Zentrave* m_window;
     HeatMapKind m_kind = HeatMapKind::Qp;
@@ -122,6 +132,9 @@ private:
     enum class PendingExport { None, Picture, Data };
     PendingExport m_pendingExport = PendingExport::None;
     bool m_stale = true; // m_blocks and m_decoded are not the shown picture's
+    // A data export waiting for the record of m_dataExportKey.
+    QString m_dataExportPath;
+    PictureKey m_dataExportKey;
 
     // Comparison.
     QDockWidget* m_compareDock = nullptr;

@@ -44,10 +44,12 @@ ErrorsDock::ErrorsDock(QWidget* parent)
 
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         const QTableWidgetItem* poc = m_table->item(row, 3);
-        bool ok = false;
+        const QTableWidgetItem* offset = m_table->item(row, 1);
+        bool ok = false, offsetKnown = false;
         const int value = poc ? poc->text().toInt(&ok) : 0;
+        const qlonglong byteOffset = offset ? offset->text().toLongLong(&offsetKnown) : -1;
         if (ok && onPictureRequested)
-            onPictureRequested(value);
+            onPictureRequested(offsetKnown ? byteOffset : -1, value);
     });
     showPictureStatus(nullptr);
 }

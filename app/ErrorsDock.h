@@ -41,8 +41,9 @@ public:
     // Empties the list for a newly opened stream.
     void clear();
 
-    // Called with the POC of a double-clicked record that has one.
-    std::function<void(int32_t)> onPictureRequested;
+    // Called with the byte offset (-1 unknown) and the POC of a
+    // double-clicked record that has a POC.
+    std::function<void(int64_t byteOffset, int32_t poc)> onPictureRequested;
 
     QTableWidget* table() const { return m_table; }
     QLabel* statusLabel() const { return m_status; }

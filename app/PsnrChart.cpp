@@ -48,7 +48,7 @@ PsnrChart::PsnrChart(QWidget* parent)
     connect(picker, qOverload<const QPointF&>(&QwtPlotPicker::selected), this, [this](const QPointF& point) {
         const int i = pictureAtX(point.x());
         if (i >= 0)
-            emit pictureRequested(m_pictures[size_t(i)].poc);
+            emit pictureRequested(int(m_pictures[size_t(i)].outputIndex), m_pictures[size_t(i)].poc);
     });
 }
 

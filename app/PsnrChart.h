@@ -28,7 +28,8 @@ public:
     QwtPlot* plot() const { return m_plot; }
 
 signals:
-    void pictureRequested(int poc);
+    // A picture by its position in output order, with its POC.
+    void pictureRequested(int outputIndex, int poc);
 
 private:
     QwtPlot* m_plot = nullptr;

@@ -158,6 +158,14 @@ void StageView::setBitsWanted(bool wanted)
     update();
 }
 
+void StageView::setRecordWanted(bool wanted)
+{
+    m_recordWanted = wanted;
+    if (!this->wanted())
+        stopJob();
+    update();
+}
+
 const AnalysedPicture* StageView::analysed() const
 {
     return m_result && m_result->poc == m_poc && m_result->period == m_period ? m_result.get() : nullptr;

@@ -40,6 +40,8 @@ public:
 
     // The Bits heat map wants the shown picture's record.
     void setBitsWanted(bool wanted);
+    // An export wants it; when nothing else does any more, a job under way stops.
+    void setRecordWanted(bool wanted);
     // The record of the shown picture, or null while it is decoded (or not asked for).
     const AnalysedPicture* analysed() const;
     bool running() const { return m_job.joinable(); }
@@ -61,7 +63,7 @@ private:
     void stopJob();
     void jobDone(uint64_t job);
     void refreshImage();
-    bool wanted() const { return m_stage >= 0 || m_bitsWanted; }
+    bool wanted() const { return m_stage >= 0 || m_bitsWanted || m_recordWanted; }
 
     Zentrave* m_window;
     QWidget* m_box = nullptr;
@@ -75,6 +77,7 @@ private:
     DecodingStage m_minus = DecodingStage::Count;
     int m_gain = 4;
     bool m_bitsWanted = false;
+    bool m_recordWanted = false;
     int m_poc = -1; // shown
     int m_period = 0;
     std::string m_stream;

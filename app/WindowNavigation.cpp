@@ -34,6 +34,18 @@ bool Zentrave::goToOutputIndex(int32_t index)
 
 bool Zentrave::goToDecodeIndex(int32_t index) { return goToOutputIndex(m_order.indexOfDecode(index)); }
 
+bool Zentrave::goToDecodedPicture(int32_t decodeIndex, int32_t poc)
+{
+    return goToOutputPicture(m_order.indexOfDecode(decodeIndex), poc);
+}
+
+bool Zentrave::goToOutputPicture(int32_t outputIndex, int32_t poc)
+{
+    if (outputIndex >= 0 && outputIndex < m_order.size() && m_order.key(outputIndex).poc == poc)
+        return goToOutputIndex(outputIndex);
+    return goToPicture(poc);
+}
+
 bool Zentrave::firstPicture() { return goToOutputIndex(0); }
 
 bool Zentrave::lastPicture() { return goToOutputIndex(m_order.size() - 1); }

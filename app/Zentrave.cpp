@@ -83,7 +83,7 @@ Zentrave::Zentrave(QWidget* parent, StartNotice notice)
     // The Stream dock: units, syntax and bytes, charts, references, summary.
     m_streamArea = new StreamArea(this);
     addStreamDock(this, m_streamArea);
-    connect(m_streamArea, &StreamArea::pictureRequested, this, &Zentrave::goToPicture);
+    connect(m_streamArea, &StreamArea::pictureRequested, this, &Zentrave::goToDecodedPicture);
 
     m_analysis = new AnalysisTools(this);
 }
@@ -379,7 +379,9 @@ void Zentrave::createErrorsDock()
     m_errorsDock = new ErrorsDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, m_errorsDock);
     m_errorsDock->hide();
-    m_errorsDock->onPictureRequested = [this](int32_t poc) { goToPicture(poc); };
+    m_errorsDock->onPictureRequested = [this](int64_t byteOffset, int32_t poc) {
+        goToDecodedPicture(byteOffset >= 0 ? m_streamArea->pictureAtOffset(uint64_t(byteOffset)) : -1, poc);
+    };
 }
 
 void Zentrave::updateErrors(const TComPic* picture)

@@ -93,6 +93,11 @@ public:
     bool goToPicture(int32_t poc);
     bool goToDecodeIndex(int32_t index);
     bool goToOutputIndex(int32_t index);
+    // A picture a view shows (stream charts and units, errors, comparison)
+    // by its position in decoding or output order, checked against its POC:
+    // by POC when the picture table has another picture there.
+    bool goToDecodedPicture(int32_t decodeIndex, int32_t poc);
+    bool goToOutputPicture(int32_t outputIndex, int32_t poc);
     bool firstPicture();
     bool lastPicture();
     bool nextIrapPicture();

@@ -30,6 +30,7 @@
 #include "navigation/PictureCache.h"
 #include "stats/gather/FrameStatistics.h"
 #include "view/MainPaintWidget.h"
+#include "view/RgbImagePool.h"
 #include "view/collect/OverlayCollector.h"
 #include "view/collect/PictureToRgb.h"
 
@@ -62,16 +63,30 @@ void benchFile(const std::string& path)
     view.setStatistics(&statistics);
     constexpr int kRuns = 5;
     // The first call takes a new image buffer and sets up the collection
-    // pass; the second takes a new buffer too, since the view still holds
-    // the first (as in the window when the cache keeps the shown image).
-    // Then, as when stepping without a cache, the image given up by one call
-    // is reused by the next.
+    // pass. Then, as in the window while the cache keeps the shown images,
+    // each call needs a new buffer: straight after the previous call (the
+    // view's ready buffers still being faulted in), and with them ready (as
+    // after the pause between two steps in the window). Then, as when
+    // stepping without a cache, the image given up by one call is reused by
+    // the next.
+    std::vector<QImage> held;
     auto start = std::chrono::steady_clock::now();
     view.setPicture(pic);
     const double firstMs = msSince(start);
+    held.push_back(view.image());
     start = std::chrono::steady_clock::now();
     view.setPicture(pic);
-    const double newImageMs = msSince(start);
+    const double backToBackMs = msSince(start);
+    held.push_back(view.image());
+    double readyMs = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        RgbImagePool::waitReady(view.image().width(), view.image().height());
+        start = std::chrono::steady_clock::now();
+        view.setPicture(pic);
+        readyMs += msSince(start);
+        held.push_back(view.image());
+    }
+    held.clear();
     double setMs = 0;
     for (int i = 0; i < kRuns; ++i) {
         start = std::chrono::steady_clock::now();
@@ -118,10 +133,12 @@ void benchFile(const std::string& path)
         }
     }
     std::printf(
-        "%s %ux%u: setPicture %.1f ms (first %.1f ms, into a new image %.1f ms; conversion %.1f ms, %.1f ms "
-        "on one thread; collection pass %.1f ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
-        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, firstMs, newImageMs,
-        convertMs[0] / kRuns, convertMs[1] / kRuns, passMs / kRuns, paintMs[0] / kRuns, paintMs[1] / kRuns);
+        "%s %ux%u: setPicture %.1f ms (first %.1f ms; into a new image %.1f ms with the view's buffers "
+        "ready, %.1f ms straight after the previous call; conversion %.1f ms, %.1f ms on one thread; "
+        "collection pass %.1f ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
+        path.c_str(), pic->picWidth(), pic->picHeight(), setMs / kRuns, firstMs, readyMs / kRuns,
+        backToBackMs, convertMs[0] / kRuns, convertMs[1] / kRuns, passMs / kRuns, paintMs[0] / kRuns,
+        paintMs[1] / kRuns);
 }
 
 // Next: decode of the following picture plus setPicture, averaged over up

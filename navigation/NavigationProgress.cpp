@@ -23,6 +23,7 @@ NavigationProgress::NavigationProgress(
     , m_bar(new QProgressBar(statusBar))
     , m_delay(new QTimer(this))
     , m_indexPoll(new QTimer(this))
+    , m_taskDelay(new QTimer(this))
 {
     m_label->setObjectName(QStringLiteral("navigationProgressLabel"));
     m_bar->setObjectName(QStringLiteral("navigationProgressBar"));
@@ -48,7 +49,35 @@ NavigationProgress::NavigationProgress(
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), shortcutScope);
     escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { m_worker->cancel(); });
+    connect(escape, &QShortcut::activated, this, [this] {
+        m_worker->cancel();
+        if (!m_task.isEmpty()) {
+            finishTask();
+            emit taskCancelled();
+        }
+    });
+    m_taskDelay->setSingleShot(true);
+    m_taskDelay->setInterval(kShowAfterMs);
+    connect(m_taskDelay, &QTimer::timeout, this, [this] {
+        m_taskShown = true;
+        refresh();
+    });
+}
+
+void NavigationProgress::startTask(const QString& what)
+{
+    m_task = what;
+    m_taskShown = false;
+    m_taskDelay->start();
+    refresh();
+}
+
+void NavigationProgress::finishTask()
+{
+    m_task.clear();
+    m_taskShown = false;
+    m_taskDelay->stop();
+    refresh();
 }
 
 QString NavigationProgress::text() const
@@ -120,6 +149,8 @@ void NavigationProgress::refresh()
             : tr("%1 (Esc cancels)").arg(m_what);
         value = m_done;
         maximum = m_total;
+    } else if (!m_task.isEmpty() && m_taskShown) {
+        text = tr("%1 (Esc cancels)").arg(m_task);
     } else if (m_indexPoll->isActive()) {
         size_t scanned = 0, total = 0;
         m_worker->indexProgress(scanned, total);

@@ -60,29 +60,32 @@ bool PictureCache::insert(std::shared_ptr<const CachedPicture> picture, bool sho
     std::lock_guard<std::mutex> lock(m_mutex);
     if (size > m_budget)
         return false;
+    // Room in order of least recently shown, passing over the picture on
+    // screen and the ones decoded ahead of it and not shown yet.
     auto old = m_slots.find(picture->index);
     size_t held = m_bytes - (old != m_slots.end() ? old->second.bytes : 0);
+    std::vector<std::map<int32_t, Slot>::iterator> victims;
     if (held + size > m_budget) {
-        // Would room cost a picture decoded ahead and not shown yet?
-        std::vector<const std::pair<const int32_t, Slot>*> order;
-        for (const auto& slot : m_slots)
-            if (slot.first != picture->index)
-                order.push_back(&slot);
+        for (auto it = m_slots.begin(); it != m_slots.end(); ++it)
+            if (it != old && it->first != keepAfter && (it->second.shown || it->first < keepAfter))
+                victims.push_back(it);
         std::sort(
-            order.begin(), order.end(), [](auto* a, auto* b) { return a->second.stamp < b->second.stamp; });
-        for (auto* slot : order) {
-            if (held + size <= m_budget)
-                break;
-            if (slot->first == keepAfter || (!slot->second.shown && slot->first > keepAfter))
-                return false;
-            held -= slot->second.bytes;
-        }
+            victims.begin(), victims.end(), [](auto a, auto b) { return a->second.stamp < b->second.stamp; });
+        size_t count = 0;
+        while (held + size > m_budget && count < victims.size())
+            held -= victims[count++]->second.bytes;
+        if (held + size > m_budget)
+            return false;
+        victims.resize(count);
     }
     if (old != m_slots.end()) {
         m_bytes -= old->second.bytes;
         m_slots.erase(old);
     }
-    evictTo(m_budget - size);
+    for (auto it : victims) {
+        m_bytes -= it->second.bytes;
+        m_slots.erase(it);
+    }
     Slot& slot = m_slots[picture->index];
     slot.picture = std::move(picture);
     slot.bytes = size;

@@ -31,10 +31,11 @@ public:
     std::shared_ptr<const CachedPicture> show(int32_t index);
 
     // Adds a picture (replacing one of its index), evicting the least
-    // recently shown ones to fit. Refused, leaving the cache as it was, when
-    // it is larger than the budget or when room would cost the picture at
-    // keepAfter (the one on screen) or one not yet shown after it:
-    // decode-ahead stops there instead of evicting its own work.
+    // recently shown ones to fit, but never the picture at keepAfter (the
+    // one on screen) nor one not yet shown after it: those are passed over.
+    // Refused, leaving the cache as it was, when the rest cannot make room
+    // or the picture is larger than the budget: decode-ahead stops there
+    // instead of evicting its own work.
     bool insert(std::shared_ptr<const CachedPicture> picture, bool shown, int32_t keepAfter = INT32_MAX);
 
     // Indexes held, first to be evicted first.

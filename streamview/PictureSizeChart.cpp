@@ -84,7 +84,7 @@ PictureSizeChart::PictureSizeChart(QWidget* parent)
     connect(picker, qOverload<const QPointF&>(&QwtPlotPicker::selected), this, [this](const QPointF& point) {
         const int index = pictureAtX(point.x());
         if (index >= 0)
-            emit pictureRequested(m_pictures[size_t(index)].poc);
+            emit pictureRequested(int(m_pictures[size_t(index)].decodeIndex), m_pictures[size_t(index)].poc);
     });
     auto* panner = new QwtPlotPanner(m_plot->canvas());
     panner->setMouseButton(Qt::RightButton);

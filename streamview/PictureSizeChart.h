@@ -32,7 +32,8 @@ public:
     QwtPlot* plot() const { return m_plot; }
 
 signals:
-    void pictureRequested(int poc);
+    // A picture by its decoding-order position, with its POC.
+    void pictureRequested(int decodeIndex, int poc);
 
 private:
     void xRebuild();

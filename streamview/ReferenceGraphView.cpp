@@ -112,7 +112,8 @@ void ReferenceGraphView::mousePressEvent(QMouseEvent* event)
 {
     const int picture = pictureAt(event->pos());
     if (picture >= 0)
-        emit pictureRequested((*m_pictures)[size_t(picture)].poc);
+        emit pictureRequested(
+            int((*m_pictures)[size_t(picture)].decodeIndex), (*m_pictures)[size_t(picture)].poc);
 }
 
 void ReferenceGraphView::paintEvent(QPaintEvent*)

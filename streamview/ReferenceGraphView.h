@@ -30,7 +30,8 @@ public:
     const std::vector<ReferenceEdge>& edges() const { return m_edges; }
 
 signals:
-    void pictureRequested(int poc);
+    // A picture by its decoding-order position, with its POC.
+    void pictureRequested(int decodeIndex, int poc);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

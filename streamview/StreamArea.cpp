@@ -199,7 +199,24 @@ void StreamArea::activateUnit(int row)
         return;
     const NalTableModel::Row& unit = m_nalModel->row(row);
     if (unit.slice)
-        emit pictureRequested(unit.poc);
+        emit pictureRequested(unit.picture, unit.poc);
+}
+
+int StreamArea::pictureAtOffset(uint64_t offset) const
+{
+    // Rows are in file order.
+    int low = 0, high = m_nalModel->rowCount();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (m_nalModel->row(mid).offset < offset)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    if (low == m_nalModel->rowCount())
+        return -1;
+    const NalTableModel::Row& unit = m_nalModel->row(low);
+    return unit.offset == offset && unit.slice ? unit.picture : -1;
 }
 
 void StreamArea::selectRecordRow(int recordRow)

@@ -49,6 +49,9 @@ public:
     void selectUnit(int row);
     // A double-click on a unit: a slice asks for its picture.
     void activateUnit(int row);
+    // The decoding-order picture of the slice unit at this byte offset, as
+    // far as the file has been scanned; -1 otherwise.
+    int pictureAtOffset(uint64_t offset) const;
     // Selects the syntax element holding a stored bit of the selected unit.
     void selectBit(uint32_t storedBit);
     // Highlights a record row's bits in the hex view.
@@ -69,7 +72,8 @@ public:
     QTabWidget& tabs() const { return *m_tabs; }
 
 signals:
-    void pictureRequested(int poc);
+    // A picture by its decoding-order position, with its POC.
+    void pictureRequested(int decodeIndex, int poc);
 
 private:
     void xUnitsAdded(size_t first);

@@ -61,6 +61,7 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     m_clickPending = false;
     if (!picture || !picture->reconstruction()) {
         m_picture = nullptr;
+        m_selected = false;
         m_picWidth = m_picHeight = 0;
         m_image = QImage();
         m_layers.ctuGridLines.clear();
@@ -73,7 +74,10 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     const int w = yuv.width(COMPONENT_Y);
     const int h = yuv.height(COMPONENT_Y);
     // Every chroma format converts, so no earlier picture stays under new overlays.
-    QImage rgb = RgbImagePool::take(w, h);
+    QImage rgb = RgbImagePool::take(w, h, true);
+    // An image the cache keeps too stays taken: the next picture needs
+    // another buffer (one given back is found among the spares).
+    const bool imageKept = !m_image.isNull() && !m_image.isDetached();
     if (!rgb.isNull()) {
         convertPictureToRgb(
             yuv, sps.bitDepths[0], reinterpret_cast<uint32_t*>(rgb.bits()), rgb.bytesPerLine() / 4);
@@ -83,7 +87,15 @@ void MainPaintWidget::setPicture(const TComPic* picture)
     m_picHeight = uint32_t(h);
     m_selection.pictureSizeText = QString::asprintf("%dx%d", w, h).toStdString();
     OverlayCollector::buildCtuGrid(picture, m_layers);
-    m_collector.collect(picture, SelectionProbe {}, m_layers, m_selection, m_statistics);
+    // The selection stays where it was, with the new picture's values.
+    const std::string pixelText = m_selection.pixelText;
+    m_collector.collect(
+        picture, SelectionProbe { m_selected, m_selectX, m_selectY }, m_layers, m_selection, m_statistics);
+    m_selection.pixelText = pixelText;
+    if (m_selected)
+        fillSelectionTables();
+    if (imageKept)
+        RgbImagePool::prepare(w, h);
 }
 
 void MainPaintWidget::setConvertedPicture(const QImage& rgb, const OverlayLayers& layers,
@@ -96,10 +108,20 @@ void MainPaintWidget::setConvertedPicture(const QImage& rgb, const OverlayLayers
     m_layers = layers;
     if (m_statistics)
         *m_statistics = statistics;
+    const std::string pixelText = m_selection.pixelText;
     m_selection = SelectionInfo {};
     m_selection.pictureSizeText = pictureSizeText;
+    m_selection.pixelText = pixelText;
     m_collector.clearHighlights();
     m_clickPending = false;
+    // The cache keeps the image: the next picture converted needs a buffer.
+    RgbImagePool::prepare(rgb.width(), rgb.height());
+    if (m_selected) {
+        // No values of the picture before; this one's come with its decoded
+        // picture, whenever something asks for it.
+        blankSelectionTables();
+        m_clickPending = true;
+    }
 }
 
 void MainPaintWidget::attachPicture(const TComPic* picture)
@@ -107,7 +129,7 @@ void MainPaintWidget::attachPicture(const TComPic* picture)
     m_picture = picture;
     if (m_clickPending && picture) {
         m_collector.collect(
-            m_picture, SelectionProbe { true, m_mouseX, m_mouseY }, m_layers, m_selection, m_statistics);
+            m_picture, SelectionProbe { true, m_selectX, m_selectY }, m_layers, m_selection, m_statistics);
         fillSelectionTables();
         update();
     }
@@ -370,6 +392,9 @@ void MainPaintWidget::mousePressEvent(QMouseEvent* event)
     m_lastPos = event->localPos();
     // A released picture keeps its drawing but answers no clicks; one shown
     // without its decoded picture answers once that comes.
+    m_selected = true;
+    m_selectX = m_mouseX;
+    m_selectY = m_mouseY;
     if (m_pictureReadable && (m_picture || m_image.isNull())) {
         m_collector.collect(
             m_picture, SelectionProbe { true, m_mouseX, m_mouseY }, m_layers, m_selection, m_statistics);
@@ -387,6 +412,17 @@ void MainPaintWidget::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_leftDown = false;
     repaint();
+}
+
+void MainPaintWidget::blankSelectionTables()
+{
+    fillSelectionTables();
+    for (TableWidget* table : { sliceTable, cuTable, puTable, tuTable }) {
+        if (table) {
+            table->reserveRows(0);
+            table->commitRows();
+        }
+    }
 }
 
 void MainPaintWidget::fillSelectionTables()

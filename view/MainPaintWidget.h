@@ -30,7 +30,9 @@ public:
 
     void setStatistics(FrameStatistics* statistics) { m_statistics = statistics; }
     // Converts the picture, rebuilds the grid and runs the collection pass;
-    // null shows no picture. The caller repaints.
+    // a selection made by a click stays where it was, its tables refilled
+    // from this picture. Null shows no picture and drops the selection. The
+    // caller repaints.
     void setPicture(const TComPic* picture);
     const TComPic* picture() const { return m_picture; }
     // While false (the decoder works on another thread) a click reads no
@@ -41,10 +43,12 @@ public:
     void releasePicture() { m_picture = nullptr; }
     // Shows a picture converted and collected before (by the picture cache):
     // no decoded picture behind it until attachPicture, so clicks only pan.
+    // The selection tables stay blank until then.
     void setConvertedPicture(const QImage& rgb, const OverlayLayers& layers,
         const FrameStatistics& statistics, const std::string& pictureSizeText);
     // The decoded picture of what is shown, handed over later (readable
-    // during the call): a click made before it came is answered now.
+    // during the call): a click made before it came, or the selection kept
+    // from the picture before, is answered now.
     void attachPicture(const TComPic* picture);
     // Called when a click or the pointer needs the decoded picture of a
     // picture shown without one.
@@ -97,6 +101,9 @@ private:
     void drawHighlight(const SelectionRect& r, double margin, const QColor& colour);
     void drawArrow(const QPoint& p1, const QPoint& p2, bool withHead);
     void fillSelectionTables();
+    // The selection rows with m_selection (its lists empty), the other
+    // tables blank.
+    void blankSelectionTables();
 
     int m_displayMode = PredictionMode;
     double m_offsetX = 0;
@@ -111,7 +118,11 @@ private:
     QImage m_image;
     const TComPic* m_picture = nullptr;
     bool m_pictureReadable = true;
-    bool m_clickPending = false; // at m_mouseX, m_mouseY, for attachPicture
+    bool m_clickPending = false; // at the selected position, for attachPicture
+    // Where the last click was: the selection a new picture keeps.
+    bool m_selected = false;
+    int32_t m_selectX = -1;
+    int32_t m_selectY = -1;
     OverlayCollector m_collector;
     OverlayLayers m_layers;
     SelectionInfo m_selection;

@@ -24,6 +24,7 @@ void BitstreamNavigator::close()
     m_decodingPeriod = 0;
     m_anyPicture = false;
     m_dropPending = false;
+    m_afterEndOfSequence = false;
     m_current = nullptr;
     m_resync = false;
     m_cancelled = false;
@@ -130,7 +131,9 @@ TComPic* BitstreamNavigator::xFindFinishedPicture(const PictureKey& key) const
         return nullptr;
     TComPic* picture = TAppDecTop::findPicture(m_pictureList, key.poc);
     const TDecTop& core = m_decoder->decoder;
-    if (picture && picture == core.currentPicture() && !core.firstSliceInPicture)
+    // An end of sequence finished the current picture.
+    if (picture && picture == core.currentPicture() && !core.firstSliceInPicture
+        && !core.firstSliceInSequence)
         return nullptr;
     return picture;
 }
@@ -149,6 +152,8 @@ bool BitstreamNavigator::xSeekToPeriod(int32_t period, int32_t& total)
     // The entry's own IDR or BLA picture counts itself in.
     m_anyPicture = hasEntry && entry.unitCount > 0;
     m_decodingPeriod = m_anyPicture ? entry.period - 1 : 0;
+    // Every entry begins a period; a CRA one's end of sequence is behind it.
+    m_afterEndOfSequence = hasEntry;
     total = std::max<int32_t>(total, 1);
     return true;
 }
@@ -204,8 +209,10 @@ TComPic* BitstreamNavigator::xDecodeFrame(const PictureKey& key)
             continue;
         const std::vector<uint8_t>& bytes = nal.bitstream.payload();
         const bool firstSlice = startsPicture(bytes.data(), bytes.size());
-        const bool periodStart = firstSlice && isIdrOrBla(nal.nalUnitType) && m_anyPicture;
-        if (periodStart && m_dropPending) {
+        const bool periodStart
+            = firstSlice && startsPeriod(nal.nalUnitType, m_afterEndOfSequence) && m_anyPicture;
+        // After an end of sequence the last picture is finished already.
+        if (periodStart && (m_dropPending || m_afterEndOfSequence)) {
             m_dropPending = false;
             xDropAllPictures();
             turn.pictureList = m_pictureList;
@@ -225,10 +232,13 @@ TComPic* BitstreamNavigator::xDecodeFrame(const PictureKey& key)
         if (periodStart && newPicture)
             m_dropPending = true;
         if (firstSlice && !newPicture) {
-            if (isIdrOrBla(nal.nalUnitType) && m_anyPicture)
+            if (periodStart)
                 m_decodingPeriod++;
             m_anyPicture = true;
+            m_afterEndOfSequence = false;
         }
+        if (endsSequence(nal.nalUnitType))
+            m_afterEndOfSequence = true;
         if (TComPic* found = xFindFinishedPicture(key)) {
             m_resync = false;
             return found;

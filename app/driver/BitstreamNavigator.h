@@ -91,7 +91,8 @@ private:
     // decoder's pictures all belong to it (an IDR or BLA drops the others).
     int32_t m_decodingPeriod = 0;
     bool m_anyPicture = false; // a picture was taken since the stream's start
-    bool m_dropPending = false; // the pictures of the period before go when its IDR/BLA is read again
+    bool m_dropPending = false; // the pictures of the period before go when its first unit is read again
+    bool m_afterEndOfSequence = false; // a CRA picture now begins a period
     bool m_seekBackward = false;
     // After a cancelled step the decoder may stand anywhere: the next step
     // seeks as a backward one does.

@@ -15,15 +15,22 @@ bool NalIndexScanner::scan(size_t budget, NalIndex& index)
             continue;
         // The header's first byte holds the type, emulation prevention or not.
         const uint32_t type = (unit[0] >> 1) & 0x3F;
+        if (endsSequence(type))
+            m_afterEndOfSequence = true;
         if (!isCountedVclType(type))
             continue;
         const int32_t unitCount = m_scanCount++;
-        if (startsPicture(unit, size)) {
-            if (isIdrOrBla(type) && m_anyPicture)
+        const bool periodStart = startsPeriod(type, m_afterEndOfSequence);
+        const bool firstSegment = startsPicture(unit, size);
+        if (firstSegment) {
+            if (periodStart && m_anyPicture)
                 m_period++;
             m_anyPicture = true;
+            m_afterEndOfSequence = false;
         }
-        if (isIdrOrBla(type) && m_entryPending) {
+        // Every picture that begins a period has its entry, IDR pictures in
+        // a row too.
+        if (periodStart && (firstSegment || m_entryPending)) {
             index.push_back({ position, unitCount, m_period });
             m_entryPending = false;
         }

@@ -1,6 +1,7 @@
 #pragma once
-// Random-access entry points of an opened bitstream: the first IDR or BLA
-// slice segment of the file and of every IDR/BLA run that follows other slices.
+// Random-access entry points of an opened bitstream: the first slice segment
+// of every picture that begins a period (IDR and BLA pictures, CRA pictures
+// after an end of sequence; see startsPeriod).
 // Built from NAL unit headers alone over a byte range in memory, all at once
 // or in steps (so that a background thread can report progress).
 
@@ -8,12 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "PictureKey.h"
 #include "dec/AnnexBReader.h"
 
 struct NalIndexEntry {
     int64_t streamPosition = 0; // the unit's first header byte
     int32_t unitCount = 0; // counted slice segments before it
-    int32_t period = 0; // IDR/BLA pictures before it but the stream's first picture
+    int32_t period = 0; // period starts before it but the stream's first picture (see startsPeriod)
 };
 
 using NalIndex = std::vector<NalIndexEntry>;
@@ -44,6 +46,7 @@ private:
     int32_t m_scanCount = 0;
     int32_t m_period = 0;
     bool m_anyPicture = false;
+    bool m_afterEndOfSequence = false;
     bool m_entryPending = true;
     bool m_done = false;
 };

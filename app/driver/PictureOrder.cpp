@@ -11,7 +11,7 @@ PictureOrder::PictureOrder(const PictureTable& table)
     std::vector<PictureKey> keys(pictures.size());
     int32_t period = 0;
     for (size_t i = 0; i < pictures.size(); i++) {
-        if (i > 0 && isIdrOrBla(pictures[i].nalType))
+        if (i > 0 && startsPeriod(pictures[i].nalType, pictures[i].afterEndOfSequence))
             period++;
         keys[i] = PictureKey { period, pictures[i].poc };
     }

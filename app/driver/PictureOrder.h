@@ -1,6 +1,6 @@
 #pragma once
-// The pictures of a picture table in output order: by period (each IDR or
-// BLA picture but the first begins one), then by POC. The window navigates
+// The pictures of a picture table in output order: by period (see
+// startsPeriod), then by POC. The window navigates
 // by the position in this order; POCs alone repeat when they count afresh.
 
 #include <cstdint>

@@ -25,13 +25,16 @@ void PictureTable::build(std::istream& stream)
     ParameterSetManager parameterSets;
     TComSlice slice;
     int32_t prevTid0Poc = 0;
+    bool afterEndOfSequence = false;
     NalUnitSequence units(reader);
     for (InputNALUnit nal; units.next(nal.bitstream.payload()); nal = InputNALUnit()) {
         const uint64_t size = nal.bitstream.payload().size();
         parseNalUnit(nal);
         cavlc.setBitstream(&nal.bitstream);
         const uint32_t type = nal.nalUnitType;
-        if (type == NAL_VPS) {
+        if (type == NAL_EOS || type == NAL_EOB) {
+            afterEndOfSequence = true;
+        } else if (type == NAL_VPS) {
             auto vps = std::make_unique<TComVPS>();
             if (cavlc.parseVideoParameterSet(vps.get()))
                 parameterSets.storeVideoParameterSet(std::move(vps), nal.bitstream.payload());
@@ -56,6 +59,8 @@ void PictureTable::build(std::istream& stream)
                 entry.decodeIndex = int32_t(m_pictures.size());
                 entry.poc = slice.poc;
                 entry.nalType = type;
+                entry.afterEndOfSequence = afterEndOfSequence;
+                afterEndOfSequence = false;
                 m_pictures.push_back(entry);
             }
             PictureTableEntry& picture = m_pictures.back();

@@ -15,6 +15,7 @@ struct PictureTableEntry {
     uint32_t nalType = 0;
     std::string sliceTypes; // "I", "P", "B" per independent slice segment, comma separated
     uint64_t bytes = 0; // NAL units of its slice segments, start codes excluded
+    bool afterEndOfSequence = false; // the first picture after an end of sequence or bitstream unit
     bool isIrap() const { return nalType >= 16 && nalType <= 23; }
 };
 

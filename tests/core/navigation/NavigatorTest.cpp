@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "BitstreamNavigator.h"
+#include "PictureOrder.h"
+#include "PictureTable.h"
 #include "dec/AnnexBReader.h"
 #include "support/Corpus.h"
 #include "support/PictureMd5.h"
@@ -115,6 +117,122 @@ TEST(BitstreamNavigator, PicturesOfEveryPeriodByKey)
     EXPECT_EQ(navigator.goTo(PictureKey { 4, 0 }), nullptr);
     EXPECT_TRUE(navigator.currentKey() == (PictureKey { 1, 4 }));
     EXPECT_EQ(pictureMd5(*navigator.goTo(PictureKey { 2, 1 })), md5s[11]);
+}
+
+// The NAL units of an Annex B stream, without their start codes.
+std::vector<std::string> splitUnits(const std::string& bytes)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 3 <= bytes.size(); i++)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1)
+            starts.push_back(i + 3);
+    std::vector<std::string> units;
+    for (size_t k = 0; k < starts.size(); k++) {
+        size_t end = k + 1 < starts.size() ? starts[k + 1] - 3 : bytes.size();
+        while (end > starts[k] && bytes[end - 1] == 0)
+            end--;
+        units.push_back(bytes.substr(starts[k], end - starts[k]));
+    }
+    return units;
+}
+
+uint32_t unitType(const std::string& unit) { return (uint8_t(unit[0]) >> 1) & 0x3F; }
+
+// open_gop.bin whole, an end of sequence unit, then its parameter sets and
+// its pictures from its second CRA picture (POC 16) on, leading pictures
+// left out: POCs 16 to 23 come again after POC 23, with no IDR picture.
+// Another decoder outputs the second run as the first one's POCs 16 to 23.
+std::string craAfterEndOfSequence()
+{
+    const std::vector<std::string> units = splitUnits(readFile(corpusPath("open_gop.bin")));
+    std::string out;
+    auto put = [&out](const std::string& unit) { out += std::string("\0\0\0\1", 4) + unit; };
+    std::vector<size_t> cras;
+    for (size_t i = 0; i < units.size(); i++) {
+        put(units[i]);
+        if (unitType(units[i]) == NAL_CRA)
+            cras.push_back(i);
+    }
+    put(std::string { char(NAL_EOS << 1), 1 });
+    for (const std::string& unit : units)
+        if (unitType(unit) >= NAL_VPS && unitType(unit) <= NAL_PPS)
+            put(unit);
+    bool leading = false;
+    for (size_t i = cras.at(1); i < units.size(); i++) {
+        const uint32_t type = unitType(units[i]);
+        if (type == NAL_RASL_N || type == NAL_RASL_R)
+            leading = true;
+        else if (type < 32)
+            leading = false;
+        if (!leading)
+            put(units[i]); // the suffix SEI of a leading picture goes with it
+    }
+    return out;
+}
+
+TEST(BitstreamNavigator, CraAfterEndOfSequenceBeginsAPeriod)
+{
+    const std::string bytes = craAfterEndOfSequence();
+    const std::string path = ::testing::TempDir() + "/cra_after_eos.bin";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    const std::vector<std::string> md5s = readPictureMd5s(corpusPath("open_gop.md5"));
+    ASSERT_EQ(md5s.size(), 24u);
+
+    PictureTable table;
+    std::istringstream in(bytes);
+    table.build(in);
+    const PictureOrder order(table);
+    ASSERT_EQ(order.size(), 32);
+    for (int32_t i = 0; i < order.size(); i++) {
+        const PictureKey expected = i < 24 ? PictureKey { 0, i } : PictureKey { 1, i - 8 };
+        EXPECT_TRUE(order.key(i) == expected) << i;
+    }
+
+    for (bool background : { false, true }) {
+        BitstreamNavigator navigator;
+        ASSERT_TRUE(navigator.open(path, background));
+        std::vector<int32_t> visits;
+        for (int32_t i = 0; i < 32; i++)
+            visits.push_back(i);
+        for (int32_t i = 31; i >= 0; i--)
+            visits.push_back(i);
+        for (int32_t i : { 27, 19, 31, 24, 23, 0, 30 })
+            visits.push_back(i);
+        for (int32_t i : visits) {
+            const PictureKey key = order.key(i);
+            const TComPic* picture = navigator.goTo(key);
+            ASSERT_NE(picture, nullptr) << "picture " << i;
+            EXPECT_TRUE(navigator.currentKey() == key) << "picture " << i;
+            EXPECT_EQ(pictureMd5(*picture), md5s[size_t(key.poc)]) << "picture " << i;
+        }
+        ASSERT_FALSE(navigator.nalIndex().empty());
+        EXPECT_EQ(navigator.nalIndex().back().period, 1);
+    }
+}
+
+// Three IDR pictures in a row, each a period of its own: each has its entry,
+// so a seek to one decodes it alone.
+TEST(BitstreamNavigator, ConsecutiveIdrPicturesHaveAnEntryEach)
+{
+    BitstreamNavigator navigator;
+    ASSERT_TRUE(navigator.open(corpusPath("intra_main.bin"), false));
+    const NalIndex& index = navigator.nalIndex();
+    ASSERT_EQ(index.size(), 3u);
+    for (int32_t i = 0; i < 3; i++) {
+        EXPECT_EQ(index[size_t(i)].unitCount, i);
+        EXPECT_EQ(index[size_t(i)].period, i);
+    }
+    const std::vector<std::string> md5s = readPictureMd5s(corpusPath("intra_main.md5"));
+    ASSERT_EQ(md5s.size(), 3u);
+    int finished = 0;
+    navigator.onProgress = [&](int, int) { finished++; };
+    for (int32_t period : { 2, 1, 0, 2 }) {
+        finished = 0;
+        const TComPic* picture = navigator.goTo(PictureKey { period, 0 });
+        ASSERT_NE(picture, nullptr) << period;
+        EXPECT_EQ(pictureMd5(*picture), md5s[size_t(period)]) << period;
+        EXPECT_EQ(finished, 1) << "pictures decoded for period " << period;
+    }
 }
 
 TEST(BitstreamNavigator, CraPicturesMakeNoEntries)

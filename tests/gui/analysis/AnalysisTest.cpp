@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "app/PsnrChart.h"
 #include "app/StageView.h"
 #include "app/WidgetRefs.h"
+#include "navigation/NavigationProgress.h"
 #include "stats/StatsRanges.h"
 #include "support/Corpus.h"
 #include "support/WindowWait.h"
@@ -110,6 +112,39 @@ TEST(AnalysisWindow, HeatMapValuesLegendAndPointer)
     EXPECT_EQ(tools.heatValueLabel()->text(), QString());
 }
 
+// Without the stage view's record the picture is decoded again off the UI
+// thread: the call returns before anything is written, the status bar says
+// what runs, and Esc cancels it with nothing written.
+TEST(AnalysisWindow, DataExportDecodesOffTheUiThreadAndEscCancels)
+{
+    PanWindow w;
+    ASSERT_TRUE(w.open(1));
+    w.window.show();
+    w.window.activateWindow();
+    AnalysisTools& tools = *w.tools;
+    ASSERT_EQ(tools.stageView()->analysed(), nullptr);
+    QTemporaryDir dir;
+    const QString cancelled = dir.filePath("cancelled.csv");
+    QSignalSpy exported(&tools, &AnalysisTools::dataExported);
+    ASSERT_TRUE(tools.exportData(cancelled));
+    EXPECT_FALSE(QFile::exists(cancelled));
+    EXPECT_TRUE(tools.stageView()->running());
+    QTest::keyClick(&w.window, Qt::Key_Escape);
+    EXPECT_FALSE(tools.stageView()->running());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(cancelled));
+    EXPECT_TRUE(exported.isEmpty());
+
+    const QString csv = dir.filePath("cus.csv");
+    ASSERT_TRUE(tools.exportData(csv));
+    EXPECT_FALSE(QFile::exists(csv));
+    ASSERT_TRUE(exported.wait(30000));
+    EXPECT_EQ(exported.first().at(0).toString(), csv);
+    EXPECT_TRUE(exported.first().at(1).toBool());
+    EXPECT_GT(lines(readAll(csv.toStdString())).size(), 2u);
+    EXPECT_TRUE(w.window.navigationProgress()->text().isEmpty());
+}
+
 TEST(AnalysisWindow, ExportsTheTableAndThePicture)
 {
     PanWindow w;
@@ -117,7 +152,11 @@ TEST(AnalysisWindow, ExportsTheTableAndThePicture)
     AnalysisTools& tools = *w.tools;
     QTemporaryDir dir;
     const QString csv = dir.filePath("cus.csv");
+    QSignalSpy exported(&tools, &AnalysisTools::dataExported);
     ASSERT_TRUE(tools.exportData(csv));
+    if (exported.isEmpty())
+        ASSERT_TRUE(exported.wait(30000));
+    EXPECT_TRUE(exported.first().at(1).toBool());
     const std::vector<std::string> rows = lines(readAll(csv.toStdString()));
     ASSERT_GT(rows.size(), 2u);
     EXPECT_EQ(rows[0].substr(0, 30), "kind,ctu,x,y,width,height,dept");

@@ -6,15 +6,20 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <qwt_plot.h>
 
+#include <functional>
 #include <sstream>
 
+#include "app/ErrorsDock.h"
+#include "app/PsnrChart.h"
 #include "app/Zentrave.h"
+#include "report/DecodeRecord.h"
 #include "streaminfo/BitSpan.h"
 #include "streamview/HexView.h"
 #include "streamview/NalTableModel.h"
@@ -29,6 +34,18 @@
 namespace {
 
 std::string corpus(const char* name) { return std::string(ZENTRAVE_STREAMS) + "/" + name; }
+
+// A click at plot x on the bottom of a plot's canvas, as its picker takes it.
+void clickPlot(QwtPlot& plot, double x)
+{
+    plot.replot();
+    QWidget* canvas = plot.canvas();
+    const QPoint at(int(plot.transform(QwtPlot::xBottom, x)), canvas->height() - 5);
+    QMouseEvent down(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &down);
+    QCoreApplication::sendEvent(canvas, &up);
+}
 
 struct ListedUnit {
     long long position;
@@ -192,6 +209,93 @@ TEST_F(StreamWindow, DoubleClickedSliceAndClickedNodesShowTheirPicture)
     QCoreApplication::sendEvent(canvas, &up);
     ASSERT_TRUE(waitForNavigation(*window));
     EXPECT_EQ(window->frameIndex(), pictures[6].poc);
+}
+
+// POCs count afresh at each IDR picture (four periods of five): a picture
+// asked for by any view that lists pictures is the one it shows, not the one
+// of the shown period with the same POC.
+TEST_F(StreamWindow, PicturesAskedForByTheViewsKeepTheirPeriod)
+{
+    window->resize(1400, 1000);
+    window->show();
+    window->openBitstream(QString::fromStdString(corpus("idr_periodic.bin")));
+    ASSERT_TRUE(waitForNavigation(*window));
+    StreamArea& area = *window->streamArea();
+    area.finishScan();
+    const auto& pictures = area.job().scanner().pictures();
+    constexpr int kTarget = 13; // decoding and output order 13: period 2, POC 3
+    ASSERT_GT(pictures.size(), size_t(kTarget));
+    ASSERT_EQ(pictures[kTarget].poc, 3);
+    NalTableModel& model = area.nalModel();
+    int targetRow = 0;
+    while (targetRow < model.rowCount()
+        && !(model.row(targetRow).slice && model.row(targetRow).picture == kTarget))
+        targetRow++;
+    ASSERT_LT(targetRow, model.rowCount());
+
+    auto* errors = window->findChild<ErrorsDock*>();
+    auto* psnr = window->findChild<PsnrChart*>();
+    ASSERT_TRUE(errors && psnr);
+    struct Sender {
+        const char* name;
+        std::function<void()> ask;
+    };
+    const Sender senders[] = {
+        { "units table", [&] { area.activateUnit(targetRow); } },
+        { "reference graph",
+            [&] {
+                ReferenceGraphView& graph = area.referenceGraph();
+                area.tabs().setCurrentWidget(&graph);
+                graph.resize(1200, 300);
+                graph.setShownPoc(window->frameIndex());
+                ASSERT_LT(uint32_t(kTarget), graph.windowLast());
+                QMouseEvent press(QEvent::MouseButtonPress, graph.nodeCentre(kTarget), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(&graph, &press);
+            } },
+        { "size chart",
+            [&] {
+                area.tabs().setCurrentWidget(&area.sizeChart());
+                clickPlot(*area.sizeChart().plot(), kTarget);
+            } },
+        { "errors list",
+            [&] {
+                DecodeRecord record;
+                record.byteOffset = int64_t(model.row(targetRow).offset);
+                record.pocKnown = true;
+                record.poc = 3;
+                record.message = "made up for the test";
+                errors->update(std::vector<DecodeRecord> { record });
+                QTableWidget* table = errors->table();
+                emit table->cellDoubleClicked(table->rowCount() - 1, 0);
+            } },
+        { "comparison chart",
+            [&] {
+                std::vector<ComparedPicture> compared(20);
+                for (size_t i = 0; i < compared.size(); i++) {
+                    compared[i].outputIndex = int64_t(i);
+                    compared[i].poc = int(i % 5);
+                    compared[i].metrics.planes = 1;
+                    compared[i].metrics.psnr[0] = 40;
+                }
+                psnr->setPictures(compared, QString());
+                if (auto* dock = qobject_cast<QWidget*>(psnr->parent()))
+                    dock->show();
+                psnr->resize(800, 300);
+                QCoreApplication::processEvents();
+                clickPlot(*psnr->plot(), kTarget);
+            } },
+    };
+    for (const Sender& sender : senders) {
+        // From period 0, where POC 3 is output index 3.
+        ASSERT_TRUE(window->goToOutputIndex(2));
+        ASSERT_TRUE(waitForNavigation(*window));
+        ASSERT_EQ(window->shownIndex(), 2);
+        sender.ask();
+        ASSERT_TRUE(waitForNavigation(*window));
+        EXPECT_EQ(window->shownIndex(), kTarget) << sender.name;
+        EXPECT_EQ(window->shownKey(), (PictureKey { 2, 3 })) << sender.name;
+    }
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #include "app/WidgetRefs.h"
 #include "app/Zentrave.h"
 #include "common/TComPic.h"
+#include "navigation/DecodeAhead.h"
 #include "support/Corpus.h"
 #include "support/PictureMd5.h"
 #include "tables/TableWidget.h"
 #include "view/MainPaintWidget.h"
 
+#include <QApplication>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -108,6 +111,63 @@ TEST_F(NavigationTest, EveryPictureOfRepeatedPocRunsIsReachable)
             EXPECT_EQ(window->shownEntry()->decodeIndex, decode);
             expectAt(window->pictureOrder().indexOfDecode(decode), "table");
         }
+    }
+}
+
+// The value of a row of a name/value table, empty when it has none.
+QString tableValue(const TableWidget* table, const char* name)
+{
+    for (int row = 0; row < table->rowCount(); row++)
+        if (table->item(row, 0) && table->item(row, 0)->text() == QLatin1String(name))
+            return table->item(row, 1) ? table->item(row, 1)->text() : QString();
+    return QString();
+}
+
+// A click selects a place; a step keeps the place and shows the new
+// picture's values there (POC 0 is an I picture, POC 1 a P picture). A step
+// within the cache blanks them until the decoded picture comes.
+TEST_F(NavigationTest, SelectionTablesFollowTheStepToTheNextPicture)
+{
+    for (size_t budget : { size_t(256) << 20, size_t(0) }) {
+        window->setCacheBudget(budget);
+        open(corpusPath("idr_periodic.bin"));
+        if (budget) {
+            QSignalSpy progressed(window.get(), &Zentrave::decodeAheadProgressed);
+            while (!window->decodeAhead()->idle())
+                ASSERT_TRUE(progressed.wait(20000));
+        }
+        const QPointF at(paintWidget->offsetX() + 150.5 * paintWidget->scale(),
+            paintWidget->offsetY() + 70.5 * paintWidget->scale());
+        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(paintWidget, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(paintWidget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(paintWidget, &release);
+        settle();
+        EXPECT_EQ(tableValue(sliceTable, "slice_type"), "2") << budget;
+        const QString ctb = tableValue(selectionTable, "CTB addr");
+        ASSERT_FALSE(ctb.isEmpty());
+        // The pointer leaves the view: only the selection asks for the next picture.
+        QMouseEvent away(QEvent::MouseMove, QPointF(-5, -5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(paintWidget, &away);
+        settle();
+
+        clickNext();
+        settle();
+        ASSERT_EQ(window->frameIndex(), 1);
+        if (budget) {
+            EXPECT_EQ(paintWidget->picture(), nullptr);
+            EXPECT_EQ(tableValue(sliceTable, "slice_type"), "");
+            EXPECT_EQ(tableValue(selectionTable, "CU size"), "");
+            EXPECT_EQ(tableValue(selectionTable, "Picture size"), "416x240");
+            window->requestDecodedPicture();
+            settle();
+        }
+        EXPECT_EQ(tableValue(sliceTable, "slice_type"), "1") << budget;
+        EXPECT_EQ(tableValue(selectionTable, "CTB addr"), ctb) << budget;
+        EXPECT_EQ(tableValue(selectionTable, "Picture size"), "416x240") << budget;
+        EXPECT_FALSE(tableValue(selectionTable, "CU size").isEmpty()) << budget;
     }
 }
 

@@ -56,21 +56,34 @@ TEST(PictureCache, KeepsWithinBudgetEvictingTheLeastRecentlyShown)
 {
     const size_t one = madeUp(0)->bytes();
     PictureCache cache(3 * one + one / 2);
+    const int32_t any = INT32_MAX; // inserts of the shown picture keep nothing
     struct Op {
         char what; // i: insert shown, a: insert ahead (not shown), s: show
         int32_t poc;
+        int32_t keep; // the picture on screen, for 'a'
         bool accepted;
         std::vector<int32_t> order; // afterwards, first evicted first
     };
     const Op ops[] = {
-        { 'i', 0, true, { 0 } }, { 'i', 1, true, { 0, 1 } }, { 'i', 2, true, { 0, 1, 2 } },
-        { 's', 0, true, { 1, 2, 0 } }, { 'i', 3, true, { 2, 0, 3 } }, // 1 was shown least recently
-        { 's', 9, false, { 2, 0, 3 } }, { 'a', 4, true, { 0, 3, 4 } }, { 'a', 5, true, { 3, 4, 5 } },
-        // Only pictures decoded ahead are left after the shown one (3): no room.
-        { 's', 3, true, { 4, 5, 3 } }, { 'a', 6, false, { 4, 5, 3 } },
-        { 'i', 3, true, { 4, 5, 3 } }, // the same POC replaces, evicts nothing
-        { 's', 4, true, { 5, 3, 4 } }, { 's', 5, true, { 3, 4, 5 } },
-        { 'a', 6, false, { 3, 4, 5 } }, // nor the picture on screen
+        { 'i', 0, any, true, { 0 } },
+        { 'i', 1, any, true, { 0, 1 } },
+        { 'i', 2, any, true, { 0, 1, 2 } },
+        { 's', 0, any, true, { 1, 2, 0 } },
+        { 'i', 3, any, true, { 2, 0, 3 } }, // 1 was shown least recently
+        { 's', 9, any, false, { 2, 0, 3 } },
+        { 'a', 4, 3, true, { 0, 3, 4 } },
+        { 'a', 5, 3, true, { 3, 4, 5 } },
+        // Only the shown one (3) and pictures decoded ahead of it: no room.
+        { 's', 3, any, true, { 4, 5, 3 } },
+        { 'a', 6, 3, false, { 4, 5, 3 } },
+        { 'i', 3, any, true, { 4, 5, 3 } }, // the same POC replaces, evicts nothing
+        // On screen 4: 5, decoded ahead, is passed over; 3, shown before, goes.
+        { 's', 4, any, true, { 5, 3, 4 } },
+        { 'a', 6, 4, true, { 5, 4, 6 } },
+        // The picture on screen is passed over even when least recently shown.
+        { 'i', 1, any, true, { 4, 6, 1 } },
+        { 'a', 7, 4, true, { 4, 6, 7 } },
+        { 'a', 8, 4, false, { 4, 6, 7 } },
     };
     for (size_t i = 0; i < sizeof ops / sizeof ops[0]; i++) {
         const Op& op = ops[i];
@@ -78,7 +91,7 @@ TEST(PictureCache, KeepsWithinBudgetEvictingTheLeastRecentlyShown)
         if (op.what == 's')
             accepted = cache.show(op.poc) != nullptr;
         else
-            accepted = cache.insert(madeUp(op.poc), op.what == 'i', 3);
+            accepted = cache.insert(madeUp(op.poc), op.what == 'i', op.keep);
         EXPECT_EQ(accepted, op.accepted) << "op " << i;
         EXPECT_EQ(cache.evictionOrder(), op.order) << "op " << i;
         EXPECT_LE(cache.bytes(), cache.budget()) << "op " << i;
@@ -88,10 +101,10 @@ TEST(PictureCache, KeepsWithinBudgetEvictingTheLeastRecentlyShown)
     EXPECT_FALSE(small.insert(madeUp(0), true));
     EXPECT_EQ(small.bytes(), 0u);
     cache.setBudget(one + one / 2);
-    EXPECT_EQ(cache.evictionOrder(), std::vector<int32_t>({ 5 }));
+    EXPECT_EQ(cache.evictionOrder(), std::vector<int32_t>({ 7 }));
     cache.clear();
     EXPECT_EQ(cache.bytes(), 0u);
-    EXPECT_FALSE(cache.contains(5));
+    EXPECT_FALSE(cache.contains(7));
 }
 
 TEST(PictureCache, BudgetFromTheEnvironmentTheSavedValueOrTheDefault)
@@ -289,22 +302,23 @@ TEST_F(DecodeAheadTest, EvictedPictureDecodesAgainToTheSameMd5)
         EXPECT_LE(window->pictureCache()->bytes(), window->pictureCache()->budget()) << poc;
         EXPECT_TRUE(window->pictureCache()->contains(poc));
     }
-    // Evicted after the walk; each visit below may bring its followers back
-    // into the cache through decode-ahead.
-    for (int32_t poc : { 2, 5, 7 })
-        ASSERT_FALSE(window->pictureCache()->contains(poc)) << poc << " still cached";
+    // Each visit lets decode-ahead bring its followers back: it settles
+    // before the next visit, which must find its picture evicted.
     for (int32_t poc : { 2, 5, 7 }) {
+        ASSERT_FALSE(window->pictureCache()->contains(poc)) << poc << " still cached";
         ASSERT_TRUE(window->goToPicture(poc));
         settle();
         ASSERT_NE(paintWidget->picture(), nullptr);
         EXPECT_EQ(paintWidget->picture()->poc(), poc);
         EXPECT_EQ(pictureMd5(*paintWidget->picture()), md5s[size_t(poc)]) << poc;
         EXPECT_EQ(imageMd5(paintWidget->image()), shown[poc]) << poc;
+        settleAhead();
         window->goToPicture(10);
         settle();
+        settleAhead();
     }
     // A step out of the cache right after one within it: the later one shows.
-    settleAhead();
+    // Back at 10, decode-ahead refilled 11 past the pictures of the visits.
     ASSERT_TRUE(window->pictureCache()->contains(11));
     clickNext();
     EXPECT_EQ(window->frameIndex(), 11);
