@@ -118,9 +118,11 @@ void MainPaintWidget::setConvertedPicture(const QImage& rgb, const OverlayLayers
     RgbImagePool::prepare(rgb.width(), rgb.height());
     if (m_selected) {
         // No values of the picture before; this one's come with its decoded
-        // picture, whenever something asks for it.
+        // picture, asked for now.
         blankSelectionTables();
         m_clickPending = true;
+        if (onPictureWanted)
+            onPictureWanted();
     }
 }
 

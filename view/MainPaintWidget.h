@@ -43,15 +43,16 @@ public:
     void releasePicture() { m_picture = nullptr; }
     // Shows a picture converted and collected before (by the picture cache):
     // no decoded picture behind it until attachPicture, so clicks only pan.
-    // The selection tables stay blank until then.
+    // A selection kept from a click asks for it (onPictureWanted), its
+    // tables blank until it comes.
     void setConvertedPicture(const QImage& rgb, const OverlayLayers& layers,
         const FrameStatistics& statistics, const std::string& pictureSizeText);
     // The decoded picture of what is shown, handed over later (readable
     // during the call): a click made before it came, or the selection kept
     // from the picture before, is answered now.
     void attachPicture(const TComPic* picture);
-    // Called when a click or the pointer needs the decoded picture of a
-    // picture shown without one.
+    // Called when a click, the pointer or the selection needs the decoded
+    // picture of a picture shown without one.
     std::function<void()> onPictureWanted;
 
     // Stores the mode; the caller repaints.

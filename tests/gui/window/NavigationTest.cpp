@@ -123,9 +123,23 @@ QString tableValue(const TableWidget* table, const char* name)
     return QString();
 }
 
+// Every row of the tables a click fills.
+QStringList selectionTablesText()
+{
+    QStringList rows;
+    for (const TableWidget* table : { selectionTable, sliceTable, cuTable, puTable, tuTable })
+        for (int row = 0; row < table->rowCount(); row++) {
+            QString text;
+            for (int column = 0; column < table->columnCount(); column++)
+                text += (table->item(row, column) ? table->item(row, column)->text() : QString()) + "|";
+            rows << text;
+        }
+    return rows;
+}
+
 // A click selects a place; a step keeps the place and shows the new
-// picture's values there (POC 0 is an I picture, POC 1 a P picture). A step
-// within the cache blanks them until the decoded picture comes.
+// picture's values there (POC 0 is an I picture, POC 1 a P picture), with
+// the cache on or off.
 TEST_F(NavigationTest, SelectionTablesFollowTheStepToTheNextPicture)
 {
     for (size_t budget : { size_t(256) << 20, size_t(0) }) {
@@ -138,36 +152,36 @@ TEST_F(NavigationTest, SelectionTablesFollowTheStepToTheNextPicture)
         }
         const QPointF at(paintWidget->offsetX() + 150.5 * paintWidget->scale(),
             paintWidget->offsetY() + 70.5 * paintWidget->scale());
-        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(paintWidget, &move);
-        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(paintWidget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(paintWidget, &release);
-        settle();
+        auto clickAt = [&] {
+            QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(paintWidget, &move);
+            QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(paintWidget, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(paintWidget, &release);
+            settle();
+            // The pointer leaves the view: only the selection asks for a picture.
+            QMouseEvent away(QEvent::MouseMove, QPointF(-5, -5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(paintWidget, &away);
+            settle();
+        };
+        clickAt();
         EXPECT_EQ(tableValue(sliceTable, "slice_type"), "2") << budget;
         const QString ctb = tableValue(selectionTable, "CTB addr");
         ASSERT_FALSE(ctb.isEmpty());
-        // The pointer leaves the view: only the selection asks for the next picture.
-        QMouseEvent away(QEvent::MouseMove, QPointF(-5, -5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(paintWidget, &away);
-        settle();
 
+        // From the cache too, the step itself fetches what the tables need.
         clickNext();
-        settle();
         ASSERT_EQ(window->frameIndex(), 1);
-        if (budget) {
-            EXPECT_EQ(paintWidget->picture(), nullptr);
-            EXPECT_EQ(tableValue(sliceTable, "slice_type"), "");
-            EXPECT_EQ(tableValue(selectionTable, "CU size"), "");
-            EXPECT_EQ(tableValue(selectionTable, "Picture size"), "416x240");
-            window->requestDecodedPicture();
-            settle();
-        }
+        ASSERT_NE(paintWidget->picture(), nullptr) << budget;
         EXPECT_EQ(tableValue(sliceTable, "slice_type"), "1") << budget;
         EXPECT_EQ(tableValue(selectionTable, "CTB addr"), ctb) << budget;
         EXPECT_EQ(tableValue(selectionTable, "Picture size"), "416x240") << budget;
         EXPECT_FALSE(tableValue(selectionTable, "CU size").isEmpty()) << budget;
+        // The same as a click at that place on this picture.
+        const QStringList stepped = selectionTablesText();
+        clickAt();
+        EXPECT_EQ(selectionTablesText(), stepped) << budget;
     }
 }
 

@@ -214,7 +214,8 @@ TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndDecodeOnlyOnRequest)
     QSignalSpy results(window.get(), &Zentrave::navigationResultTaken);
     for (int32_t poc = 1; poc <= 3; poc++) {
         clickNext();
-        // Shown by the click itself; the worker decodes nothing.
+        // Shown by the click itself; with nothing selected the worker
+        // decodes nothing.
         EXPECT_EQ(window->frameIndex(), poc);
         EXPECT_EQ(lcd(), poc);
         EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(poc));
@@ -222,30 +223,41 @@ TEST_F(DecodeAheadTest, StepsWithinTheCacheShowAtOnceAndDecodeOnlyOnRequest)
         EXPECT_FALSE(window->isBusy());
         QCoreApplication::processEvents();
         EXPECT_EQ(results.count(), poc - 1);
-        // A click on the view asks for the decoded picture and is answered
-        // once it came.
-        const QPoint centre = paintWidget->rect().center();
-        QMouseEvent move(QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(paintWidget, &move);
-        QTest::mouseClick(paintWidget, Qt::LeftButton, Qt::NoModifier, centre);
+        window->requestDecodedPicture();
         settle();
         EXPECT_EQ(results.count(), poc);
         ASSERT_NE(paintWidget->picture(), nullptr);
-        EXPECT_FALSE(paintWidget->selection().cuSizeText.empty());
         EXPECT_EQ(paintWidget->picture()->poc(), poc);
         EXPECT_EQ(pictureMd5(*paintWidget->picture()), md5s[size_t(poc)]);
         EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(poc));
     }
-    // Previous within the cache, then a jump.
+    // Previous within the cache; a click on the view asks for the decoded
+    // picture and is answered once it came.
     window->findChild<QPushButton*>(QStringLiteral("pushButtonPrevFrame"))->click();
     EXPECT_EQ(window->frameIndex(), 2);
     EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(2));
+    EXPECT_EQ(paintWidget->picture(), nullptr);
+    EXPECT_FALSE(window->isBusy());
+    const QPoint centre = paintWidget->rect().center();
+    QMouseEvent move(QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(paintWidget, &move);
+    QTest::mouseClick(paintWidget, Qt::LeftButton, Qt::NoModifier, centre);
+    settle();
+    EXPECT_EQ(results.count(), 4);
+    ASSERT_NE(paintWidget->picture(), nullptr);
+    EXPECT_FALSE(paintWidget->selection().cuSizeText.empty());
+    EXPECT_EQ(paintWidget->picture()->poc(), 2);
+    EXPECT_EQ(pictureMd5(*paintWidget->picture()), md5s[2]);
+    // With a place selected, a jump within the cache asks for the decoded
+    // picture itself.
     ASSERT_TRUE(window->goToPicture(20));
     EXPECT_EQ(imageMd5(paintWidget->image()), expected.at(20));
-    window->requestDecodedPicture();
+    EXPECT_TRUE(window->isBusy());
     settle();
+    EXPECT_EQ(results.count(), 5);
     ASSERT_NE(paintWidget->picture(), nullptr);
     EXPECT_EQ(paintWidget->picture()->poc(), 20);
+    EXPECT_FALSE(paintWidget->selection().cuSizeText.empty());
     ASSERT_GT(spsTable->rowCount(), 0);
     EXPECT_EQ(spsTable->item(0, 0)->text(), QStringLiteral("sps_video_parameter_set_id"));
 }
