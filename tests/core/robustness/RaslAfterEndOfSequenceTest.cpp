@@ -181,10 +181,12 @@ TEST(RaslAfterEndOfSequence, SeekBackToTheFirstCraSkipsItsRaslPictures)
 
     BitstreamNavigator navigator;
     ASSERT_TRUE(navigator.open(path));
-    TComPic* picture = navigator.goTo(15);
-    if (!picture) // the open read to the end looking for POC 0: the second try seeks
-        picture = navigator.goTo(15);
-    ASSERT_NE(picture, nullptr); // POC 15 of the second sequence
+    // The end of sequence begins a second period: POC 15 there, then back to
+    // the start.
+    ASSERT_NE(navigator.goTo(PictureKey { 1, 15 }), nullptr);
+    TComPic* picture = navigator.goTo(PictureKey { 0, 17 });
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->poc(), 17);
     for (const DecodeRecord& record : navigator.driver()->decoder.report().records())
         EXPECT_NE(record.severity, Severity::Error) << record.message;
     navigator.close();
