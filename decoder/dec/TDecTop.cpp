@@ -64,6 +64,7 @@ void TDecTop::releasePictures()
 {
     m_pictures.release();
     m_currentPic = nullptr;
+    m_pictureOpen = false;
 }
 
 void TDecTop::xFatal(const char* message)
@@ -417,8 +418,11 @@ void TDecTop::xDecodeSliceData(InputNALUnit& nal)
 
 void TDecTop::finishPicture(int& poc, PictureList*& list)
 {
-    if (!m_currentPic)
+    // A stream that ends after a rejected first slice leaves the finished
+    // picture current; its unit arrays may already be released.
+    if (!m_currentPic || !m_pictureOpen)
         return;
+    m_pictureOpen = false;
     const uint32_t concealed = concealCtus(
         *m_currentPic, m_sliceDecoder.ctusDecoded(), concealmentSource(m_pictures, *m_currentPic));
     if (concealed) {
