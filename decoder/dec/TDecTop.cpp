@@ -173,6 +173,7 @@ void TDecTop::releasePictures()
     finishPending();
     m_pictures.release();
     m_currentPic = nullptr;
+    m_pictureOpen = false;
 }
 
 void TDecTop::xFatal(const char* message)
@@ -593,8 +594,11 @@ void TDecTop::xCompletePicture(TComPic& pic, int slot, const TComPic* source, bo
 
 void TDecTop::finishPicture(int& poc, PictureList*& list)
 {
-    if (!m_currentPic)
+    // A stream that ends after a rejected first slice leaves the finished
+    // picture current; its unit arrays may already be released.
+    if (!m_currentPic || !m_pictureOpen)
         return;
+    m_pictureOpen = false;
     if (!m_pending.empty() && m_pending.back().pic == m_currentPic && !m_pending.back().finished) {
         // Finished when it is done decoding; its records then come first.
         Pending& pending = m_pending.back();

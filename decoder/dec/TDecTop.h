@@ -105,7 +105,11 @@ public:
     const ParseVerdict& parseVerdict() const;
     // Forgets the current picture without touching the list (the list was
     // flushed by the owner).
-    void dropCurrentPicture() { m_currentPic = nullptr; }
+    void dropCurrentPicture()
+    {
+        m_currentPic = nullptr;
+        m_pictureOpen = false;
+    }
 
 private:
     bool xDecodeSlice(InputNALUnit& nal, int& skipCount);
@@ -175,6 +179,8 @@ private:
 
     std::unique_ptr<TComSlice> m_slicePilot;
     TComPic* m_currentPic = nullptr;
+    // The current picture was activated and not finished yet: it is finished once.
+    bool m_pictureOpen = false;
     uint32_t m_sliceIdx = 0;
 
     uint32_t m_associatedIrapType = NO_IRAP_TYPE;

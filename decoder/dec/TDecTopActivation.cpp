@@ -112,6 +112,7 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
         return false;
     }
     m_currentPic = pic;
+    m_pictureOpen = true;
     pic->setConcealed(false);
     pic->setAnalysis(m_analysis ? m_analysis->beginPicture(*pic, pilot.poc) : nullptr);
 

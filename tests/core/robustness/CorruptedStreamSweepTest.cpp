@@ -169,3 +169,25 @@ TEST(CorruptedStreamSweep, ConformanceMutantsNeverCrash)
     std::printf("conformance sweep: %d mutants, %d crashes, %d over the time limit, %d with error records\n",
         figures.mutants, figures.crashes, figures.hangs, figures.withErrors);
 }
+
+// A mutant the sweep found: a spliced parameter set makes the first slice of
+// the last picture unusable, and the stream ends there. The picture before it
+// was already finished and must not be filtered a second time.
+TEST(CorruptedStreamSweep, StreamEndingAfterARejectedFirstSliceIsChecked)
+{
+    const std::string folder = std::string(ZENTRAVE_SHARED_STREAMS) + "/conformance/";
+    const std::vector<uint8_t> original = readBytes(folder + "STRUCT_B_Samsung_7.bit");
+    const std::vector<uint8_t> donor = readBytes(folder + "TILES_A_Cisco_2.bit");
+    if (original.empty() || donor.empty())
+        GTEST_SKIP() << "conformance streams STRUCT_B_Samsung_7 and TILES_A_Cisco_2 not at " << folder;
+    const Mutant mutant = makeMutant(original, donor, MutationKind::Splice, 130031);
+    ASSERT_EQ(mutant.name, "splice@57424<88..90");
+    const std::string path
+        = ::testing::TempDir() + "zentrave_rejected_last_" + std::to_string(getpid()) + ".bin";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(mutant.bytes.data()), std::streamsize(mutant.bytes.size()));
+    const CheckRun run = runCheck(path, 60);
+    std::remove(path.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("PPS 0 does not fit SPS 0"), std::string::npos) << run.output;
+}
