@@ -251,16 +251,21 @@ MotionVector scaleMv(const MotionVector& mv, int scaleFactor)
     return MotionVector(component(mv.hor), component(mv.ver));
 }
 
+const TComPic* collocatedPicture(const TComSlice& slice)
+{
+    if (slice.colRefIdx >= uint32_t(MAX_REF_LIST_SIZE))
+        return nullptr;
+    const RefPicList list = slice.isInterB() && !slice.colFromL0Flag ? REF_PIC_LIST_1 : REF_PIC_LIST_0;
+    return slice.refPic(list, int(slice.colRefIdx));
+}
+
 bool getColMVP(
     const TComDataCU& cu, RefPicList list, uint32_t ctuAddr, uint32_t unit, int refIdx, MotionVector& result)
 {
     const TComSlice* slice = cu.slice();
-    if (!slice || refIdx < 0 || refIdx >= MAX_REF_LIST_SIZE
-        || slice->colRefIdx >= uint32_t(MAX_REF_LIST_SIZE))
+    if (!slice || refIdx < 0 || refIdx >= MAX_REF_LIST_SIZE)
         return false;
-    const RefPicList colPicList
-        = slice->isInterB() && !slice->colFromL0Flag ? REF_PIC_LIST_1 : REF_PIC_LIST_0;
-    const TComPic* colPic = slice->refPic(colPicList, int(slice->colRefIdx));
+    const TComPic* colPic = collocatedPicture(*slice);
     if (!colPic)
         return false;
     const TComDataCU* colCtu = colPic->getCtu(ctuAddr);

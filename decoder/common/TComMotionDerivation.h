@@ -33,6 +33,10 @@ MotionVector amvpPredictor(const TComDataCU& cu, uint32_t puIdx, uint32_t puFirs
 
 // Vector of the collocated picture at unit of CTU ctuAddr for the current
 // target reference refIdx of list; false when there is none.
+// The picture temporal motion vector prediction reads from (the slice's
+// collocated reference), or null.
+const TComPic* collocatedPicture(const TComSlice& slice);
+
 bool getColMVP(
     const TComDataCU& cu, RefPicList list, uint32_t ctuAddr, uint32_t unit, int refIdx, MotionVector& result);
 

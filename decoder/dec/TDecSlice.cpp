@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/TComMotionDerivation.h"
 #include "common/TComPic.h"
 #include "common/TComSlice.h"
 #include "dec/RowLoopFilters.h"
@@ -193,9 +194,7 @@ void TDecSlice::decompressSlice(
         }
     }
     if (slice->enableTMVPFlag && !slice->isIntra()) {
-        const RefPicList colList
-            = slice->isInterB() && !slice->colFromL0Flag ? REF_PIC_LIST_1 : REF_PIC_LIST_0;
-        const TComPic* col = slice->refPic(colList, int(slice->colRefIdx));
+        const TComPic* col = collocatedPicture(*slice);
         if (col && col->publishing())
             segment.publishingColPic = col;
     }

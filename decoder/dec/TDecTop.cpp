@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/TComMotionDerivation.h"
 #include "dec/Concealment.h"
 #include "dec/TDecReferencePictures.h"
 #include "threading/ThreadPool.h"
@@ -66,13 +67,10 @@ const ParseVerdict& TDecTop::parseVerdict() const
 
 void TDecTop::finishPending(const TComPic* upTo)
 {
-    if (upTo) {
-        bool found = false;
-        for (const Pending& pending : m_pending)
-            found = found || pending.pic == upTo;
-        if (!found)
-            return;
-    }
+    if (upTo
+        && std::none_of(
+            m_pending.begin(), m_pending.end(), [upTo](const Pending& pending) { return pending.pic == upTo; }))
+        return;
     while (!m_pending.empty()) {
         const bool last = m_pending.front().pic == upTo;
         xRetireOldest();
@@ -141,9 +139,7 @@ bool TDecTop::xPendingReadsMotionOf(const TComPic& pic) const
             const TComSlice* slice = pending.pic->slice(i);
             if (!slice || !slice->enableTMVPFlag || slice->isIntra())
                 continue;
-            const RefPicList colList
-                = slice->isInterB() && !slice->colFromL0Flag ? REF_PIC_LIST_1 : REF_PIC_LIST_0;
-            if (slice->refPic(colList, int(slice->colRefIdx)) == &pic)
+            if (collocatedPicture(*slice) == &pic)
                 return true;
         }
     }
