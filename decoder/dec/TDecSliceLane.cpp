@@ -248,6 +248,18 @@ void TDecSlice::xNoteReferenceRows(const Segment& segment, Lane& lane, const TCo
     const CodingTables* tables = ctu.tables();
     if (!tables)
         return;
+    // Only references still publishing (none once they are finished).
+    bool unfinished[2][MAX_REF_LIST_SIZE] = {};
+    bool anyUnfinished = false;
+    for (int list = 0; list < 2; list++) {
+        for (int idx = 0; idx < MAX_REF_LIST_SIZE; idx++) {
+            const TComPic* ref = segment.publishingRefs[list][idx];
+            unfinished[list][idx] = ref && ref->publishing();
+            anyUnfinished = anyUnfinished || unfinished[list][idx];
+        }
+    }
+    if (!anyUnfinished)
+        return;
     const TComPicSym& sym = segment.pic->picSym();
     const int ctuHeight = int(sym.ctuHeight());
     const int rows = int(sym.frameHeightInCtus());
@@ -262,7 +274,7 @@ void TDecSlice::xNoteReferenceRows(const Segment& segment, Lane& lane, const TCo
         const int bottom = int(ctu.pelY() + tables->rasterToPelY[raster]) + unitSize - 1;
         for (int list = 0; list < 2; list++) {
             const int idx = ctu.motion(list).refIdx(unit);
-            if (idx < 0 || idx >= MAX_REF_LIST_SIZE || !segment.publishingRefs[list][idx])
+            if (idx < 0 || idx >= MAX_REF_LIST_SIZE || !unfinished[list][idx])
                 continue;
             const int line = bottom + (ctu.motion(list).mv(unit).ver >> 2) + 8;
             const int row = line < 0 ? 1 : std::min(rows, line / ctuHeight + 1);
