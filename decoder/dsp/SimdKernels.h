@@ -40,6 +40,8 @@ struct V128 {
     static R sign16of32(R a) { return _mm_srai_epi32(_mm_slli_epi32(a, 16), 16); }
     static R shuffle(R table, R index) { return _mm_shuffle_epi8(table, index); }
     static R table(__m128i t) { return t; }
+    static R packus16(R a, R b) { return _mm_packus_epi16(a, b); }
+    static R maddubs(R a, R b) { return _mm_maddubs_epi16(a, b); }
     // Two runs of half the lanes, at p and q.
     static R loadPair(const Pel* p, const Pel* q)
     {
@@ -179,6 +181,44 @@ inline void filterRunNarrow(const V& v, const Pel* s, ptrdiff_t step, Pel* d, co
     v.store(d, sum);
 }
 
+// A horizontal first pass over 8-bit samples on bytes: each 128-bit lane makes
+// 8 outputs from its samples t[0..7] and t[N-1..N+6] packed into 16 bytes
+// (exactly the samples its taps read), byte pairs (t[i + 2j], t[i + 2j + 1])
+// gathered by a shuffle per tap pair j and multiplied by (c[2j], c[2j + 1]).
+// No tap pair's product sum saturates: |taps| add up to at most 58 + 17.
+template <int N> struct BytePassTaps {
+    __m128i index[N / 2];
+    int16_t pair[N / 2];
+    explicit BytePassTaps(const int8_t* c)
+    {
+        for (int j = 0; j < N / 2; j++) {
+            alignas(16) int8_t bytes[16];
+            for (int i = 0; i < 8; i++)
+                for (int h = 0; h < 2; h++) {
+                    const int k = i + 2 * j + h;
+                    bytes[2 * i + h] = int8_t(k < 8 ? k : k + 9 - N);
+                }
+            index[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+            pair[j] = int16_t(uint16_t(uint8_t(c[2 * j])) | uint16_t(uint16_t(uint8_t(c[2 * j + 1])) << 8));
+        }
+    }
+};
+
+template <class V, int N, bool Last>
+inline void filterRunBytes(
+    const V& v, const Pel* s, Pel* d, const BytePassTaps<N>& taps, int offset, __m128i shift, int maxValue)
+{
+    using R = typename V::R;
+    const R bytes = V::packus16(v.load(s), v.load(s + N - 1));
+    R sum = V::set16(offset);
+    for (int j = 0; j < N / 2; j++)
+        sum = V::add16(sum, V::maddubs(V::shuffle(bytes, V::table(taps.index[j])), V::set16(taps.pair[j])));
+    sum = V::sra16(sum, shift);
+    if (Last)
+        sum = V::min16(V::max16(sum, V::set16(0)), V::set16(maxValue));
+    v.store(d, sum);
+}
+
 // Calls f(v, s, d) over the rows of a block at src and dst: runs of a row as
 // forRow gives them, or two rows per run through RowPair when the block is
 // half a register (or 4 samples) wide.
@@ -216,6 +256,17 @@ void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStri
     const ptrdiff_t step = Vertical ? srcStride : 1;
     src -= (N / 2 - 1) * step;
     const bool narrow = First && bitDepth == 8;
+    if (narrow && !Vertical) {
+        const BytePassTaps<N> taps(coeff);
+        forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
+            using V = decltype(v);
+            if constexpr (V::kLanes >= 8)
+                filterRunBytes<V, N, Last>(v, s, d, taps, rounding.offset, shift, maxValue);
+            else
+                filterRunNarrow<V, N, Last>(v, s, 1, d, coeff, rounding.offset, shift, maxValue);
+        });
+        return;
+    }
     forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
         if (narrow)
             filterRunNarrow<decltype(v), N, Last>(v, s, step, d, coeff, rounding.offset, shift, maxValue);
