@@ -41,6 +41,11 @@ struct V128 {
     static R shuffle(R table, R index) { return _mm_shuffle_epi8(table, index); }
     static R table(__m128i t) { return t; }
     static R packus16(R a, R b) { return _mm_packus_epi16(a, b); }
+    // kLanes signed bytes at p, widened.
+    static R widen8(const int8_t* p)
+    {
+        return _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
     static R maddubs(R a, R b) { return _mm_maddubs_epi16(a, b); }
     // Two runs of half the lanes, at p and q.
     static R loadPair(const Pel* p, const Pel* q)
@@ -513,53 +518,68 @@ void saoBand(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, 
 
 constexpr int kTxStride = 40; // 16-bit scratch rows: 32 samples and one 8-lane overrun
 
-// (M[k][i], M[k + 1][i]) for every k pair below pairs and run of 8 i (4 for N = 4).
-template <int N> struct TransformBasis {
-    static constexpr int kGroups = N < 8 ? 1 : N / 8;
-    __m128i v[N / 2][kGroups][2];
+template <bool C, class A, class B> struct PickType {
+    using T = A;
+};
+template <class A, class B> struct PickType<false, A, B> {
+    using T = B;
+};
+
+// (M[k][i], M[k + 1][i]) for every k pair below pairs and run of V::kLanes
+// i (4 for N = 4), V the widest traits a line of N outputs fills.
+template <int N, class VM = VMain> struct TransformBasis {
+    using V = typename PickType<(N >= VM::kLanes), VM, V128>::T;
+    using R = typename V::R;
+    static constexpr int kRun = N < 8 ? 4 : V::kLanes;
+    static constexpr int kGroups = N / kRun;
+    R v[N / 2][kGroups][2];
     TransformBasis(const int8_t* m, int pairs)
     {
         for (int kp = 0; kp < pairs; kp++) {
             const int8_t* r0 = m + 2 * kp * N;
             const int8_t* r1 = r0 + N;
             for (int g = 0; g < kGroups; g++) {
-                __m128i a, b;
-                if (N < 8) {
+                R a, b;
+                if constexpr (N < 8) {
                     int w0, w1;
                     __builtin_memcpy(&w0, r0, 4);
                     __builtin_memcpy(&w1, r1, 4);
                     a = _mm_cvtepi8_epi16(_mm_cvtsi32_si128(w0));
                     b = _mm_cvtepi8_epi16(_mm_cvtsi32_si128(w1));
                 } else {
-                    a = _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + g * 8)));
-                    b = _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + g * 8)));
+                    a = V::widen8(r0 + g * kRun);
+                    b = V::widen8(r1 + g * kRun);
                 }
-                v[kp][g][0] = _mm_unpacklo_epi16(a, b);
-                v[kp][g][1] = _mm_unpackhi_epi16(a, b);
+                v[kp][g][0] = V::lo16(a, b);
+                v[kp][g][1] = V::hi16(a, b);
             }
         }
     }
 };
 
 // One output line: sum over k pairs below pairs of in[kp * inStride] (a
-// (in[k], in[k+1]) 32-bit pair) times the basis, (sum + 2^(shift-1)) >> shift
-// saturated to 16 bits, N samples at out.
+// (in[k], in[k+1]) 32-bit pair) times the basis, (sum + round) >> shift
+// saturated to 16 bits, N samples at out. The in-lane unpacks of the basis
+// and the pack put the outputs back in order.
 template <int N>
 inline void transformLine(const TransformBasis<N>& basis, const int32_t* in, ptrdiff_t inStride, int pairs,
-    __m128i round, __m128i count, int16_t* out)
+    int round, __m128i count, int16_t* out)
 {
-    for (int g = 0; g < TransformBasis<N>::kGroups; g++) {
-        __m128i acc0 = round, acc1 = round;
+    using B = TransformBasis<N>;
+    using V = typename B::V;
+    using R = typename B::R;
+    for (int g = 0; g < B::kGroups; g++) {
+        R acc0 = V::set32(round), acc1 = acc0;
         for (int kp = 0; kp < pairs; kp++) {
-            const __m128i p = _mm_set1_epi32(in[kp * inStride]);
-            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(p, basis.v[kp][g][0]));
-            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(p, basis.v[kp][g][1]));
+            const R p = V::set32(in[kp * inStride]);
+            acc0 = V::add32(acc0, V::madd(p, basis.v[kp][g][0]));
+            acc1 = V::add32(acc1, V::madd(p, basis.v[kp][g][1]));
         }
-        const __m128i v = _mm_packs_epi32(_mm_sra_epi32(acc0, count), _mm_sra_epi32(acc1, count));
-        if (N < 8)
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+        const R v = V::packs32(V::sra32(acc0, count), V::sra32(acc1, count));
+        if constexpr (N < 8)
+            V64::store(out, v);
         else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g * 8), v);
+            V::store(out + g * B::kRun, v);
     }
 }
 
@@ -636,7 +656,8 @@ void inverseTransform(TCoeff* block, Pel* residual, ptrdiff_t stride, int bitDep
     }
     // Vertical stage: row c of the intermediate holds its column c.
     alignas(16) int16_t t[32 * kTxStride];
-    const __m128i round1 = _mm_set1_epi32(1 << 6), count1 = _mm_cvtsi32_si128(7);
+    const int round1 = 1 << 6;
+    const __m128i count1 = _mm_cvtsi32_si128(7);
     for (int c = 0; c < evenWidth; c++)
         transformLine<N>(basis, &across[0][c], kTxStride, rowPairs, round1, count1, t + c * kTxStride);
 
@@ -645,7 +666,8 @@ void inverseTransform(TCoeff* block, Pel* residual, ptrdiff_t stride, int bitDep
     for (int kp = 0; kp < colPairs; kp++)
         interleaveRows(t + 2 * kp * kTxStride, t + (2 * kp + 1) * kTxStride, N, pairs[kp]);
     const int shift = 20 - bitDepth;
-    const __m128i round2 = _mm_set1_epi32(1 << (shift - 1)), count2 = _mm_cvtsi32_si128(shift);
+    const int round2 = 1 << (shift - 1);
+    const __m128i count2 = _mm_cvtsi32_si128(shift);
     for (int y = 0; y < N; y++)
         transformLine<N>(basis, &pairs[0][y], kTxStride, colPairs, round2, count2, residual + y * stride);
 }
