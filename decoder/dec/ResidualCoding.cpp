@@ -23,41 +23,41 @@ const uint8_t kLastGroupMinimum[10] = { 0, 1, 2, 3, 4, 6, 8, 12, 16, 24 };
 // leaves 64 bits; conforming streams stay far below it.
 constexpr uint32_t kMaxRiceParam = 31;
 
-uint64_t readBypassBits(TDecSbac& sbac, uint32_t count)
+inline __attribute__((always_inline)) uint64_t readBypassBits(CabacReader& cabac, uint32_t count)
 {
     uint64_t value = 0;
     while (count > 0) {
         const uint32_t chunk = std::min(count, 32u);
-        value = (value << chunk) | sbac.decodeBypassBins(int(chunk));
+        value = (value << chunk) | cabac.decodeBypassBins(int(chunk));
         count -= chunk;
     }
     return value;
 }
 
-uint32_t readLastPrefix(TDecSbac& sbac, ContextSetId set, int channel, int log2Size)
+inline __attribute__((always_inline)) uint32_t readLastPrefix(
+    CabacReader& cabac, CabacContext* row, int log2Size, int channel)
 {
-    CabacContext* row = sbac.contextSet(set).row(channel);
     const uint32_t offset = channel ? 0 : 3 * (log2Size - 2) + ((log2Size - 1) >> 2);
     const uint32_t shift = channel ? log2Size - 2 : (log2Size + 1) >> 2;
     const uint32_t maxPrefix = kLastGroupIndex[(1 << log2Size) - 1];
     uint32_t prefix = 0;
-    while (prefix < maxPrefix && sbac.decodeBin(row[offset + (prefix >> shift)]))
+    while (prefix < maxPrefix && cabac.decodeBin(row[offset + (prefix >> shift)]))
         prefix++;
     return prefix;
 }
 
-uint32_t lastPosition(TDecSbac& sbac, uint32_t prefix)
+inline __attribute__((always_inline)) uint32_t lastPosition(CabacReader& cabac, uint32_t prefix)
 {
     if (prefix <= 3)
         return prefix;
-    return kLastGroupMinimum[prefix] + sbac.decodeBypassBins(int((prefix - 2) >> 1));
+    return kLastGroupMinimum[prefix] + cabac.decodeBypassBins(int((prefix - 2) >> 1));
 }
 
-int readExplicitRdpcm(TDecSbac& sbac, int channel)
+int readExplicitRdpcm(CabacReader& cabac, const TDecSbac& sbac, int channel)
 {
-    if (!sbac.decodeBin(sbac.contextSet(kCtxExplicitRdpcmFlag).at(channel, 0)))
+    if (!cabac.decodeBin(sbac.contextSet(kCtxExplicitRdpcmFlag).at(channel, 0)))
         return 0;
-    return sbac.decodeBin(sbac.contextSet(kCtxExplicitRdpcmDirFlag).at(channel, 0)) ? 2 : 1;
+    return cabac.decodeBin(sbac.contextSet(kCtxExplicitRdpcmDirFlag).at(channel, 0)) ? 2 : 1;
 }
 
 // Significance context inside a 4x4 group of a block larger than 4x4, by the pattern of the
@@ -90,23 +90,32 @@ struct SigContextSelector {
     }
 };
 
-} // namespace
-
-uint64_t readCoeffAbsLevelRemaining(TDecSbac& sbac, uint32_t k, bool limitedPrefix, int dynamicRange)
+inline __attribute__((always_inline)) uint64_t readRemaining(
+    CabacReader& cabac, uint32_t k, bool limitedPrefix, int dynamicRange)
 {
     const uint32_t maxPrefix = limitedPrefix ? uint32_t(32 - dynamicRange) : 32u;
     uint32_t prefix = 0;
-    while (prefix < maxPrefix && sbac.decodeBypassBin())
+    while (prefix < maxPrefix && cabac.decodeBypassBin())
         prefix++;
 
     if (prefix < 3)
-        return (uint64_t(prefix) << k) + readBypassBits(sbac, k);
+        return (uint64_t(prefix) << k) + readBypassBits(cabac, k);
 
     const uint32_t e = prefix - 3;
     uint32_t suffixLength = e;
     if (limitedPrefix && int(e) == 29 - dynamicRange)
         suffixLength = uint32_t(std::max(0, dynamicRange - int(k)));
-    return readBypassBits(sbac, suffixLength + k) + (((uint64_t(1) << e) + 2) << k);
+    return readBypassBits(cabac, suffixLength + k) + (((uint64_t(1) << e) + 2) << k);
+}
+
+} // namespace
+
+uint64_t readCoeffAbsLevelRemaining(TDecSbac& sbac, uint32_t k, bool limitedPrefix, int dynamicRange)
+{
+    CabacReader cabac = sbac.engine()->reader();
+    const uint64_t value = readRemaining(cabac, k, limitedPrefix, dynamicRange);
+    sbac.engine()->resume(cabac);
+    return value;
 }
 
 int coefficientScanType(bool isIntra, int log2Size, bool isChroma, int chromaFormatIdc, int intraMode)
@@ -147,18 +156,20 @@ ResidualCodingResult parseResidualCoding(
     const uint32_t size = 1u << log2Size;
     std::fill(coefficients, coefficients + size * size, 0);
 
+    // The engine's registers live in locals until the block is read.
+    CabacReader cabac = sbac.engine()->reader();
     ResidualCodingResult result;
     bool signHiding = params.signDataHidingEnabled;
     if (params.cuTransquantBypass) {
         signHiding = false;
         if (!params.isIntra && params.explicitRdpcmEnabled)
-            result.rdpcmMode = readExplicitRdpcm(sbac, channel);
+            result.rdpcmMode = readExplicitRdpcm(cabac, sbac, channel);
     }
     if (params.transformSkipEnabled && !params.cuTransquantBypass
         && log2Size <= params.log2MaxTransformSkipSize) {
-        result.transformSkip = sbac.decodeBin(sbac.contextSet(kCtxTransformSkipFlag).at(channel, 0)) != 0;
+        result.transformSkip = cabac.decodeBin(sbac.contextSet(kCtxTransformSkipFlag).at(channel, 0)) != 0;
         if (result.transformSkip && !params.isIntra && params.explicitRdpcmEnabled) {
-            result.rdpcmMode = readExplicitRdpcm(sbac, channel);
+            result.rdpcmMode = readExplicitRdpcm(cabac, sbac, channel);
             if (result.rdpcmMode != 0)
                 signHiding = false;
         }
@@ -188,10 +199,12 @@ ResidualCodingResult parseResidualCoding(
     const uint16_t* groupScan = scanTables().ungrouped(log2Groups, log2Groups, scanType);
 
     // Last significant position.
-    const uint32_t prefixX = readLastPrefix(sbac, kCtxLastSigCoeffXPrefix, channel, log2Size);
-    const uint32_t prefixY = readLastPrefix(sbac, kCtxLastSigCoeffYPrefix, channel, log2Size);
-    uint32_t lastX = lastPosition(sbac, prefixX);
-    uint32_t lastY = lastPosition(sbac, prefixY);
+    const uint32_t prefixX
+        = readLastPrefix(cabac, sbac.contextSet(kCtxLastSigCoeffXPrefix).row(channel), log2Size, channel);
+    const uint32_t prefixY
+        = readLastPrefix(cabac, sbac.contextSet(kCtxLastSigCoeffYPrefix).row(channel), log2Size, channel);
+    uint32_t lastX = lastPosition(cabac, prefixX);
+    uint32_t lastY = lastPosition(cabac, prefixY);
     if (scanType == SCAN_VER)
         std::swap(lastX, lastY);
     // Its scan position: its group in the group scan, then its place in the group.
@@ -239,7 +252,7 @@ ResidualCodingResult parseResidualCoding(
             sigPos[count++] = lastScanPos;
             pos = lastScanPos - 1;
         } else if (group > 0) {
-            groupFlag = sbac.decodeBin(csbfRow[(right | below) ? 1 : 0]);
+            groupFlag = cabac.decodeBin(csbfRow[(right | below) ? 1 : 0]);
             inferFirst = groupFlag != 0;
         }
         groupFlags[groupRaster] = uint8_t(groupFlag);
@@ -253,7 +266,7 @@ ResidualCodingResult parseResidualCoding(
                 sig = 1;
             } else {
                 const uint32_t raster = scan[pos];
-                sig = sbac.decodeBin(sigRow[sigContext(raster & (size - 1), raster >> log2Size, pattern)]);
+                sig = cabac.decodeBin(sigRow[sigContext(raster & (size - 1), raster >> log2Size, pattern)]);
             }
             if (sig)
                 sigPos[count++] = pos;
@@ -271,7 +284,7 @@ ResidualCodingResult parseResidualCoding(
         int firstGreater1 = -1;
         bool escapeData = count > 8;
         for (int i = 0; i < std::min(count, 8); i++) {
-            if (sbac.decodeBin(greater1Row[ctxSet * 4 + c1])) {
+            if (cabac.decodeBin(greater1Row[ctxSet * 4 + c1])) {
                 absLevel[i] = 2;
                 c1 = 0;
                 if (firstGreater1 < 0)
@@ -282,16 +295,16 @@ ResidualCodingResult parseResidualCoding(
                 c1++;
             }
         }
-        if (firstGreater1 >= 0 && sbac.decodeBin(greater2Row[ctxSet])) {
+        if (firstGreater1 >= 0 && cabac.decodeBin(greater2Row[ctxSet])) {
             absLevel[firstGreater1] = 3;
             escapeData = true;
         }
 
         if (escapeData && params.cabacBypassAlignment)
-            sbac.engine()->alignBypass();
+            cabac.alignBypass();
 
         const int signCount = hideSign ? count - 1 : count;
-        const uint32_t signs = sbac.decodeBypassBins(signCount);
+        const uint32_t signs = cabac.decodeBypassBins(signCount);
 
         if (escapeData) {
             bool noLevelAbove1 = true;
@@ -299,7 +312,7 @@ ResidualCodingResult parseResidualCoding(
                 const uint64_t baseLevel = i < 8 ? (noLevelAbove1 ? 3 : 2) : 1;
                 if (absLevel[i] == baseLevel) {
                     const uint64_t remaining
-                        = readCoeffAbsLevelRemaining(sbac, riceParam, params.extendedPrecision, dynamicRange);
+                        = readRemaining(cabac, riceParam, params.extendedPrecision, dynamicRange);
                     absLevel[i] = baseLevel + remaining;
                     checkCoeffLevel(sbac.rangeFaults, absLevel[i], dynamicRange);
                     if (statisticPending) {
@@ -331,5 +344,6 @@ ResidualCodingResult parseResidualCoding(
             coefficients[scan[sigPos[i]]] = TCoeff(std::clamp(level, coeffMin, coeffMax));
         }
     }
+    sbac.engine()->resume(cabac);
     return result;
 }
