@@ -147,7 +147,7 @@ inline Rounding roundingOf(bool isFirst, bool isLast, int bitDepth)
 // Sums of N taps for the V::kLanes samples at s (32-bit halves), final form
 // clipped to [0, maxValue] or intermediate wrapped to 16 bits as a cast does.
 template <class V, int N, bool Last>
-inline void filterRun(const V& v, const Pel* s, ptrdiff_t step, Pel* d, const int8_t* c, int offset,
+inline void filterRun(const V& v, const Pel* s, ptrdiff_t step, Pel* d, const int32_t* pairs, int offset,
     __m128i shift, int maxValue)
 {
     using R = typename V::R;
@@ -155,7 +155,7 @@ inline void filterRun(const V& v, const Pel* s, ptrdiff_t step, Pel* d, const in
     for (int j = 0; j < N / 2; j++) {
         const R a = v.load(s + 2 * j * step);
         const R b = v.load(s + (2 * j + 1) * step);
-        const R pair = V::pair16(c[2 * j], c[2 * j + 1]);
+        const R pair = V::set32(pairs[j]);
         lo = V::add32(lo, V::madd(V::lo16(a, b), pair));
         hi = V::add32(hi, V::madd(V::hi16(a, b), pair));
     }
@@ -191,19 +191,28 @@ inline void filterRunNarrow(const V& v, const Pel* s, ptrdiff_t step, Pel* d, co
 // (exactly the samples its taps read), byte pairs (t[i + 2j], t[i + 2j + 1])
 // gathered by a shuffle per tap pair j and multiplied by (c[2j], c[2j + 1]).
 // No tap pair's product sum saturates: |taps| add up to at most 58 + 17.
+template <int N> struct BytePassIndex {
+    int8_t bytes[N / 2][16];
+    constexpr BytePassIndex()
+        : bytes()
+    {
+        for (int j = 0; j < N / 2; j++)
+            for (int i = 0; i < 8; i++)
+                for (int h = 0; h < 2; h++) {
+                    const int k = i + 2 * j + h;
+                    bytes[j][2 * i + h] = int8_t(k < 8 ? k : k + 9 - N);
+                }
+    }
+};
+template <int N> constexpr BytePassIndex<N> kBytePassIndex {};
+
 template <int N> struct BytePassTaps {
     __m128i index[N / 2];
     int16_t pair[N / 2];
     explicit BytePassTaps(const int8_t* c)
     {
         for (int j = 0; j < N / 2; j++) {
-            alignas(16) int8_t bytes[16];
-            for (int i = 0; i < 8; i++)
-                for (int h = 0; h < 2; h++) {
-                    const int k = i + 2 * j + h;
-                    bytes[2 * i + h] = int8_t(k < 8 ? k : k + 9 - N);
-                }
-            index[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+            index[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBytePassIndex<N>.bytes[j]));
             pair[j] = int16_t(uint16_t(uint8_t(c[2 * j])) | uint16_t(uint16_t(uint8_t(c[2 * j + 1])) << 8));
         }
     }
@@ -244,6 +253,16 @@ inline void forRows(
         pairs(VM {});
     else if (width == 4)
         pairs(V128 {});
+    if (width % VM::kLanes == 0) {
+        // Whole runs only: no tail tests per row.
+        for (; y < height; y++) {
+            for (int x = 0; x < width; x += VM::kLanes)
+                f(VM {}, src + x, dst + x);
+            src += srcStride;
+            dst += dstStride;
+        }
+        return;
+    }
     for (; y < height; y++) {
         forRow(width, [&](auto v, int x) { f(v, src + x, dst + x); });
         src += srcStride;
@@ -272,11 +291,18 @@ void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStri
         });
         return;
     }
-    forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
-        if (narrow)
+    if (narrow) {
+        forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
             filterRunNarrow<decltype(v), N, Last>(v, s, step, d, coeff, rounding.offset, shift, maxValue);
-        else
-            filterRun<decltype(v), N, Last>(v, s, step, d, coeff, rounding.offset, shift, maxValue);
+        });
+        return;
+    }
+    // (c[2j], c[2j + 1]) as the 16-bit halves of one 32-bit lane.
+    int32_t pairs[N / 2];
+    for (int j = 0; j < N / 2; j++)
+        pairs[j] = int32_t(uint32_t(uint16_t(coeff[2 * j])) | (uint32_t(uint16_t(coeff[2 * j + 1])) << 16));
+    forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
+        filterRun<decltype(v), N, Last>(v, s, step, d, pairs, rounding.offset, shift, maxValue);
     });
 }
 
