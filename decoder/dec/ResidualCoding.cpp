@@ -69,26 +69,32 @@ constexpr uint8_t kSigGroupContext[4][16] = {
     { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 },
 };
 
-struct SigContextSelector {
-    bool singleContext;
-    int log2Size;
-    int channel;
-    uint32_t firstContext;
-
-    uint32_t operator()(uint32_t x, uint32_t y, uint32_t pattern) const
+// Significance contexts (before the block's first context) of the 16 positions
+// of a 4x4 group in scan order: [scanType][pattern] for groups of larger
+// blocks, [scanType][4] for 4x4 blocks. The DC position of the first group
+// uses context 0 outside these tables.
+struct SigContextTables {
+    uint8_t ctx[NUM_SCAN_TYPES][5][16];
+    SigContextTables()
     {
-        if (singleContext)
-            return firstContext;
-        if (x + y == 0)
-            return 0;
-        if (log2Size == 2)
-            return kSigContextMap4x4[(y << 2) + x] + firstContext;
-        uint32_t ctx = kSigGroupContext[pattern][((y & 3) << 2) + (x & 3)];
-        if ((x >> 2) + (y >> 2) > 0)
-            ctx += kNotFirstGroupOffset[channel];
-        return ctx + firstContext;
+        for (int scanType = 0; scanType < NUM_SCAN_TYPES; scanType++) {
+            const uint16_t* scan = scanTables().ungrouped(2, 2, scanType);
+            for (int n = 0; n < 16; n++) {
+                for (int pattern = 0; pattern < 4; pattern++)
+                    ctx[scanType][pattern][n] = kSigGroupContext[pattern][scan[n]];
+                ctx[scanType][4][n] = kSigContextMap4x4[scan[n]];
+            }
+        }
     }
 };
+
+const SigContextTables& sigContextTables()
+{
+    static const SigContextTables tables;
+    return tables;
+}
+
+constexpr uint8_t kSingleContext[16] = {};
 
 inline __attribute__((always_inline)) uint64_t readRemaining(
     CabacReader& cabac, uint32_t k, bool limitedPrefix, int dynamicRange)
@@ -181,17 +187,18 @@ ResidualCodingResult parseResidualCoding(
     // Per-block coding parameters.
     const int scanType = params.scanType;
     const bool skippedOrBypass = result.transformSkip || params.cuTransquantBypass;
-    SigContextSelector sigContext { params.transformSkipContextEnabled && skippedOrBypass, log2Size, channel,
-        0 };
-    if (sigContext.singleContext)
-        sigContext.firstContext = kSigSetStart[channel][3];
+    const bool singleContext = params.transformSkipContextEnabled && skippedOrBypass;
+    uint32_t firstContext;
+    if (singleContext)
+        firstContext = kSigSetStart[channel][3];
     else if (log2Size == 2)
-        sigContext.firstContext = kSigSetStart[channel][0];
+        firstContext = kSigSetStart[channel][0];
     else if (log2Size == 3)
-        sigContext.firstContext
+        firstContext
             = kSigSetStart[channel][1] + (scanType != SCAN_DIAG ? kNonDiagonal8x8Offset[channel] : 0);
     else
-        sigContext.firstContext = kSigSetStart[channel][2];
+        firstContext = kSigSetStart[channel][2];
+    const auto& sigTables = sigContextTables().ctx[scanType];
 
     const uint16_t* scan = scanTables().grouped(log2Size, log2Size, scanType);
     const int log2Groups = log2Size - 2;
@@ -260,14 +267,22 @@ ResidualCodingResult parseResidualCoding(
             continue;
 
         const uint32_t pattern = right + 2 * below;
+        // Contexts of the group's positions: sigRow[contextBase + groupContexts[n]].
+        const uint8_t* groupContexts = singleContext ? kSingleContext
+            : log2Size == 2                          ? sigTables[4]
+                                                     : sigTables[pattern];
+        CabacContext* contextBase = sigRow + firstContext
+            + (!singleContext && log2Size > 2 && group > 0 ? kNotFirstGroupOffset[channel] : 0);
+        // The DC position has a context of its own (not with a single context).
+        const int dcPos = group == 0 && !singleContext ? 0 : -1;
         for (; pos >= firstPos; pos--) {
             uint32_t sig;
-            if (pos == firstPos && inferFirst && count == 0) {
+            if (pos == firstPos && inferFirst && count == 0)
                 sig = 1;
-            } else {
-                const uint32_t raster = scan[pos];
-                sig = cabac.decodeBin(sigRow[sigContext(raster & (size - 1), raster >> log2Size, pattern)]);
-            }
+            else if (pos == dcPos)
+                sig = cabac.decodeBin(sigRow[0]);
+            else
+                sig = cabac.decodeBin(contextBase[groupContexts[pos - firstPos]]);
             if (sig)
                 sigPos[count++] = pos;
         }
