@@ -1,6 +1,7 @@
 #include "common/TComLoopFilter.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/DeblockingKernels.h"
 #include "common/TComLoopFilterBoundaries.h"
@@ -105,6 +106,20 @@ bool codedLuma(const TComDataCU& ctu, uint32_t z)
 int motionStrength(const TComDataCU& ctuP, uint32_t p, const TComDataCU& ctuQ, uint32_t q, bool transformEdge)
 {
     if (ctuP.slice() == ctuQ.slice()) {
+        const int refP[2] = { ctuP.motion(0).refIdx(p), ctuP.motion(1).refIdx(p) };
+        const int refQ[2] = { ctuQ.motion(0).refIdx(q), ctuQ.motion(1).refIdx(q) };
+        if ((refP[0] < 0) != (refP[1] < 0) && (refQ[0] < 0) != (refQ[1] < 0)) {
+            // One vector each, through the same lists: the pictures, then the vectors decide.
+            const int lp = refP[0] >= 0 ? 0 : 1;
+            const int lq = refQ[0] >= 0 ? 0 : 1;
+            const TComSlice& slice = *ctuP.slice();
+            if ((lp != lq || refP[lp] != refQ[lq])
+                && slice.refPic(RefPicList(lp), refP[lp]) != slice.refPic(RefPicList(lq), refQ[lq]))
+                return 1;
+            const MotionVector& a = ctuP.motion(lp).mv(p);
+            const MotionVector& b = ctuQ.motion(lq).mv(q);
+            return std::abs(a.hor - b.hor) >= 4 || std::abs(a.ver - b.ver) >= 4 ? 1 : 0;
+        }
         bool same = true;
         for (int list = 0; list < kNumRefLists && same; list++) {
             const TComMvStore& motionP = ctuP.motion(list);
@@ -213,8 +228,8 @@ LoopFilterUnit TComLoopFilter::outerNeighbour(const TComPic& pic, const LoopFilt
                                                                                      : LoopFilterUnit();
 }
 
-void TComLoopFilter::setEdge(const TComDataCU& ctu, uint32_t z, uint32_t raster, uint8_t mark,
-    const LoopFilterUnit& p, EdgeDir dir, Scratch& s) const
+inline __attribute__((always_inline)) void TComLoopFilter::setEdge(const TComDataCU& ctu, uint32_t z,
+    uint32_t raster, uint8_t mark, const LoopFilterUnit& p, EdgeDir dir, Scratch& s) const
 {
     s.edge[dir][z] = mark;
     uint8_t bs;
