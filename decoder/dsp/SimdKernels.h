@@ -152,6 +152,7 @@ inline void filterRun(const V& v, const Pel* s, ptrdiff_t step, Pel* d, const in
 {
     using R = typename V::R;
     R lo = V::set32(offset), hi = lo;
+#pragma GCC unroll 8
     for (int j = 0; j < N / 2; j++) {
         const R a = v.load(s + 2 * j * step);
         const R b = v.load(s + (2 * j + 1) * step);
@@ -178,6 +179,7 @@ inline void filterRunNarrow(const V& v, const Pel* s, ptrdiff_t step, Pel* d, co
 {
     using R = typename V::R;
     R sum = V::set16(offset);
+#pragma GCC unroll 8
     for (int k = 0; k < N; k++)
         sum = V::add16(sum, V::mullo16(v.load(s + k * step), V::set16(c[k])));
     sum = V::sra16(sum, shift);
@@ -225,6 +227,7 @@ inline void filterRunBytes(
     using R = typename V::R;
     const R bytes = V::packus16(v.load(s), v.load(s + N - 1));
     R sum = V::set16(offset);
+#pragma GCC unroll 8
     for (int j = 0; j < N / 2; j++)
         sum = V::add16(sum, V::maddubs(V::shuffle(bytes, V::table(taps.index[j])), V::set16(taps.pair[j])));
     sum = V::sra16(sum, shift);
