@@ -597,8 +597,10 @@ inline void transformLine(const TransformBasis<N>& basis, const int32_t* in, ptr
     using B = TransformBasis<N>;
     using V = typename B::V;
     using R = typename B::R;
+#pragma GCC unroll 4
     for (int g = 0; g < B::kGroups; g++) {
         R acc0 = V::set32(round), acc1 = acc0;
+#pragma GCC unroll 4
         for (int kp = 0; kp < pairs; kp++) {
             const R p = V::set32(in[kp * inStride]);
             acc0 = V::add32(acc0, V::madd(p, basis.v[kp][g][0]));
