@@ -188,6 +188,37 @@ inline void filterRunNarrow(const V& v, const Pel* s, ptrdiff_t step, Pel* d, co
     v.store(d, sum);
 }
 
+// Two output rows of a vertical pass at once (d and d + dstStride): the N + 1
+// source rows they read are loaded once.
+template <class V, int N, bool Last>
+inline void filterTwoRowsV(const Pel* s, ptrdiff_t srcStride, Pel* d, ptrdiff_t dstStride,
+    const int32_t* pairs, int offset, __m128i shift, int maxValue)
+{
+    using R = typename V::R;
+    R r[N + 1];
+#pragma GCC unroll 9
+    for (int k = 0; k <= N; k++)
+        r[k] = V::load(s + k * srcStride);
+#pragma GCC unroll 2
+    for (int row = 0; row < 2; row++) {
+        R lo = V::set32(offset), hi = lo;
+#pragma GCC unroll 4
+        for (int j = 0; j < N / 2; j++) {
+            const R pair = V::set32(pairs[j]);
+            lo = V::add32(lo, V::madd(V::lo16(r[row + 2 * j], r[row + 2 * j + 1]), pair));
+            hi = V::add32(hi, V::madd(V::hi16(r[row + 2 * j], r[row + 2 * j + 1]), pair));
+        }
+        lo = V::sra32(lo, shift);
+        hi = V::sra32(hi, shift);
+        R out;
+        if (Last)
+            out = V::min16(V::max16(V::packs32(lo, hi), V::set16(0)), V::set16(maxValue));
+        else
+            out = V::packs32(V::sign16of32(lo), V::sign16of32(hi));
+        V::store(d + row * dstStride, out);
+    }
+}
+
 // A horizontal first pass over 8-bit samples on bytes: each 128-bit lane makes
 // 8 outputs from its samples t[0..7] and t[N-1..N+6] packed into 16 bytes
 // (exactly the samples its taps read), byte pairs (t[i + 2j], t[i + 2j + 1])
@@ -273,7 +304,7 @@ inline void forRows(
     }
 }
 
-template <int N, bool Vertical, bool First, bool Last>
+template <int N, bool Vertical, bool First, bool Last, class VM = VMain>
 void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStride, int width, int height,
     const int8_t* coeff, int bitDepth)
 {
@@ -304,6 +335,15 @@ void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStri
     int32_t pairs[N / 2];
     for (int j = 0; j < N / 2; j++)
         pairs[j] = int32_t(uint32_t(uint16_t(coeff[2 * j])) | (uint32_t(uint16_t(coeff[2 * j + 1])) << 16));
+    if (Vertical && width % VM::kLanes == 0) {
+        for (; height >= 2; height -= 2) {
+            for (int x = 0; x < width; x += VM::kLanes)
+                filterTwoRowsV<VM, N, Last>(
+                    src + x, srcStride, dst + x, dstStride, pairs, rounding.offset, shift, maxValue);
+            src += 2 * srcStride;
+            dst += 2 * dstStride;
+        }
+    }
     forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
         filterRun<decltype(v), N, Last>(v, s, step, d, pairs, rounding.offset, shift, maxValue);
     });

@@ -24,7 +24,7 @@ constexpr int kGuard = 16;
 constexpr Pel kSentinel = Pel(0x5a5a);
 const int kBitDepths[] = { 8, 10, 12 };
 const int kWidths[] = { 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64 };
-const int kHeights[] = { 1, 6, 64 };
+const int kHeights[] = { 1, 3, 6, 64 };
 
 int randomIn(Rng& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
