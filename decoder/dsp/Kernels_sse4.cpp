@@ -3,6 +3,7 @@
 #include "dsp/DspContext.h"
 
 #include "common/InverseTransform.h"
+#include "common/IntraPrediction.h"
 
 #include <immintrin.h>
 

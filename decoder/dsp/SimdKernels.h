@@ -938,6 +938,46 @@ FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& par
     return width;
 }
 
+// ---- Intra prediction ----
+
+// Planar in 32-bit lanes, four columns per register: per row, size * left +
+// (x + 1) * (topRight - left) plus the column's vertical part, which starts at
+// (size - 1) * above + bottomLeft + size and changes by bottomLeft - above per
+// row. Sizes other than 4..32 go to the C entry.
+void intraPlanar(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStride, int size)
+{
+    if (size < 4 || size > 32) {
+        predictPlanar(ref, refStride, dst, dstStride, size);
+        return;
+    }
+    const __m128i shift = shiftCount(__builtin_ctz(unsigned(size)) + 1);
+    const Pel* above = ref - refStride;
+    const int topRight = above[size];
+    const int bottomLeft = ref[size * refStride - 1];
+    const int runs = size / 4;
+    __m128i vertical[8], step[8], column[8];
+    for (int r = 0; r < runs; r++) {
+        const __m128i a
+            = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(above + 4 * r)));
+        step[r] = _mm_sub_epi32(_mm_set1_epi32(bottomLeft), a);
+        vertical[r]
+            = _mm_add_epi32(_mm_mullo_epi32(a, _mm_set1_epi32(size - 1)), _mm_set1_epi32(bottomLeft + size));
+        column[r] = _mm_setr_epi32(4 * r + 1, 4 * r + 2, 4 * r + 3, 4 * r + 4);
+    }
+    for (int y = 0; y < size; y++) {
+        const int left = ref[y * refStride - 1];
+        const __m128i slope = _mm_set1_epi32(topRight - left);
+        const __m128i base = _mm_set1_epi32(size * left);
+        Pel* out = dst + y * dstStride;
+        for (int r = 0; r < runs; r++) {
+            const __m128i horizontal = _mm_add_epi32(base, _mm_mullo_epi32(column[r], slope));
+            const __m128i sum = _mm_sra_epi32(_mm_add_epi32(horizontal, vertical[r]), shift);
+            vertical[r] = _mm_add_epi32(vertical[r], step[r]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * r), _mm_packs_epi32(sum, sum));
+        }
+    }
+}
+
 // ---- Output ----
 
 // Low bytes, 16 samples per step (masked first: packing saturates, the cast truncates).
@@ -967,6 +1007,7 @@ void fillTable(DspContext& dsp)
     dsp.sao.edge = saoEdge;
     dsp.sao.band = saoBand;
     dsp.pixel.narrow = narrowRow;
+    dsp.ipred.planar = intraPlanar;
     dsp.deblock.luma = deblockLuma;
     dsp.itx.inverse[TX_DST4] = inverseTransform<4, true>;
     dsp.itx.inverse[TX_DCT4] = inverseTransform<4, false>;

@@ -417,6 +417,25 @@ void addOutputCases(std::vector<KernelCase>& cases)
         } });
 }
 
+void addIntraCases(std::vector<KernelCase>& cases)
+{
+    cases.push_back({ "ipred_planar",
+        [](const DspContext& c, const DspContext& o) { return c.ipred.planar != o.ipred.planar; },
+        [](const DspContext& c, const DspContext& opt, Rng& rng) {
+            for (int bitDepth : kBitDepths)
+                for (Fill fill : kFills)
+                    for (int size : { 4, 8, 16, 32 }) {
+                        // The reference row above (to x = size) and column left (to y = size).
+                        Plane ref(size, size, 1);
+                        ref.fill(rng, fill, 0, (1 << bitDepth) - 1);
+                        Output out(size, size);
+                        c.ipred.planar(ref.origin(), ref.stride, out.ref.origin(), out.ref.stride, size);
+                        opt.ipred.planar(ref.origin(), ref.stride, out.opt.origin(), out.opt.stride, size);
+                        ASSERT_TRUE(out.matches(describe("ipred_planar", size, size, bitDepth, fill)));
+                    }
+        } });
+}
+
 std::vector<KernelCase> kernelCases()
 {
     std::vector<KernelCase> cases;
@@ -426,6 +445,7 @@ std::vector<KernelCase> kernelCases()
     addTransformCases(cases);
     addOutputCases(cases);
     addDeblockingCases(cases);
+    addIntraCases(cases);
     return cases;
 }
 
