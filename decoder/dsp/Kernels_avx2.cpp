@@ -4,6 +4,7 @@
 
 #include "common/InverseTransform.h"
 #include "common/IntraPrediction.h"
+#include "common/IntraTables.h"
 
 #include <immintrin.h>
 

@@ -978,6 +978,78 @@ void intraPlanar(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStr
     }
 }
 
+// Angular: the reference edge along the direction is gathered as in the C
+// entry, then each line across it is ((32 - f) * a + f * b + 16) >> 5 over
+// runs of 8 as 32-bit pair sums. Horizontal modes make their lines in a
+// scratch block written out transposed. Sizes other than 4..32 and the
+// edge filter of the pure directions stay with the C entry.
+void intraAngular(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStride, int size, int mode,
+    bool edgeFilter, int bitDepth)
+{
+    const int angle = intraPredAngle(mode);
+    if (size < 4 || size > 32 || (edgeFilter && angle == 0)) {
+        predictAngular(ref, refStride, dst, dstStride, size, mode, edgeFilter, bitDepth);
+        return;
+    }
+    const bool vertical = mode >= 18;
+    const ptrdiff_t mainStep = vertical ? 1 : refStride;
+    const ptrdiff_t sideStep = vertical ? refStride : 1;
+    const Pel* corner = ref - refStride - 1;
+
+    // Valid indices -size .. 2 * size; runs of 8 may read up to 8 beyond.
+    alignas(16) Pel buffer[32 + 2 * 32 + 1 + 16];
+    Pel* refMain = buffer + 32;
+    for (int k = 0; k <= size; ++k)
+        refMain[k] = corner[k * mainStep];
+    if (angle < 0) {
+        const int invAngle = intraInvAngle(mode);
+        const int lowest = (size * angle) >> 5;
+        if (lowest < -1)
+            for (int k = lowest; k <= -1; ++k)
+                refMain[k] = corner[((k * invAngle + 128) >> 8) * sideStep];
+        for (int k = size + 1; k <= 2 * size; ++k)
+            refMain[k] = 0;
+    } else {
+        for (int k = size + 1; k <= 2 * size; ++k)
+            refMain[k] = corner[k * mainStep];
+    }
+    // Read by the last run of a line, never stored.
+    for (int k = 2 * size + 1; k < 2 * size + 1 + 16; ++k)
+        refMain[k] = 0;
+
+    alignas(16) Pel scratch[32 * 32];
+    Pel* lines = vertical ? dst : scratch;
+    const ptrdiff_t lineStride = vertical ? dstStride : 32;
+    const __m128i round = _mm_set1_epi32(16);
+    for (int j = 0; j < size; ++j) {
+        const int position = (j + 1) * angle;
+        const int idx = position >> 5;
+        const int fact = position & 31;
+        const Pel* a = refMain + idx + 1;
+        Pel* out = lines + j * lineStride;
+        const __m128i weights = _mm_set1_epi32(int(uint32_t(32 - fact) | (uint32_t(fact) << 16)));
+        for (int i = 0; i < size; i += 8) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            __m128i v = va;
+            if (fact) {
+                const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 1));
+                const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(va, vb), weights);
+                const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(va, vb), weights);
+                v = _mm_packs_epi32(
+                    _mm_srai_epi32(_mm_add_epi32(lo, round), 5), _mm_srai_epi32(_mm_add_epi32(hi, round), 5));
+            }
+            if (size == 4)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), v);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        }
+    }
+    if (!vertical)
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                dst[y * dstStride + x] = scratch[x * 32 + y];
+}
+
 // ---- Output ----
 
 // Low bytes, 16 samples per step (masked first: packing saturates, the cast truncates).
@@ -1008,6 +1080,7 @@ void fillTable(DspContext& dsp)
     dsp.sao.band = saoBand;
     dsp.pixel.narrow = narrowRow;
     dsp.ipred.planar = intraPlanar;
+    dsp.ipred.angular = intraAngular;
     dsp.deblock.luma = deblockLuma;
     dsp.itx.inverse[TX_DST4] = inverseTransform<4, true>;
     dsp.itx.inverse[TX_DCT4] = inverseTransform<4, false>;

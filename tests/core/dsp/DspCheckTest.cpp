@@ -434,6 +434,26 @@ void addIntraCases(std::vector<KernelCase>& cases)
                         ASSERT_TRUE(out.matches(describe("ipred_planar", size, size, bitDepth, fill)));
                     }
         } });
+    cases.push_back({ "ipred_angular",
+        [](const DspContext& c, const DspContext& o) { return c.ipred.angular != o.ipred.angular; },
+        [](const DspContext& c, const DspContext& opt, Rng& rng) {
+            for (int bitDepth : kBitDepths)
+                for (Fill fill : kFills)
+                    for (int size : { 4, 8, 16, 32 })
+                        for (int mode = 2; mode <= 34; mode++)
+                            for (bool edgeFilter : { false, true }) {
+                                // Reference row and column of 2 * size samples each, and the corner.
+                                Plane ref(size, size, size);
+                                ref.fill(rng, fill, 0, (1 << bitDepth) - 1);
+                                Output out(size, size);
+                                c.ipred.angular(ref.origin(), ref.stride, out.ref.origin(), out.ref.stride,
+                                    size, mode, edgeFilter, bitDepth);
+                                opt.ipred.angular(ref.origin(), ref.stride, out.opt.origin(), out.opt.stride,
+                                    size, mode, edgeFilter, bitDepth);
+                                ASSERT_TRUE(out.matches(describe("ipred_angular", size, size, bitDepth, fill)
+                                    + " mode " + std::to_string(mode) + (edgeFilter ? " edge filter" : "")));
+                            }
+        } });
 }
 
 std::vector<KernelCase> kernelCases()
