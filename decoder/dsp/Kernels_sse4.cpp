@@ -5,6 +5,7 @@
 #include "common/InverseTransform.h"
 #include "common/IntraPrediction.h"
 #include "common/IntraTables.h"
+#include "common/LoopFilterTables.h"
 
 #include <immintrin.h>
 

@@ -838,9 +838,12 @@ FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& par
     const bool plainGeometry = edge.stepAlong == 1 || edge.stepAcross == 1;
     if (params.protectP || params.protectQ || !plainGeometry)
         return deblockLumaSegment(edge, params);
-    const int qp = deblockLumaQp(params.qpP, params.qpQ);
-    const int beta = deblockBeta(qp, params.betaOffsetDiv2, params.bitDepth);
-    const int tc = deblockTc(qp, params.bS, params.tcOffsetDiv2, params.bitDepth);
+    // Thresholds as deblockBeta and deblockTc give them, from the same tables.
+    const int qp = (params.qpP + params.qpQ + 1) >> 1;
+    const int qBeta = qp + 2 * params.betaOffsetDiv2;
+    const int qTc = qp + 2 * (params.bS - 1) + 2 * params.tcOffsetDiv2;
+    const int beta = g_betaTable[qBeta < 0 ? 0 : qBeta > 51 ? 51 : qBeta] * (1 << (params.bitDepth - 8));
+    const int tc = g_tcTable[qTc < 0 ? 0 : qTc > 53 ? 53 : qTc] * (1 << (params.bitDepth - 8));
 
     LumaLines l = loadLumaLines(edge);
     const __m128i two = _mm_set1_epi32(2);
