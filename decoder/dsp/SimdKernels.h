@@ -90,6 +90,8 @@ template <class F, class VM = VMain> inline void forRow(int width, F&& f)
     int x = 0;
     for (; x + VM::kLanes <= width; x += VM::kLanes)
         f(VM {}, x);
+    if (x == width)
+        return;
     if (VM::kLanes > 8)
         for (; x + 8 <= width; x += 8)
             f(V128 {}, x);
@@ -486,7 +488,9 @@ void weightBi(const Pel* src0, int src0Stride, const Pel* src1, int src1Stride, 
 
 // ---- Residual ----
 
-void addResidual(Pel* pred, ptrdiff_t predStride, const Pel* res, ptrdiff_t resStride, Pel* picture,
+// Twice: the picture is another buffer than the prediction.
+template <bool Twice>
+void addResidualRows(Pel* pred, ptrdiff_t predStride, const Pel* res, ptrdiff_t resStride, Pel* picture,
     ptrdiff_t pictureStride, int width, int height, int maxValue)
 {
     for (int y = 0; y < height; y++) {
@@ -496,12 +500,24 @@ void addResidual(Pel* pred, ptrdiff_t predStride, const Pel* res, ptrdiff_t resS
             const typename V::R sum = V::adds16(V::load(pred + x), V::load(res + x));
             const typename V::R out = V::min16(V::max16(sum, V::set16(0)), V::set16(maxValue));
             V::store(pred + x, out);
-            V::store(picture + x, out);
+            if (Twice)
+                V::store(picture + x, out);
         });
         pred += predStride;
         res += resStride;
         picture += pictureStride;
     }
+}
+
+void addResidual(Pel* pred, ptrdiff_t predStride, const Pel* res, ptrdiff_t resStride, Pel* picture,
+    ptrdiff_t pictureStride, int width, int height, int maxValue)
+{
+    if (pred == picture && predStride == pictureStride)
+        addResidualRows<false>(
+            pred, predStride, res, resStride, picture, pictureStride, width, height, maxValue);
+    else
+        addResidualRows<true>(
+            pred, predStride, res, resStride, picture, pictureStride, width, height, maxValue);
 }
 
 // ---- SAO ----

@@ -248,6 +248,14 @@ void addResidualAndSaoCases(std::vector<KernelCase>& cases)
                 const std::string what = describe("itx_add_residual", w, h, bitDepth, fill);
                 ASSERT_TRUE(pred.matches(what + " prediction"));
                 ASSERT_TRUE(picture.matches(what + " picture"));
+                // In place, as reconstruction calls it.
+                Output inPlace(w, h);
+                inPlace.ref.data = inPlace.opt.data = pred.ref.data;
+                c.itx.addResidual(inPlace.ref.origin(), inPlace.ref.stride, res.origin(), res.stride,
+                    inPlace.ref.origin(), inPlace.ref.stride, w, h, maxValue);
+                opt.itx.addResidual(inPlace.opt.origin(), inPlace.opt.stride, res.origin(), res.stride,
+                    inPlace.opt.origin(), inPlace.opt.stride, w, h, maxValue);
+                ASSERT_TRUE(inPlace.matches(what + " in place"));
             });
         } });
     cases.push_back({ "sao_edge",
