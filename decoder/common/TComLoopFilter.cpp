@@ -103,7 +103,8 @@ bool codedLuma(const TComDataCU& ctu, uint32_t z)
 
 // Strength of an edge between two inter sides where coded luma does not decide: 0 at once
 // when both use the same reference indices of one slice with equal vectors.
-int motionStrength(const TComDataCU& ctuP, uint32_t p, const TComDataCU& ctuQ, uint32_t q, bool transformEdge)
+inline __attribute__((always_inline)) int motionStrength(
+    const TComDataCU& ctuP, uint32_t p, const TComDataCU& ctuQ, uint32_t q, bool transformEdge)
 {
     if (ctuP.slice() == ctuQ.slice()) {
         const int refP[2] = { ctuP.motion(0).refIdx(p), ctuP.motion(1).refIdx(p) };
@@ -229,7 +230,7 @@ LoopFilterUnit TComLoopFilter::outerNeighbour(const TComPic& pic, const LoopFilt
 }
 
 inline __attribute__((always_inline)) void TComLoopFilter::setEdge(const TComDataCU& ctu, uint32_t z,
-    uint32_t raster, uint8_t mark, const LoopFilterUnit& p, EdgeDir dir, Scratch& s) const
+    uint32_t raster, uint8_t mark, const LoopFilterUnit& p, EdgeDir dir, Scratch& s, bool samePu) const
 {
     s.edge[dir][z] = mark;
     uint8_t bs;
@@ -237,6 +238,8 @@ inline __attribute__((always_inline)) void TComLoopFilter::setEdge(const TComDat
         bs = 2;
     else if (mark == kTransformEdge && (codedLuma(*p.ctu, p.unit) || codedLuma(ctu, z)))
         bs = 1;
+    else if (samePu)
+        bs = 0; // one motion on both sides
     else
         bs = uint8_t(motionStrength(*p.ctu, p.unit, ctu, z, mark == kTransformEdge));
     if (!bs)
@@ -291,6 +294,8 @@ void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeD
         }
         return;
     }
+    // Inner edges of a single-PU coding unit have its one motion on both sides.
+    const bool onePu = ctu.partSize(cu.firstUnit) == PART_2Nx2N;
     for (int across = 1; across < unitsPerSide; across++) {
         const int offset = across * unitSize;
         if ((origin + offset) % kEdgeGrid != 0)
@@ -304,7 +309,7 @@ void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeD
                                                              : 0;
             if (mark)
                 setEdge(ctu, z, raster, mark, LoopFilterUnit { &ctu, tables.rasterToZscan[raster - pStep] },
-                    dir, s);
+                    dir, s, onePu);
         }
     }
 }
