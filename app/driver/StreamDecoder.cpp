@@ -9,6 +9,7 @@
 // Outputs every picture still waiting, in POC order.
 void StreamDecoder::xFlushOutput(PictureList* list)
 {
+    m_driver.deliverOutputs(true);
     if (!list)
         return;
     std::vector<TComPic*> waiting;

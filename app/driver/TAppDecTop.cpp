@@ -23,8 +23,29 @@ void TAppDecTop::xTakeOff(TComPic& picture)
     picture.setNeededForOutput(false);
 }
 
+bool TAppDecTop::xDeferred(const TComPic& picture) const
+{
+    for (const DeferredOutput& entry : m_deferred)
+        if (entry.picture == &picture)
+            return true;
+    return false;
+}
+
+void TAppDecTop::deliverOutputs(bool all)
+{
+    while (!m_deferred.empty() && (all || !m_deferred.front().picture->inFlight())) {
+        const DeferredOutput entry = m_deferred.front();
+        m_deferred.pop_front();
+        decoder.finishPending(entry.picture);
+        if (entry.output)
+            entry.output(*entry.picture);
+        xTakeOff(*entry.picture);
+    }
+}
+
 void TAppDecTop::dropAllPictures(PictureList* list)
 {
+    deliverOutputs(true);
     decoder.finishPending();
     if (!list || list->empty())
         return;
@@ -51,6 +72,7 @@ void TAppDecTop::completeTurn(
     uint32_t nalType, bool newPicture, bool streamFailed, TurnState& state, const TurnEvents& events)
 {
     const bool endOfSequence = nalType == NAL_EOS || nalType == NAL_EOB;
+    deliverOutputs(false);
     if (newPicture || streamFailed || endOfSequence) {
         if (!decoder.firstSliceInSequence) {
             if (!(state.filteredAtEnd && streamFailed)) {
@@ -61,8 +83,10 @@ void TAppDecTop::completeTurn(
                     events.finished(*picture);
             }
             // Nothing follows to decode alongside.
-            if (streamFailed || endOfSequence)
+            if (streamFailed || endOfSequence) {
                 decoder.finishPending();
+                deliverOutputs(true);
+            }
             state.filteredAtEnd = endOfSequence;
             if (endOfSequence)
                 decoder.firstSliceInSequence = true;
@@ -74,8 +98,13 @@ void TAppDecTop::completeTurn(
     PictureList* list = state.pictureList;
     if (!list)
         return;
+    // A picture still decoding is handed out once it is finished, when a
+    // later turn has started the next picture alongside it.
     auto output = [this, &events](TComPic& picture) {
-        decoder.finishPending(&picture);
+        if (picture.inFlight() || !m_deferred.empty()) {
+            m_deferred.push_back({ &picture, events.output });
+            return;
+        }
         if (events.output)
             events.output(picture);
     };
@@ -104,4 +133,5 @@ void TAppDecTop::completeTurn(
     }
     if (!newPicture && nalType < 32)
         emitReadyPictures(list, output);
+    deliverOutputs(false);
 }

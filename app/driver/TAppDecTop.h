@@ -6,6 +6,7 @@
 // standard error (warnings) unless its owner installs another sink.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 #include "TAppDecCfg.h"
@@ -31,8 +32,7 @@ public:
 
     // Takes pictures off the output queue in POC order as the SPS buffer
     // limits force it; onOutput, when set, is called for each in that order.
-    template <class OnOutput>
-    void emitReadyPictures(PictureList* list, OnOutput&& onOutput);
+    template <class OnOutput> void emitReadyPictures(PictureList* list, OnOutput&& onOutput);
     void emitReadyPictures(PictureList* list)
     {
         emitReadyPictures(list, [](TComPic&) {});
@@ -46,10 +46,10 @@ public:
 
     // What one turn of the NAL-unit loop tells its owner.
     struct TurnEvents {
-        std::function<void(TComPic&)> finished;  // a picture was finished
-        std::function<void(TComPic&)> output;    // a picture left the output queue
-        std::function<void()> beforeDrop;        // every picture is about to be destroyed
-        std::function<void()> endOfSequence;     // an end of sequence was handled
+        std::function<void(TComPic&)> finished; // a picture was finished
+        std::function<void(TComPic&)> output; // a picture left the output queue
+        std::function<void()> beforeDrop; // every picture is about to be destroyed
+        std::function<void()> endOfSequence; // an end of sequence was handled
     };
     // State of the loop across turns.
     struct TurnState {
@@ -60,25 +60,41 @@ public:
     // type: finishing the picture at a boundary, an end of sequence or the end
     // of the stream, output bookkeeping, suppression of prior pictures' output
     // and the flush at IDR/BLA pictures.
-    void completeTurn(uint32_t nalType, bool newPicture, bool streamFailed, TurnState& state,
-                      const TurnEvents& events);
+    void completeTurn(
+        uint32_t nalType, bool newPicture, bool streamFailed, TurnState& state, const TurnEvents& events);
+
+    // Hands the pictures taken off the output queue while they were still
+    // decoding (pictures overlapping, see TDecTop::setFrameOverlap) to
+    // their output callback, in order: those finished by now, or all of
+    // them (finishing them first).
+    void deliverOutputs(bool all);
 
     TDecTop decoder;
     int32_t lastOutputPoc = kNoPicturePoc;
 
 private:
     void xTakeOff(TComPic& picture);
+    bool xDeferred(const TComPic& picture) const;
+
+    // Taken off the output queue, not yet handed out: the next picture
+    // starts while they finish. They stay marked for output (so their
+    // buffers are not reused) until handed out.
+    struct DeferredOutput {
+        TComPic* picture = nullptr;
+        std::function<void(TComPic&)> output;
+    };
+    std::deque<DeferredOutput> m_deferred;
 };
 
-template <class OnOutput>
-void TAppDecTop::emitReadyPictures(PictureList* list, OnOutput&& onOutput)
+template <class OnOutput> void TAppDecTop::emitReadyPictures(PictureList* list, OnOutput&& onOutput)
 {
     if (!list || list->empty())
         return;
     const TComPic& first = *list->at(0);
     const TComSPS& sps = first.sps();
     const uint32_t layers = sps.maxTLayers;
-    const uint32_t layer = (maxTemporalId == -1 || uint32_t(maxTemporalId) >= layers) ? layers - 1 : uint32_t(maxTemporalId);
+    const uint32_t layer
+        = (maxTemporalId == -1 || uint32_t(maxTemporalId) >= layers) ? layers - 1 : uint32_t(maxTemporalId);
     const uint32_t reorderLimit = sps.numReorderPics[layer];
     const uint32_t bufferLimit = sps.maxDecPicBuffering[layer];
 
@@ -105,7 +121,8 @@ void TAppDecTop::emitReadyPictures(PictureList* list, OnOutput&& onOutput)
                 fullness--;
             lastOutputPoc = pic->poc();
             onOutput(*pic);
-            xTakeOff(*pic);
+            if (!xDeferred(*pic))
+                xTakeOff(*pic);
         }
     } else if (notYetOutput > 2) {
         for (size_t i = 0; i + 1 < list->size(); i++) {
@@ -123,8 +140,10 @@ void TAppDecTop::emitReadyPictures(PictureList* list, OnOutput&& onOutput)
             lastOutputPoc = bottom.poc();
             onOutput(top);
             onOutput(bottom);
-            xTakeOff(top);
-            xTakeOff(bottom);
+            if (!xDeferred(top))
+                xTakeOff(top);
+            if (!xDeferred(bottom))
+                xTakeOff(bottom);
         }
     }
 }

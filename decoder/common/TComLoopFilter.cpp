@@ -1,6 +1,7 @@
 #include "common/TComLoopFilter.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/DeblockingKernels.h"
 #include "common/TComLoopFilterBoundaries.h"
@@ -102,9 +103,24 @@ bool codedLuma(const TComDataCU& ctu, uint32_t z)
 
 // Strength of an edge between two inter sides where coded luma does not decide: 0 at once
 // when both use the same reference indices of one slice with equal vectors.
-int motionStrength(const TComDataCU& ctuP, uint32_t p, const TComDataCU& ctuQ, uint32_t q, bool transformEdge)
+inline __attribute__((always_inline)) int motionStrength(
+    const TComDataCU& ctuP, uint32_t p, const TComDataCU& ctuQ, uint32_t q, bool transformEdge)
 {
     if (ctuP.slice() == ctuQ.slice()) {
+        const int refP[2] = { ctuP.motion(0).refIdx(p), ctuP.motion(1).refIdx(p) };
+        const int refQ[2] = { ctuQ.motion(0).refIdx(q), ctuQ.motion(1).refIdx(q) };
+        if ((refP[0] < 0) != (refP[1] < 0) && (refQ[0] < 0) != (refQ[1] < 0)) {
+            // One vector each, through the same lists: the pictures, then the vectors decide.
+            const int lp = refP[0] >= 0 ? 0 : 1;
+            const int lq = refQ[0] >= 0 ? 0 : 1;
+            const TComSlice& slice = *ctuP.slice();
+            if ((lp != lq || refP[lp] != refQ[lq])
+                && slice.refPic(RefPicList(lp), refP[lp]) != slice.refPic(RefPicList(lq), refQ[lq]))
+                return 1;
+            const MotionVector& a = ctuP.motion(lp).mv(p);
+            const MotionVector& b = ctuQ.motion(lq).mv(q);
+            return std::abs(a.hor - b.hor) >= 4 || std::abs(a.ver - b.ver) >= 4 ? 1 : 0;
+        }
         bool same = true;
         for (int list = 0; list < kNumRefLists && same; list++) {
             const TComMvStore& motionP = ctuP.motion(list);
@@ -213,8 +229,8 @@ LoopFilterUnit TComLoopFilter::outerNeighbour(const TComPic& pic, const LoopFilt
                                                                                      : LoopFilterUnit();
 }
 
-void TComLoopFilter::setEdge(const TComDataCU& ctu, uint32_t z, uint32_t raster, uint8_t mark,
-    const LoopFilterUnit& p, EdgeDir dir, Scratch& s) const
+inline __attribute__((always_inline)) void TComLoopFilter::setEdge(const TComDataCU& ctu, uint32_t z,
+    uint32_t raster, uint8_t mark, const LoopFilterUnit& p, EdgeDir dir, Scratch& s, bool samePu) const
 {
     s.edge[dir][z] = mark;
     uint8_t bs;
@@ -222,6 +238,8 @@ void TComLoopFilter::setEdge(const TComDataCU& ctu, uint32_t z, uint32_t raster,
         bs = 2;
     else if (mark == kTransformEdge && (codedLuma(*p.ctu, p.unit) || codedLuma(ctu, z)))
         bs = 1;
+    else if (samePu)
+        bs = 0; // one motion on both sides
     else
         bs = uint8_t(motionStrength(*p.ctu, p.unit, ctu, z, mark == kTransformEdge));
     if (!bs)
@@ -276,6 +294,8 @@ void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeD
         }
         return;
     }
+    // Inner edges of a single-PU coding unit have its one motion on both sides.
+    const bool onePu = ctu.partSize(cu.firstUnit) == PART_2Nx2N;
     for (int across = 1; across < unitsPerSide; across++) {
         const int offset = across * unitSize;
         if ((origin + offset) % kEdgeGrid != 0)
@@ -289,7 +309,7 @@ void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeD
                                                              : 0;
             if (mark)
                 setEdge(ctu, z, raster, mark, LoopFilterUnit { &ctu, tables.rasterToZscan[raster - pStep] },
-                    dir, s);
+                    dir, s, onePu);
         }
     }
 }

@@ -70,8 +70,9 @@ private:
     void markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir, Scratch& s) const;
     // The CTU holding the P sides of a coding unit's outer edge, if it may be filtered.
     LoopFilterUnit outerNeighbour(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir) const;
+    // samePu: both sides lie in one prediction unit.
     void setEdge(const TComDataCU& ctu, uint32_t z, uint32_t raster, uint8_t mark, const LoopFilterUnit& p,
-        EdgeDir dir, Scratch& s) const;
+        EdgeDir dir, Scratch& s, bool samePu = false) const;
     void filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const;
     void filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const;
 

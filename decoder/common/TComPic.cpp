@@ -1,9 +1,7 @@
 #include "common/TComPic.h"
 
-#include <chrono>
-
 #include "common/TComPicSliceAccess.h"
-#include "threading/SpinWait.h"
+#include "threading/ThreadPool.h"
 
 TComPic::~TComPic() { destroy(); }
 
@@ -35,45 +33,25 @@ bool TComPic::create(const TComSPS& sps, const TComPPS& pps, const SliceAccess* 
     return true;
 }
 
-void TComPic::beginPublishing(const TComPicYuv* planes, RowProducer* producer)
+void TComPic::beginPublishing(const TComPicYuv* planes, ThreadPool* wake)
 {
-    m_publishedRows.store(0, std::memory_order_release);
-    m_producer.store(producer, std::memory_order_release);
+    m_publishedRows.store(0);
+    m_wake.store(wake);
     m_referencePlanes.store(planes, std::memory_order_release);
 }
 
 void TComPic::publishRows(uint32_t rows)
 {
-    m_publishedRows.store(rows, std::memory_order_release);
-    {
-        std::lock_guard<std::mutex> lock(m_progressMutex);
-    }
-    m_progress.notify_all();
+    m_publishedRows.store(rows);
+    if (ThreadPool* pool = m_wake.load())
+        pool->notifyProgress();
 }
 
 void TComPic::publishAll()
 {
-    m_producer.store(nullptr, std::memory_order_release);
     m_referencePlanes.store(m_reconstruction.get(), std::memory_order_release);
     publishRows(kAllRows);
-}
-
-void TComPic::waitForRows(uint32_t rows) const
-{
-    auto ready = [&] { return m_publishedRows.load(std::memory_order_acquire) >= rows; };
-    if (ready())
-        return;
-    while (!ready()) {
-        // Steps of the filters that publish the rows, then a short sleep
-        // when none is due (a step becomes due when a row is decoded).
-        RowProducer* producer = m_producer.load(std::memory_order_acquire);
-        if (producer && producer->helpStep())
-            continue;
-        if (spinUntil(ready, 256))
-            return;
-        std::unique_lock<std::mutex> lock(m_progressMutex);
-        m_progress.wait_for(lock, std::chrono::microseconds(200), ready);
-    }
+    m_wake.store(nullptr);
 }
 
 void TComPic::compressMotion()

@@ -3,10 +3,8 @@
 // slices, maps, SPS/PPS copies) and its state flags.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "common/TComPicSym.h"
@@ -16,17 +14,7 @@ class PictureAnalysis;
 class SEI;
 class SliceAccess;
 class TComSlice;
-
-// What makes the rows of a picture final while later pictures wait for
-// them; a waiting thread lends it a hand.
-class RowProducer {
-public:
-    // Runs one step if one is due; whether it ran one.
-    virtual bool helpStep() = 0;
-
-protected:
-    ~RowProducer() = default;
-};
+class ThreadPool;
 
 // SEI messages owned by a picture. Shared pointers let the picture hold them
 // without knowing the message classes.
@@ -81,16 +69,15 @@ public:
     // published in.
     const TComPicYuv* referencePlanes() const { return m_referencePlanes.load(std::memory_order_acquire); }
     // Rows are published one by one in planes from now on (none yet);
-    // producer makes them.
-    void beginPublishing(const TComPicYuv* planes, RowProducer* producer);
+    // each publication wakes the pool's sleeping members (may be null).
+    void beginPublishing(const TComPicYuv* planes, ThreadPool* wake);
     // Rows [0, rows) are final in the reference planes.
     void publishRows(uint32_t rows);
     // The picture is finished: every row final in its reconstruction.
     void publishAll();
-    bool publishing() const { return m_publishedRows.load(std::memory_order_acquire) != kAllRows; }
-    // Returns once rows [0, rows) are final, running the producer's steps
-    // meanwhile.
-    void waitForRows(uint32_t rows) const;
+    bool publishing() const { return m_publishedRows.load() != kAllRows; }
+    // Rows [0, rowsPublished()) are final (all of them unless publishing).
+    uint32_t rowsPublished() const { return m_publishedRows.load(); }
     // Its slice data is still being decoded while the decoder goes on with
     // later units: its buffer is not to be reused.
     bool inFlight() const { return m_inFlight; }
@@ -157,9 +144,8 @@ private:
 
     static constexpr uint32_t kAllRows = UINT32_MAX;
     std::atomic<const TComPicYuv*> m_referencePlanes { nullptr };
-    std::atomic<uint32_t> m_publishedRows { kAllRows };
-    std::atomic<RowProducer*> m_producer { nullptr };
-    mutable std::mutex m_progressMutex;
-    mutable std::condition_variable m_progress;
+    // Its own cache line: read by the threads of later pictures at every CTU.
+    alignas(64) std::atomic<uint32_t> m_publishedRows { kAllRows };
+    std::atomic<ThreadPool*> m_wake { nullptr };
     bool m_inFlight = false;
 };

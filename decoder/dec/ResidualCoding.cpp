@@ -23,41 +23,41 @@ const uint8_t kLastGroupMinimum[10] = { 0, 1, 2, 3, 4, 6, 8, 12, 16, 24 };
 // leaves 64 bits; conforming streams stay far below it.
 constexpr uint32_t kMaxRiceParam = 31;
 
-uint64_t readBypassBits(TDecSbac& sbac, uint32_t count)
+inline __attribute__((always_inline)) uint64_t readBypassBits(CabacReader& cabac, uint32_t count)
 {
     uint64_t value = 0;
     while (count > 0) {
         const uint32_t chunk = std::min(count, 32u);
-        value = (value << chunk) | sbac.decodeBypassBins(int(chunk));
+        value = (value << chunk) | cabac.decodeBypassBins(int(chunk));
         count -= chunk;
     }
     return value;
 }
 
-uint32_t readLastPrefix(TDecSbac& sbac, ContextSetId set, int channel, int log2Size)
+inline __attribute__((always_inline)) uint32_t readLastPrefix(
+    CabacReader& cabac, CabacContext* row, int log2Size, int channel)
 {
-    CabacContext* row = sbac.contextSet(set).row(channel);
     const uint32_t offset = channel ? 0 : 3 * (log2Size - 2) + ((log2Size - 1) >> 2);
     const uint32_t shift = channel ? log2Size - 2 : (log2Size + 1) >> 2;
     const uint32_t maxPrefix = kLastGroupIndex[(1 << log2Size) - 1];
     uint32_t prefix = 0;
-    while (prefix < maxPrefix && sbac.decodeBin(row[offset + (prefix >> shift)]))
+    while (prefix < maxPrefix && cabac.decodeBin(row[offset + (prefix >> shift)]))
         prefix++;
     return prefix;
 }
 
-uint32_t lastPosition(TDecSbac& sbac, uint32_t prefix)
+inline __attribute__((always_inline)) uint32_t lastPosition(CabacReader& cabac, uint32_t prefix)
 {
     if (prefix <= 3)
         return prefix;
-    return kLastGroupMinimum[prefix] + sbac.decodeBypassBins(int((prefix - 2) >> 1));
+    return kLastGroupMinimum[prefix] + cabac.decodeBypassBins(int((prefix - 2) >> 1));
 }
 
-int readExplicitRdpcm(TDecSbac& sbac, int channel)
+int readExplicitRdpcm(CabacReader& cabac, const TDecSbac& sbac, int channel)
 {
-    if (!sbac.decodeBin(sbac.contextSet(kCtxExplicitRdpcmFlag).at(channel, 0)))
+    if (!cabac.decodeBin(sbac.contextSet(kCtxExplicitRdpcmFlag).at(channel, 0)))
         return 0;
-    return sbac.decodeBin(sbac.contextSet(kCtxExplicitRdpcmDirFlag).at(channel, 0)) ? 2 : 1;
+    return cabac.decodeBin(sbac.contextSet(kCtxExplicitRdpcmDirFlag).at(channel, 0)) ? 2 : 1;
 }
 
 // Significance context inside a 4x4 group of a block larger than 4x4, by the pattern of the
@@ -69,44 +69,59 @@ constexpr uint8_t kSigGroupContext[4][16] = {
     { 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 },
 };
 
-struct SigContextSelector {
-    bool singleContext;
-    int log2Size;
-    int channel;
-    uint32_t firstContext;
-
-    uint32_t operator()(uint32_t x, uint32_t y, uint32_t pattern) const
+// Significance contexts (before the block's first context) of the 16 positions
+// of a 4x4 group in scan order: [scanType][pattern] for groups of larger
+// blocks, [scanType][4] for 4x4 blocks. The DC position of the first group
+// uses context 0 outside these tables.
+struct SigContextTables {
+    uint8_t ctx[NUM_SCAN_TYPES][5][16];
+    SigContextTables()
     {
-        if (singleContext)
-            return firstContext;
-        if (x + y == 0)
-            return 0;
-        if (log2Size == 2)
-            return kSigContextMap4x4[(y << 2) + x] + firstContext;
-        uint32_t ctx = kSigGroupContext[pattern][((y & 3) << 2) + (x & 3)];
-        if ((x >> 2) + (y >> 2) > 0)
-            ctx += kNotFirstGroupOffset[channel];
-        return ctx + firstContext;
+        for (int scanType = 0; scanType < NUM_SCAN_TYPES; scanType++) {
+            const uint16_t* scan = scanTables().ungrouped(2, 2, scanType);
+            for (int n = 0; n < 16; n++) {
+                for (int pattern = 0; pattern < 4; pattern++)
+                    ctx[scanType][pattern][n] = kSigGroupContext[pattern][scan[n]];
+                ctx[scanType][4][n] = kSigContextMap4x4[scan[n]];
+            }
+        }
     }
 };
 
-} // namespace
+const SigContextTables& sigContextTables()
+{
+    static const SigContextTables tables;
+    return tables;
+}
 
-uint64_t readCoeffAbsLevelRemaining(TDecSbac& sbac, uint32_t k, bool limitedPrefix, int dynamicRange)
+constexpr uint8_t kSingleContext[16] = {};
+
+inline __attribute__((always_inline)) uint64_t readRemaining(
+    CabacReader& cabac, uint32_t k, bool limitedPrefix, int dynamicRange)
 {
     const uint32_t maxPrefix = limitedPrefix ? uint32_t(32 - dynamicRange) : 32u;
     uint32_t prefix = 0;
-    while (prefix < maxPrefix && sbac.decodeBypassBin())
+    while (prefix < maxPrefix && cabac.decodeBypassBin())
         prefix++;
 
     if (prefix < 3)
-        return (uint64_t(prefix) << k) + readBypassBits(sbac, k);
+        return (uint64_t(prefix) << k) + readBypassBits(cabac, k);
 
     const uint32_t e = prefix - 3;
     uint32_t suffixLength = e;
     if (limitedPrefix && int(e) == 29 - dynamicRange)
         suffixLength = uint32_t(std::max(0, dynamicRange - int(k)));
-    return readBypassBits(sbac, suffixLength + k) + (((uint64_t(1) << e) + 2) << k);
+    return readBypassBits(cabac, suffixLength + k) + (((uint64_t(1) << e) + 2) << k);
+}
+
+} // namespace
+
+uint64_t readCoeffAbsLevelRemaining(TDecSbac& sbac, uint32_t k, bool limitedPrefix, int dynamicRange)
+{
+    CabacReader cabac = sbac.engine()->reader();
+    const uint64_t value = readRemaining(cabac, k, limitedPrefix, dynamicRange);
+    sbac.engine()->resume(cabac);
+    return value;
 }
 
 int coefficientScanType(bool isIntra, int log2Size, bool isChroma, int chromaFormatIdc, int intraMode)
@@ -147,18 +162,20 @@ ResidualCodingResult parseResidualCoding(
     const uint32_t size = 1u << log2Size;
     std::fill(coefficients, coefficients + size * size, 0);
 
+    // The engine's registers live in locals until the block is read.
+    CabacReader cabac = sbac.engine()->reader();
     ResidualCodingResult result;
     bool signHiding = params.signDataHidingEnabled;
     if (params.cuTransquantBypass) {
         signHiding = false;
         if (!params.isIntra && params.explicitRdpcmEnabled)
-            result.rdpcmMode = readExplicitRdpcm(sbac, channel);
+            result.rdpcmMode = readExplicitRdpcm(cabac, sbac, channel);
     }
     if (params.transformSkipEnabled && !params.cuTransquantBypass
         && log2Size <= params.log2MaxTransformSkipSize) {
-        result.transformSkip = sbac.decodeBin(sbac.contextSet(kCtxTransformSkipFlag).at(channel, 0)) != 0;
+        result.transformSkip = cabac.decodeBin(sbac.contextSet(kCtxTransformSkipFlag).at(channel, 0)) != 0;
         if (result.transformSkip && !params.isIntra && params.explicitRdpcmEnabled) {
-            result.rdpcmMode = readExplicitRdpcm(sbac, channel);
+            result.rdpcmMode = readExplicitRdpcm(cabac, sbac, channel);
             if (result.rdpcmMode != 0)
                 signHiding = false;
         }
@@ -170,17 +187,18 @@ ResidualCodingResult parseResidualCoding(
     // Per-block coding parameters.
     const int scanType = params.scanType;
     const bool skippedOrBypass = result.transformSkip || params.cuTransquantBypass;
-    SigContextSelector sigContext { params.transformSkipContextEnabled && skippedOrBypass, log2Size, channel,
-        0 };
-    if (sigContext.singleContext)
-        sigContext.firstContext = kSigSetStart[channel][3];
+    const bool singleContext = params.transformSkipContextEnabled && skippedOrBypass;
+    uint32_t firstContext;
+    if (singleContext)
+        firstContext = kSigSetStart[channel][3];
     else if (log2Size == 2)
-        sigContext.firstContext = kSigSetStart[channel][0];
+        firstContext = kSigSetStart[channel][0];
     else if (log2Size == 3)
-        sigContext.firstContext
+        firstContext
             = kSigSetStart[channel][1] + (scanType != SCAN_DIAG ? kNonDiagonal8x8Offset[channel] : 0);
     else
-        sigContext.firstContext = kSigSetStart[channel][2];
+        firstContext = kSigSetStart[channel][2];
+    const auto& sigTables = sigContextTables().ctx[scanType];
 
     const uint16_t* scan = scanTables().grouped(log2Size, log2Size, scanType);
     const int log2Groups = log2Size - 2;
@@ -188,10 +206,12 @@ ResidualCodingResult parseResidualCoding(
     const uint16_t* groupScan = scanTables().ungrouped(log2Groups, log2Groups, scanType);
 
     // Last significant position.
-    const uint32_t prefixX = readLastPrefix(sbac, kCtxLastSigCoeffXPrefix, channel, log2Size);
-    const uint32_t prefixY = readLastPrefix(sbac, kCtxLastSigCoeffYPrefix, channel, log2Size);
-    uint32_t lastX = lastPosition(sbac, prefixX);
-    uint32_t lastY = lastPosition(sbac, prefixY);
+    const uint32_t prefixX
+        = readLastPrefix(cabac, sbac.contextSet(kCtxLastSigCoeffXPrefix).row(channel), log2Size, channel);
+    const uint32_t prefixY
+        = readLastPrefix(cabac, sbac.contextSet(kCtxLastSigCoeffYPrefix).row(channel), log2Size, channel);
+    uint32_t lastX = lastPosition(cabac, prefixX);
+    uint32_t lastY = lastPosition(cabac, prefixY);
     if (scanType == SCAN_VER)
         std::swap(lastX, lastY);
     // Its scan position: its group in the group scan, then its place in the group.
@@ -239,7 +259,7 @@ ResidualCodingResult parseResidualCoding(
             sigPos[count++] = lastScanPos;
             pos = lastScanPos - 1;
         } else if (group > 0) {
-            groupFlag = sbac.decodeBin(csbfRow[(right | below) ? 1 : 0]);
+            groupFlag = cabac.decodeBin(csbfRow[(right | below) ? 1 : 0]);
             inferFirst = groupFlag != 0;
         }
         groupFlags[groupRaster] = uint8_t(groupFlag);
@@ -247,14 +267,22 @@ ResidualCodingResult parseResidualCoding(
             continue;
 
         const uint32_t pattern = right + 2 * below;
+        // Contexts of the group's positions: sigRow[contextBase + groupContexts[n]].
+        const uint8_t* groupContexts = singleContext ? kSingleContext
+            : log2Size == 2                          ? sigTables[4]
+                                                     : sigTables[pattern];
+        CabacContext* contextBase = sigRow + firstContext
+            + (!singleContext && log2Size > 2 && group > 0 ? kNotFirstGroupOffset[channel] : 0);
+        // The DC position has a context of its own (not with a single context).
+        const int dcPos = group == 0 && !singleContext ? 0 : -1;
         for (; pos >= firstPos; pos--) {
             uint32_t sig;
-            if (pos == firstPos && inferFirst && count == 0) {
+            if (pos == firstPos && inferFirst && count == 0)
                 sig = 1;
-            } else {
-                const uint32_t raster = scan[pos];
-                sig = sbac.decodeBin(sigRow[sigContext(raster & (size - 1), raster >> log2Size, pattern)]);
-            }
+            else if (pos == dcPos)
+                sig = cabac.decodeBin(sigRow[0]);
+            else
+                sig = cabac.decodeBin(contextBase[groupContexts[pos - firstPos]]);
             if (sig)
                 sigPos[count++] = pos;
         }
@@ -271,7 +299,7 @@ ResidualCodingResult parseResidualCoding(
         int firstGreater1 = -1;
         bool escapeData = count > 8;
         for (int i = 0; i < std::min(count, 8); i++) {
-            if (sbac.decodeBin(greater1Row[ctxSet * 4 + c1])) {
+            if (cabac.decodeBin(greater1Row[ctxSet * 4 + c1])) {
                 absLevel[i] = 2;
                 c1 = 0;
                 if (firstGreater1 < 0)
@@ -282,16 +310,16 @@ ResidualCodingResult parseResidualCoding(
                 c1++;
             }
         }
-        if (firstGreater1 >= 0 && sbac.decodeBin(greater2Row[ctxSet])) {
+        if (firstGreater1 >= 0 && cabac.decodeBin(greater2Row[ctxSet])) {
             absLevel[firstGreater1] = 3;
             escapeData = true;
         }
 
         if (escapeData && params.cabacBypassAlignment)
-            sbac.engine()->alignBypass();
+            cabac.alignBypass();
 
         const int signCount = hideSign ? count - 1 : count;
-        const uint32_t signs = sbac.decodeBypassBins(signCount);
+        const uint32_t signs = cabac.decodeBypassBins(signCount);
 
         if (escapeData) {
             bool noLevelAbove1 = true;
@@ -299,7 +327,7 @@ ResidualCodingResult parseResidualCoding(
                 const uint64_t baseLevel = i < 8 ? (noLevelAbove1 ? 3 : 2) : 1;
                 if (absLevel[i] == baseLevel) {
                     const uint64_t remaining
-                        = readCoeffAbsLevelRemaining(sbac, riceParam, params.extendedPrecision, dynamicRange);
+                        = readRemaining(cabac, riceParam, params.extendedPrecision, dynamicRange);
                     absLevel[i] = baseLevel + remaining;
                     checkCoeffLevel(sbac.rangeFaults, absLevel[i], dynamicRange);
                     if (statisticPending) {
@@ -331,5 +359,6 @@ ResidualCodingResult parseResidualCoding(
             coefficients[scan[sigPos[i]]] = TCoeff(std::clamp(level, coeffMin, coeffMax));
         }
     }
+    sbac.engine()->resume(cabac);
     return result;
 }

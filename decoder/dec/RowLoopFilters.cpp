@@ -15,7 +15,7 @@ RowLoopFilters::RowLoopFilters(TComLoopFilter& deblocking, TComSampleAdaptiveOff
 
 RowLoopFilters::~RowLoopFilters() = default;
 
-void RowLoopFilters::begin(TComPic* pic, bool publish)
+void RowLoopFilters::begin(TComPic* pic, bool publish, ThreadPool* wake)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     xEnd();
@@ -43,7 +43,7 @@ void RowLoopFilters::begin(TComPic* pic, bool publish)
         m_sao.beginPicture(*pic, 1);
     m_publish = publish && m_extend;
     if (m_publish)
-        pic->beginPublishing(m_planes.get(), this);
+        pic->beginPublishing(m_planes.get(), wake);
 }
 
 void RowLoopFilters::xEnd()
@@ -52,7 +52,6 @@ void RowLoopFilters::xEnd()
     m_invalid = false;
     m_rows = m_deblocked = m_filtered = 0;
     m_rowsRead.store(0);
-    m_decodedRows.store(0);
     m_publish = false;
     m_deblocking.setTarget(nullptr);
     m_sao.setTarget(nullptr);
@@ -60,8 +59,6 @@ void RowLoopFilters::xEnd()
 
 bool RowLoopFilters::tryStep(uint32_t decodedRows)
 {
-    uint32_t known = m_decodedRows.load();
-    while (decodedRows > known && !m_decodedRows.compare_exchange_weak(known, decodedRows)) { }
     std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
     return lock.owns_lock() && xStep(decodedRows);
 }

@@ -24,7 +24,7 @@
 class TComPicYuv;
 class ThreadPool;
 
-class RowLoopFilters : public RowProducer {
+class RowLoopFilters {
 public:
     RowLoopFilters(TComLoopFilter& deblocking, TComSampleAdaptiveOffset& sao);
     ~RowLoopFilters();
@@ -32,9 +32,9 @@ public:
     RowLoopFilters& operator=(const RowLoopFilters&) = delete;
 
     // Starts on a picture (null: none, its filters run as a whole at the end).
-    // publish: the picture publishes its rows (see TComPic::beginPublishing)
-    // when its margins are filled here.
-    void begin(TComPic* pic, bool publish = false);
+    // publish: the picture publishes its rows (see TComPic::beginPublishing;
+    // wake: the pool woken at each) when its margins are filled here.
+    void begin(TComPic* pic, bool publish = false, ThreadPool* wake = nullptr);
     // Whether the picture publishes its rows.
     bool publishes() const { return m_publish; }
     bool activeFor(const TComPic& pic) const { return m_pic == &pic; }
@@ -42,8 +42,6 @@ public:
     // step if one is due and no other thread is running one; returns
     // whether it ran one.
     bool tryStep(uint32_t decodedRows);
-    // A step for the rows known to be decoded (the last tryStep's).
-    bool helpStep() override { return tryStep(m_decodedRows.load()); }
     // Rows [0, rowsRead()) have been read by the filters.
     uint32_t rowsRead() const { return m_rowsRead.load(); }
     // The picture's rows changed after the filters read them: its filters
@@ -72,7 +70,6 @@ private:
     bool m_useSao = false;
     bool m_extend = false;
     bool m_publish = false;
-    std::atomic<uint32_t> m_decodedRows { 0 };
     std::unique_ptr<TComPicYuv> m_planes;
     uint32_t m_rows = 0;
     uint32_t m_deblocked = 0; // rows copied and deblocked in both directions

@@ -29,67 +29,6 @@ void TDecBinCABAC::start()
     m_value |= readByte();
 }
 
-uint32_t TDecBinCABAC::decodeAlignedBins(int count)
-{
-    uint32_t bins = 0;
-    while (count > 0) {
-        const int chunk = count < 8 ? count : 8;
-        bins = (bins << chunk) | ((m_value >> (15 - chunk)) & ((1u << chunk) - 1));
-        m_value = (m_value << chunk) & 0x7FFF;
-        m_bitsNeeded += chunk;
-        if (m_bitsNeeded >= 0) {
-            m_value += readByte() << m_bitsNeeded;
-            m_bitsNeeded -= 8;
-        }
-        count -= chunk;
-    }
-    return bins;
-}
-
-void TDecBinCABAC::decodeBypassBins(uint32_t& value, int count)
-{
-    if (count > 32)
-        count = 32;
-    if (m_range == 256) {
-        value = decodeAlignedBins(count);
-        return;
-    }
-
-    uint32_t bins = 0;
-    while (count > 8) {
-        m_value = (m_value << 8) + (readByte() << (8 + m_bitsNeeded));
-        uint32_t scaledRange = m_range << 15;
-        for (int i = 0; i < 8; i++) {
-            bins <<= 1;
-            scaledRange >>= 1;
-            if (m_value >= scaledRange) {
-                bins |= 1;
-                m_value -= scaledRange;
-            }
-        }
-        count -= 8;
-    }
-
-    if (count > 0) {
-        m_bitsNeeded += count;
-        m_value <<= count;
-        if (m_bitsNeeded >= 0) {
-            m_value += readByte() << m_bitsNeeded;
-            m_bitsNeeded -= 8;
-        }
-        uint32_t scaledRange = m_range << (count + 7);
-        for (int i = 0; i < count; i++) {
-            bins <<= 1;
-            scaledRange >>= 1;
-            if (m_value >= scaledRange) {
-                bins |= 1;
-                m_value -= scaledRange;
-            }
-        }
-    }
-    value = bins;
-}
-
 void TDecBinCABAC::decodeTerminatingBin(uint32_t& bin)
 {
     m_range -= 2;

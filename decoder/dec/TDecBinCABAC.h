@@ -12,25 +12,11 @@
 #include "common/ContextTables.h"
 #include "dec/TComInputBitstream.h"
 
-class TDecBinCABAC {
+// The engine's registers and its read pointer: a value type, so that a hot
+// parser can take a copy in locals (kept in registers even across context
+// stores) and put it back when done.
+class CabacReader {
 public:
-    // Reading continues at the bitstream's byte position (a bitstream already
-    // attached keeps the engine's own position).
-    void attachBitstream(TComInputBitstream* bitstream)
-    {
-        if (bitstream == m_bitstream)
-            return;
-        m_bitstream = bitstream;
-        xPointAtBitstream();
-    }
-    void detachBitstream()
-    {
-        m_bitstream = nullptr;
-        m_cur = m_end = nullptr;
-    }
-    void start();
-    void finish() { xSyncBitstream(); }
-
     void decodeRegularBin(uint32_t& bin, CabacContext& context)
     {
         const uint32_t state = context.state;
@@ -89,9 +75,122 @@ public:
             bin = 0;
         }
     }
+    uint32_t decodeBypassBin()
+    {
+        uint32_t bin;
+        decodeBypassBin(bin);
+        return bin;
+    }
     // count (0..32) bins, the first one most significant.
     void decodeBypassBins(uint32_t& value, int count);
+    uint32_t decodeBypassBins(int count)
+    {
+        uint32_t bins;
+        decodeBypassBins(bins, count);
+        return bins;
+    }
     void alignBypass() { m_range = 256; }
+    uint32_t range() const { return m_range; }
+    // The offset lies below the range (always so between bins of valid data).
+    bool offsetBelowRange() const { return m_value < (m_range << 7); }
+
+protected:
+    // Next payload byte; 0 once the payload is exhausted.
+    uint32_t readByte() { return m_cur < m_end ? *m_cur++ : 0; }
+    // Bypass bins taken straight from the value register while range is 256.
+    uint32_t decodeAlignedBins(int count);
+
+    const uint8_t* m_cur = nullptr;
+    const uint8_t* m_end = nullptr;
+    uint32_t m_range = 510;
+    uint32_t m_value = 0;
+    int32_t m_bitsNeeded = -8;
+};
+
+inline uint32_t CabacReader::decodeAlignedBins(int count)
+{
+    uint32_t bins = 0;
+    while (count > 0) {
+        const int chunk = count < 8 ? count : 8;
+        bins = (bins << chunk) | ((m_value >> (15 - chunk)) & ((1u << chunk) - 1));
+        m_value = (m_value << chunk) & 0x7FFF;
+        m_bitsNeeded += chunk;
+        if (m_bitsNeeded >= 0) {
+            m_value += readByte() << m_bitsNeeded;
+            m_bitsNeeded -= 8;
+        }
+        count -= chunk;
+    }
+    return bins;
+}
+
+inline void CabacReader::decodeBypassBins(uint32_t& value, int count)
+{
+    if (count > 32)
+        count = 32;
+    if (m_range == 256) {
+        value = decodeAlignedBins(count);
+        return;
+    }
+
+    uint32_t bins = 0;
+    while (count > 8) {
+        m_value = (m_value << 8) + (readByte() << (8 + m_bitsNeeded));
+        uint32_t scaledRange = m_range << 15;
+        for (int i = 0; i < 8; i++) {
+            bins <<= 1;
+            scaledRange >>= 1;
+            if (m_value >= scaledRange) {
+                bins |= 1;
+                m_value -= scaledRange;
+            }
+        }
+        count -= 8;
+    }
+
+    if (count > 0) {
+        m_bitsNeeded += count;
+        m_value <<= count;
+        if (m_bitsNeeded >= 0) {
+            m_value += readByte() << m_bitsNeeded;
+            m_bitsNeeded -= 8;
+        }
+        uint32_t scaledRange = m_range << (count + 7);
+        for (int i = 0; i < count; i++) {
+            bins <<= 1;
+            scaledRange >>= 1;
+            if (m_value >= scaledRange) {
+                bins |= 1;
+                m_value -= scaledRange;
+            }
+        }
+    }
+    value = bins;
+}
+
+class TDecBinCABAC : public CabacReader {
+public:
+    // Reading continues at the bitstream's byte position (a bitstream already
+    // attached keeps the engine's own position).
+    void attachBitstream(TComInputBitstream* bitstream)
+    {
+        if (bitstream == m_bitstream)
+            return;
+        m_bitstream = bitstream;
+        xPointAtBitstream();
+    }
+    void detachBitstream()
+    {
+        m_bitstream = nullptr;
+        m_cur = m_end = nullptr;
+    }
+    void start();
+    void finish() { xSyncBitstream(); }
+
+    // Registers and read pointer as a copy, and back from one taken from this engine.
+    CabacReader reader() const { return *this; }
+    void resume(const CabacReader& reader) { static_cast<CabacReader&>(*this) = reader; }
+
     void decodeTerminatingBin(uint32_t& bin);
     void readPcmBits(int count, uint32_t& value);
     void copyState(const TDecBinCABAC& other)
@@ -102,27 +201,15 @@ public:
     }
 
     TComInputBitstream* bitstream() const { return m_bitstream; }
-    uint32_t range() const { return m_range; }
     // Bits taken from the substream: bytes read less the look-ahead held in
     // the value register (bit accounting).
     int64_t bitsRead() const { return int64_t(m_cur - m_begin) * 8 + m_bitsNeeded + 1; }
-    // The offset lies below the range (always so between bins of valid data).
-    bool offsetBelowRange() const { return m_value < (m_range << 7); }
 
 private:
-    // Next payload byte; 0 once the payload is exhausted.
-    uint32_t readByte() { return m_cur < m_end ? *m_cur++ : 0; }
-    // Bypass bins taken straight from the value register while range is 256.
-    uint32_t decodeAlignedBins(int count);
     void xPointAtBitstream();
     // The bitstream's byte position to the bytes the engine has consumed.
     void xSyncBitstream();
 
     TComInputBitstream* m_bitstream = nullptr;
     const uint8_t* m_begin = nullptr;
-    const uint8_t* m_cur = nullptr;
-    const uint8_t* m_end = nullptr;
-    uint32_t m_range = 510;
-    uint32_t m_value = 0;
-    int32_t m_bitsNeeded = -8;
 };

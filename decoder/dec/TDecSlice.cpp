@@ -122,6 +122,21 @@ TDecSlice::Worker& TDecSlice::xWorker(int member, const TComPic& pic)
     return worker;
 }
 
+TDecSlice::Worker& TDecSlice::xParallelWorker(int member, const TComPic& pic)
+{
+    while (m_parallelWorkers.size() <= size_t(member)) {
+        std::unique_ptr<Worker> worker(new Worker);
+        worker->ownCu.setEntropyFront(&worker->front);
+        worker->cu = &worker->ownCu;
+        m_parallelWorkers.push_back(std::move(worker));
+    }
+    Worker& worker = *m_parallelWorkers[size_t(member)];
+    const TComPicSym& sym = pic.picSym();
+    worker.cu->create(
+        sym.totalDepth() + 1, sym.ctuWidth(), sym.ctuHeight(), ChromaFormat(pic.sps().chromaFormatIdc));
+    return worker;
+}
+
 void TDecSlice::decompressSlice(
     std::vector<std::unique_ptr<TComInputBitstream>>& substreams, TComPic& pic, bool background)
 {
@@ -207,28 +222,66 @@ void TDecSlice::decompressSlice(
     // CTU: a lane that runs past the segment's end is then undone exactly.
     segment.parallel
         = m_pool && m_pool->size() > 1 && runnable > 1 && segment.wavefronts && startTs >= m_touchedEndTs;
+    bool leaveRunning = false;
+    if (segment.parallel && m_rowFilters && startTs == 0 && sym.tileCount() <= 1) {
+        m_rowFilters->begin(&pic, background, m_pool);
+        if (m_rowFilters->activeFor(pic))
+            segment.rowFilters = m_rowFilters;
+        leaveRunning = background && segment.rowFilters;
+    }
+    // Only a segment left running may wait for pictures still decoding: the
+    // caller finishes them, and a fault there leaves their rows unpublished
+    // until then.
+    if (!leaveRunning && (segment.anyPublishingRef || segment.publishingColPic)) {
+        if (m_finishEarlier)
+            m_finishEarlier();
+        segment.anyPublishingRef = false;
+        for (auto& list : segment.publishingRefs) {
+            for (auto& ref : list) {
+                if (ref && !ref->publishing())
+                    ref = nullptr;
+                segment.anyPublishingRef = segment.anyPublishingRef || ref;
+            }
+        }
+        if (segment.publishingColPic && !segment.publishingColPic->publishing())
+            segment.publishingColPic = nullptr;
+    }
+
     if (segment.parallel) {
-        if (m_rowFilters && startTs == 0 && sym.tileCount() <= 1) {
-            m_rowFilters->begin(&pic, background);
-            if (m_rowFilters->activeFor(pic))
-                segment.rowFilters = m_rowFilters;
+        const TComDataCU* ctu = pic.getCtu(0);
+        size_t coefficientCount = 0;
+        for (int comp = 0; ctu && comp < MAX_NUM_COMPONENT; comp++)
+            coefficientCount += ctu->coeffCountPerCtu(comp);
+        for (uint32_t i = 0; i < runnable; i++) {
+            Lane& lane = *m_lanes[i];
+            if (!lane.parser)
+                lane.parser.reset(new LaneParser);
+            if (lane.parser->coefficients.size() != coefficientCount)
+                lane.parser->coefficients.assign(coefficientCount, 0);
         }
         for (int member = 0; member < m_pool->size(); member++)
-            xWorker(member, pic);
-        auto body = [this, &segment](uint32_t laneIdx, int member) {
-            xRunLane(segment, laneIdx, *m_workers[size_t(member)]);
+            xParallelWorker(member, pic);
+        ThreadPool::Steps steps;
+        steps.ready = [this, &segment](uint32_t laneIdx) { return xLaneReady(segment, laneIdx); };
+        steps.step = [this, &segment](uint32_t laneIdx, int member) {
+            if (!xStepLane(segment, laneIdx, *m_parallelWorkers[size_t(member)], member))
+                return false;
             xRunRowFilters(segment);
+            return true;
         };
-        if (background && segment.rowFilters) {
+        steps.idle = [this, &segment](int) { return xRunRowFilters(segment, true); };
+        m_job = m_pool->submitSteps(runnable, std::move(steps));
+        if (leaveRunning) {
             m_keptSubstreams = std::move(substreams);
-            m_job = m_pool->submit(runnable, body);
             return;
         }
-        m_pool->parallelFor(runnable, body);
+        m_pool->wait(m_job);
+        m_job.reset();
     } else {
         Worker& worker = xWorker(0, pic);
         for (uint32_t i = 0; i < runnable; i++) {
-            xRunLane(segment, i, worker);
+            // Nothing to wait for on one thread (see above).
+            while (!xStepLane(segment, i, worker, 0)) { }
             if (m_lanes[i]->stop != Lane::Stop::None)
                 break;
         }
@@ -274,6 +327,9 @@ void TDecSlice::xEndSegment(Segment& segment)
     }
     for (auto& worker : m_workers)
         worker->sbac->setBitstream(nullptr);
+    for (uint32_t i = 0; i < m_laneCount; i++)
+        if (m_lanes[i]->parser)
+            m_lanes[i]->parser->sbac.setBitstream(nullptr);
 
     if (ended) {
         m_lastSegmentEnded = true;

@@ -4,16 +4,18 @@
 // each lane's CTUs in tile scan: context state at slice, tile and wavefront
 // row starts and for dependent slice segments, SAO syntax, the coding-unit
 // parse and reconstruction. With a thread pool the wavefront rows run on
-// several threads, each row waiting for the one above to be two CTUs ahead.
+// several threads in steps: a row goes on while the one above is two CTUs
+// ahead and the reference rows it reads are final, and is otherwise put
+// back while its thread takes other work (another row, of this picture or
+// of the next one, or the loop filters).
 // Every lane keeps its own faults and counters; they are merged in decoding
 // order afterwards, so the report, the counters and the decoded CTUs are the
 // ones a single thread gives.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,9 @@ public:
     // Loop filters that follow the rows of a picture decoded on several
     // threads in one wavefront segment (none: filters after the picture).
     void setRowFilters(RowLoopFilters* filters) { m_rowFilters = filters; }
+    // Finishes the pictures still decoding in the background; called before
+    // a segment that is not left running itself predicts from them.
+    void setFinishEarlier(std::function<void()> finish) { m_finishEarlier = std::move(finish); }
 
     // Parses (and reconstructs) the CTUs of the picture's current slice
     // segment from its substreams. background: a segment whose rows run on
@@ -105,14 +110,20 @@ private:
     void xLayOutLanes(const TComPic& pic, uint32_t startTs, uint32_t firstSubstream);
     // After the lanes: records, where the segment ended, contexts kept.
     void xEndSegment(Segment& segment);
-    // Waits for the rows of pictures still being decoded that the motion
-    // of a parsed CTU reaches.
-    void xWaitForReferences(const Segment& segment, const TComDataCU& ctu);
+    // Notes the rows of pictures still being decoded that the motion of a
+    // parsed CTU reaches.
+    void xNoteReferenceRows(const Segment& segment, Lane& lane, const TComDataCU& ctu) const;
     Worker& xWorker(int member, const TComPic& pic);
-    void xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker);
-    // Waits until the CTUs lane laneIdx needs before CTU ts are decoded; false
-    // when the lane is to stop (an earlier CTU ended the segment).
-    bool xWaitForLaneAbove(Segment& segment, uint32_t laneIdx, uint32_t ts);
+    // A worker with a CU decoder of its own, for lanes with their own parsers.
+    Worker& xParallelWorker(int member, const TComPic& pic);
+    // Runs the lane until it ends (true) or, on several threads, until it
+    // would have to wait (false: it is put back where it stands).
+    bool xStepLane(Segment& segment, uint32_t laneIdx, Worker& worker, int member);
+    // Whether the lane can go on from where it stands.
+    bool xLaneReady(const Segment& segment, uint32_t laneIdx) const;
+    // Whether the CTUs lane laneIdx needs before CTU ts are decoded (and the
+    // collocated row); also true once the lane is to stop there.
+    bool xCanStartCtu(const Segment& segment, uint32_t laneIdx, uint32_t ts) const;
     void xPublish(Segment& segment, Lane& lane, uint32_t doneTs);
     // Rows of the picture decoded for good: the leading lanes that ran to their end.
     uint32_t xDecodedRows() const;
@@ -138,6 +149,8 @@ private:
     ThreadPool* m_pool = nullptr;
     RowLoopFilters* m_rowFilters = nullptr;
     std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<std::unique_ptr<Worker>> m_parallelWorkers;
+    std::function<void()> m_finishEarlier;
     std::vector<std::unique_ptr<Lane>> m_lanes;
     uint32_t m_laneCount = 0;
     TDecSbac m_wavefrontStore;

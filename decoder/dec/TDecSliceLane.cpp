@@ -1,4 +1,4 @@
-// The CTU loop of one lane, its waits for the lane above and its records.
+// The CTU loop of one lane in steps, what it waits for and its records.
 
 #include <algorithm>
 #include <cstdio>
@@ -8,43 +8,43 @@
 #include "dec/RowLoopFilters.h"
 #include "dec/SyntaxRangeChecks.h"
 #include "dec/TDecSliceLanes.h"
-#include "threading/SpinWait.h"
+#include "threading/ThreadPool.h"
 
-namespace {
-// Polls of the row above before sleeping (a CTU takes tens of microseconds).
-constexpr int kSpinChecks = 256;
-} // namespace
-
-bool TDecSlice::xWaitForLaneAbove(Segment& segment, uint32_t laneIdx, uint32_t ts)
+bool TDecSlice::xCanStartCtu(const Segment& segment, uint32_t laneIdx, uint32_t ts) const
 {
     if (segment.stopTs.load() < ts)
-        return false;
+        return true;
     const Lane& lane = *m_lanes[laneIdx];
-    if (!segment.parallel || laneIdx == 0
-        || !(lane.followsRowAbove || (lane.followsTile && ts == lane.firstTs)))
+    const TComPicSym& sym = segment.pic->picSym();
+    const uint32_t rs = sym.ctuTsToRs(ts);
+    // Collocated motion is read from the same CTU row.
+    if (segment.publishingColPic && segment.publishingColPic->rowsPublished() < rs / segment.width + 1)
+        return false;
+    if (laneIdx == 0 || !(lane.followsRowAbove || (lane.followsTile && ts == lane.firstTs)))
         return true;
     const Lane& above = *m_lanes[laneIdx - 1];
     uint32_t needed = above.endTs - 1; // a tile waits for the whole tile before it
     if (lane.followsRowAbove) {
         // The CTU above and to the right, or the row's last one.
-        const TComPicSym& sym = segment.pic->picSym();
-        const uint32_t rs = sym.ctuTsToRs(ts);
         const TComTile& tile = sym.tile(sym.tileIdx(rs));
         const uint32_t x = rs % segment.width;
         needed = sym.ctuRsToTs(rs - segment.width + (x < tile.rightEdgeCol ? 1 : 0));
         if (needed < above.firstTs)
             return true; // decoded by an earlier segment
     }
-    auto ready = [&] { return above.doneTs.load() > needed || segment.stopTs.load() < ts; };
-    // Filter rows above, a step at a time, while the row above is not far enough.
-    while (!spinUntil(ready, kSpinChecks) && xRunRowFilters(segment, true)) { }
-    if (!ready()) {
-        std::unique_lock<std::mutex> lock(segment.mutex);
-        segment.waiters++;
-        segment.progress.wait(lock, ready);
-        segment.waiters--;
+    return above.doneTs.load() > needed;
+}
+
+bool TDecSlice::xLaneReady(const Segment& segment, uint32_t laneIdx) const
+{
+    const Lane& lane = *m_lanes[laneIdx];
+    if (lane.parsed) {
+        for (uint32_t i = 0; i < lane.needCount; i++)
+            if (lane.needs[i].pic->rowsPublished() < lane.needs[i].rows)
+                return false;
+        return true;
     }
-    return segment.stopTs.load() >= ts;
+    return lane.ts >= lane.endTs || xCanStartCtu(segment, laneIdx, lane.ts);
 }
 
 void TDecSlice::xPublish(Segment& segment, Lane& lane, uint32_t doneTs)
@@ -52,12 +52,7 @@ void TDecSlice::xPublish(Segment& segment, Lane& lane, uint32_t doneTs)
     if (!segment.parallel)
         return;
     lane.doneTs.store(doneTs);
-    if (segment.waiters.load() > 0) {
-        {
-            std::lock_guard<std::mutex> lock(segment.mutex);
-        }
-        segment.progress.notify_all();
-    }
+    m_pool->notifyProgress();
 }
 
 uint32_t TDecSlice::xDecodedRows() const
@@ -82,15 +77,11 @@ void TDecSlice::xStopAt(Segment& segment, uint32_t ts)
 {
     uint32_t current = segment.stopTs.load();
     while (ts < current && !segment.stopTs.compare_exchange_weak(current, ts)) { }
-    if (segment.parallel) {
-        {
-            std::lock_guard<std::mutex> lock(segment.mutex);
-        }
-        segment.progress.notify_all();
-    }
+    if (segment.parallel)
+        m_pool->notifyProgress();
 }
 
-void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
+bool TDecSlice::xStepLane(Segment& segment, uint32_t laneIdx, Worker& worker, int member)
 {
     Lane& lane = *m_lanes[laneIdx];
     TComPic& pic = *segment.pic;
@@ -100,78 +91,105 @@ void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
     const uint32_t width = segment.width;
     const uint32_t ctuCount = segment.ctuCount;
     const bool wavefronts = segment.wavefronts;
-    TDecSbac& sbac = *worker.sbac;
+    const bool parallel = segment.parallel;
+    // On several threads the lane carries its own parser from step to step.
+    LaneParser* parser = parallel ? lane.parser.get() : nullptr;
+    TDecSbac& sbac = parser ? parser->sbac : *worker.sbac;
+    if (parser)
+        worker.front.setSbac(&sbac);
     TDecCu& cuDecoder = *worker.cu;
+    TCoeff* coefficients = parser     ? parser->coefficients.data()
+        : worker.coefficients.empty() ? nullptr
+                                      : worker.coefficients.data();
     const SubstreamState& substream = m_substreams[lane.substream];
 
-    lane.ran = true;
-    sbac.setBitstream(substream.bitstream);
-    if (laneIdx == 0) {
-        sbac.resetContexts(uint32_t(slice.sliceType), slice.sliceQp, segment.swapInit);
-        if (segment.copySegmentEnd)
-            sbac.copyContextsFrom(m_segmentEndStore);
+    if (!lane.started) {
+        lane.started = true;
+        lane.ran = true;
+        sbac.setBitstream(substream.bitstream);
+        if (laneIdx == 0) {
+            sbac.resetContexts(uint32_t(slice.sliceType), slice.sliceQp, segment.swapInit);
+            if (segment.copySegmentEnd)
+                sbac.copyContextsFrom(m_segmentEndStore);
+        }
     }
 
     bool failed = false;
-    uint32_t ts = lane.firstTs;
+    uint32_t ts = lane.ts;
     for (; ts < lane.endTs; ts++) {
-        if (!xWaitForLaneAbove(segment, laneIdx, ts))
-            break;
         const uint32_t rs = sym.ctuTsToRs(ts);
         const TComTile& tile = sym.tile(sym.tileIdx(rs));
         const uint32_t x0 = tile.rightEdgeCol + 1 - tile.widthInCtus;
         const uint32_t x = rs % width;
         const uint32_t y = rs / width;
         TComDataCU& ctu = *pic.getCtu(rs);
-        ctu.initForCtu(&pic, rs);
-        lane.boundEndTs = ts + 1;
+        bool isLast = false;
+        if (lane.parsed) {
+            // Resumed with the reference rows it waited for final.
+            lane.parsed = false;
+            isLast = lane.parsedIsLast;
+        } else {
+            if (segment.stopTs.load() < ts)
+                break;
+            if (parallel && (!xCanStartCtu(segment, laneIdx, ts) || m_pool->shouldYield(member))) {
+                lane.ts = ts;
+                return false;
+            }
+            ctu.initForCtu(&pic, rs);
+            lane.boundEndTs = ts + 1;
 
-        if (rs == tile.firstCtuRsAddr) {
-            if (ts != segment.startTs)
-                sbac.resetContexts(uint32_t(slice.sliceType), slice.sliceQp, segment.swapInit);
-        } else if (x == x0 && wavefronts) {
-            if (ts != segment.startTs)
-                sbac.resetContexts(uint32_t(slice.sliceType), slice.sliceQp, segment.swapInit);
-            if (y > 0 && x + 1 < width) {
-                const TComDataCU* aboveRight = pic.getCtu(rs - width + 1);
-                if (aboveRight && aboveRight->slice()
-                    && aboveRight->sliceStartCtuTs() == slice.addresses.sliceStart
-                    && sym.tileIdx(rs - width + 1) == sym.tileIdx(rs) && sym.ctuRsToTs(rs - width + 1) < ts) {
-                    const bool fromAbove = laneIdx > 0 && m_lanes[laneIdx - 1]->handoverWritten;
-                    sbac.copyContextsFrom(fromAbove ? m_lanes[laneIdx - 1]->handover : m_wavefrontStore);
+            if (rs == tile.firstCtuRsAddr) {
+                if (ts != segment.startTs)
+                    sbac.resetContexts(uint32_t(slice.sliceType), slice.sliceQp, segment.swapInit);
+            } else if (x == x0 && wavefronts) {
+                if (ts != segment.startTs)
+                    sbac.resetContexts(uint32_t(slice.sliceType), slice.sliceQp, segment.swapInit);
+                if (y > 0 && x + 1 < width) {
+                    const TComDataCU* aboveRight = pic.getCtu(rs - width + 1);
+                    if (aboveRight && aboveRight->slice()
+                        && aboveRight->sliceStartCtuTs() == slice.addresses.sliceStart
+                        && sym.tileIdx(rs - width + 1) == sym.tileIdx(rs)
+                        && sym.ctuRsToTs(rs - width + 1) < ts) {
+                        const bool fromAbove = laneIdx > 0 && m_lanes[laneIdx - 1]->handoverWritten;
+                        sbac.copyContextsFrom(fromAbove ? m_lanes[laneIdx - 1]->handover : m_wavefrontStore);
+                    }
                 }
             }
-        }
 
-        if (const char* fault = cabacStateFault(sbac)) {
-            xFault(lane, lane.counts.syntaxRangeFaults, int32_t(rs), fault);
-            failed = true;
-            break;
-        }
-        if (sps.useSAO)
-            xParseSao(sbac, pic, slice, rs);
+            if (const char* fault = cabacStateFault(sbac)) {
+                xFault(lane, lane.counts.syntaxRangeFaults, int32_t(rs), fault);
+                failed = true;
+                break;
+            }
+            if (sps.useSAO)
+                xParseSao(sbac, pic, slice, rs);
 
-        bool isLast = false;
-        if (!worker.coefficients.empty())
-            ctu.shareCoefficientBuffer(worker.coefficients.data());
-        // Collocated motion is read from the same CTU row.
-        if (segment.publishingColPic)
-            segment.publishingColPic->waitForRows(y + 1);
-        cuDecoder.parseCtu(ctu, isLast);
-        if (const char* fault = sbac.rangeFaults.take()) {
-            xFault(lane, lane.counts.syntaxRangeFaults, int32_t(rs), fault);
-            failed = true;
-            break;
+            if (coefficients)
+                ctu.shareCoefficientBuffer(coefficients);
+            cuDecoder.parseCtu(ctu, isLast);
+            if (const char* fault = sbac.rangeFaults.take()) {
+                xFault(lane, lane.counts.syntaxRangeFaults, int32_t(rs), fault);
+                failed = true;
+                break;
+            }
+            if (substream.bitstream->bytePosition() > substream.size) {
+                // The data ran out inside this CTU: what was parsed is not to be trusted.
+                xFault(lane, lane.counts.substreamOverReads, int32_t(rs),
+                    "slice data runs past the end of its NAL unit");
+                failed = true;
+                break;
+            }
+            if (segment.anyPublishingRef) {
+                xNoteReferenceRows(segment, lane, ctu);
+                lane.parsed = true;
+                if (!xLaneReady(segment, laneIdx)) {
+                    lane.parsedIsLast = isLast;
+                    lane.ts = ts;
+                    return false;
+                }
+                lane.parsed = false;
+            }
         }
-        if (substream.bitstream->bytePosition() > substream.size) {
-            // The data ran out inside this CTU: what was parsed is not to be trusted.
-            xFault(lane, lane.counts.substreamOverReads, int32_t(rs),
-                "slice data runs past the end of its NAL unit");
-            failed = true;
-            break;
-        }
-        if (segment.anyPublishingRef)
-            xWaitForReferences(segment, ctu);
         cuDecoder.reconstructCtu(ctu);
         lane.counts.ctusParsed++;
         m_ctuDecoded[rs] = 1;
@@ -208,6 +226,7 @@ void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
         }
         xPublish(segment, lane, ts + 1);
     }
+    lane.ts = ts;
     if (failed) {
         lane.stop = Lane::Stop::Fault;
         lane.stopTs = ts;
@@ -218,12 +237,28 @@ void TDecSlice::xRunLane(Segment& segment, uint32_t laneIdx, Worker& worker)
         xStopAt(segment, lane.stopTs);
     if (segment.keepEndContexts)
         lane.endContexts.copyContextsFrom(sbac);
+    if (parallel)
+        m_pool->notifyProgress(); // a lane that waits for the whole tile, or the filters
+    return true;
 }
 
-void TDecSlice::xWaitForReferences(const Segment& segment, const TComDataCU& ctu)
+void TDecSlice::xNoteReferenceRows(const Segment& segment, Lane& lane, const TComDataCU& ctu) const
 {
+    lane.needCount = 0;
     const CodingTables* tables = ctu.tables();
     if (!tables)
+        return;
+    // Only references still publishing (none once they are finished).
+    bool unfinished[2][MAX_REF_LIST_SIZE] = {};
+    bool anyUnfinished = false;
+    for (int list = 0; list < 2; list++) {
+        for (int idx = 0; idx < MAX_REF_LIST_SIZE; idx++) {
+            const TComPic* ref = segment.publishingRefs[list][idx];
+            unfinished[list][idx] = ref && ref->publishing();
+            anyUnfinished = anyUnfinished || unfinished[list][idx];
+        }
+    }
+    if (!anyUnfinished)
         return;
     const TComPicSym& sym = segment.pic->picSym();
     const int ctuHeight = int(sym.ctuHeight());
@@ -239,7 +274,7 @@ void TDecSlice::xWaitForReferences(const Segment& segment, const TComDataCU& ctu
         const int bottom = int(ctu.pelY() + tables->rasterToPelY[raster]) + unitSize - 1;
         for (int list = 0; list < 2; list++) {
             const int idx = ctu.motion(list).refIdx(unit);
-            if (idx < 0 || idx >= MAX_REF_LIST_SIZE || !segment.publishingRefs[list][idx])
+            if (idx < 0 || idx >= MAX_REF_LIST_SIZE || !unfinished[list][idx])
                 continue;
             const int line = bottom + (ctu.motion(list).mv(unit).ver >> 2) + 8;
             const int row = line < 0 ? 1 : std::min(rows, line / ctuHeight + 1);
@@ -249,7 +284,8 @@ void TDecSlice::xWaitForReferences(const Segment& segment, const TComDataCU& ctu
     for (int list = 0; list < 2; list++)
         for (int idx = 0; idx < MAX_REF_LIST_SIZE; idx++)
             if (needed[list][idx])
-                segment.publishingRefs[list][idx]->waitForRows(uint32_t(needed[list][idx]));
+                lane.needs[lane.needCount++]
+                    = { segment.publishingRefs[list][idx], uint32_t(needed[list][idx]) };
 }
 
 void TDecSlice::xFault(Lane& lane, uint64_t& counter, int32_t ctuRsAddr, const char* message)

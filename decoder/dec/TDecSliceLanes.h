@@ -1,12 +1,12 @@
 #pragma once
 // Inside the slice data decoder: a lane (one substream's CTUs with what its
-// decoding found), a worker (the parsers and scratch of one thread) and the
-// facts and stop signal of the segment being decoded.
+// decoding found, and where it stands between steps), a worker (the CU
+// decoder and scratch of one thread) and the facts and stop signal of the
+// segment being decoded.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,26 @@ struct LaneRecord {
     std::string text;
 };
 
-struct TDecSlice::Lane {
+// The parsing state a lane carries from step to step when its rows run on
+// several threads: any thread may resume it.
+struct LaneParser {
+    LaneParser() { sbac.setEngine(&engine); }
+    TDecBinCABAC engine;
+    TDecSbac sbac;
+    // Coefficients of the lane's current CTU, kept between its parse and
+    // its reconstruction.
+    std::vector<TCoeff> coefficients;
+};
+
+// Rows of a reference picture a parsed CTU waits for.
+struct ReferenceRows {
+    const TComPic* pic = nullptr;
+    uint32_t rows = 0;
+};
+
+// Aligned: doneTs, which the thread of the row below reads at every CTU,
+// shares no cache line with what another lane's thread writes.
+struct alignas(64) TDecSlice::Lane {
     enum class Stop : uint8_t { None, Ended, Fault };
 
     uint32_t firstTs = 0;
@@ -51,7 +70,18 @@ struct TDecSlice::Lane {
     bool handoverWritten = false;
     TDecSbac handover; // contexts after the row's second CTU
     TDecSbac endContexts; // contexts where the lane stopped
-    std::atomic<uint32_t> doneTs { 0 }; // CTUs before this one are decoded
+
+    // Between steps: the next CTU, and whether it is parsed and waits for
+    // the reference rows in needs before its reconstruction.
+    bool started = false;
+    uint32_t ts = 0;
+    bool parsed = false;
+    bool parsedIsLast = false;
+    uint32_t needCount = 0;
+    ReferenceRows needs[2 * MAX_REF_LIST_SIZE];
+    std::unique_ptr<LaneParser> parser; // rows on several threads only
+
+    alignas(64) std::atomic<uint32_t> doneTs { 0 }; // CTUs before this one are decoded
     std::atomic<bool> complete { false }; // ran to its end without a stop
 
     void reset(uint32_t first, uint32_t end, uint32_t substreamIdx, bool present)
@@ -68,6 +98,9 @@ struct TDecSlice::Lane {
         counts = ParseVerdict();
         records.clear();
         handoverWritten = false;
+        started = parsed = parsedIsLast = false;
+        ts = first;
+        needCount = 0;
         doneTs.store(first);
         complete.store(false);
     }
@@ -80,7 +113,8 @@ struct TDecSlice::Worker {
     TDecCu ownCu;
     TDecSbac* sbac = nullptr;
     TDecCu* cu = nullptr;
-    // Coefficients of the CTU this worker decodes (empty: the picture's own buffer).
+    // Coefficients of the CTU this worker decodes (empty: the picture's own
+    // buffer; unused when the lane has a parser).
     std::vector<TCoeff> coefficients;
 };
 
@@ -105,7 +139,4 @@ struct TDecSlice::Segment {
 
     // Lanes stop before CTUs after this one (an earlier lane ended or failed).
     std::atomic<uint32_t> stopTs { UINT32_MAX };
-    std::mutex mutex;
-    std::condition_variable progress;
-    std::atomic<int> waiters { 0 };
 };

@@ -25,6 +25,7 @@ TDecTop::TDecTop()
         slot.cuDecoder.setEntropyFront(&slot.entropyFront);
         slot.sliceDecoder.setDecoders(&slot.sbac, &slot.cuDecoder);
         slot.sliceDecoder.setReport(&m_report);
+        slot.sliceDecoder.setFinishEarlier([this] { finishPending(); });
     }
     // A finished picture's buffer is taken over only once the pictures
     // still decoding are done with what they may conceal from it.
@@ -132,11 +133,16 @@ void TDecTop::xCompressDeferredMotion()
 
 bool TDecTop::xPendingReadsMotionOf(const TComPic& pic) const
 {
-    for (const Pending& pending : m_pending) {
-        if (pending.pic == &pic)
+    std::vector<const TComPic*> readers;
+    for (const Pending& pending : m_pending)
+        readers.push_back(pending.pic);
+    if (m_sliceDataPic)
+        readers.push_back(m_sliceDataPic);
+    for (const TComPic* reader : readers) {
+        if (reader == &pic)
             continue;
-        for (uint32_t i = 0; i < pending.pic->sliceCount(); i++) {
-            const TComSlice* slice = pending.pic->slice(i);
+        for (uint32_t i = 0; i < reader->sliceCount(); i++) {
+            const TComSlice* slice = reader->slice(i);
             if (!slice || !slice->enableTMVPFlag || slice->isIntra())
                 continue;
             if (collocatedPicture(*slice) == &pic)
@@ -547,7 +553,11 @@ void TDecTop::xDecodeSliceData(InputNALUnit& nal)
             ChromaFormat(m_currentPic->sps().chromaFormatIdc));
     }
     SliceSlot& slot = m_slots[m_slot];
+    // Pictures finished from inside (see TDecSlice::setFinishEarlier) keep
+    // the motion this one reads.
+    m_sliceDataPic = m_currentPic;
     m_gop.decodeSliceSegmentData(nal.bitstream, *m_currentPic, slot.sliceDecoder, m_slot, background);
+    m_sliceDataPic = nullptr;
     if (!slot.sliceDecoder.running()) {
         slot.sbac.setBitstream(nullptr);
         return;
@@ -609,6 +619,7 @@ void TDecTop::finishPicture(int& poc, PictureList*& list)
     } else {
         finishPending();
         xCompletePicture(*m_currentPic, m_slot, concealmentSource(m_pictures, *m_currentPic), false);
+        xCompressDeferredMotion();
     }
     m_pictures.sortByPoc();
     const TComSlice* last = m_currentPic->currentSlice();

@@ -174,6 +174,7 @@ private:
     std::deque<Pending> m_pending;
     // Finished pictures whose motion a pending picture was reading.
     std::vector<TComPic*> m_deferredMotion;
+    const TComPic* m_sliceDataPic = nullptr; // whose slice data is being decoded
     bool m_frameOverlap = false;
     uint64_t m_overlapped = 0;
 

@@ -3,6 +3,9 @@
 #include "dsp/DspContext.h"
 
 #include "common/InverseTransform.h"
+#include "common/IntraPrediction.h"
+#include "common/IntraTables.h"
+#include "common/LoopFilterTables.h"
 
 #include <immintrin.h>
 
@@ -44,6 +47,12 @@ struct V256 {
     static R sign16of32(R a) { return _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16); }
     static R shuffle(R table, R index) { return _mm256_shuffle_epi8(table, index); }
     static R table(__m128i t) { return _mm256_broadcastsi128_si256(t); }
+    static R packus16(R a, R b) { return _mm256_packus_epi16(a, b); }
+    static R widen8(const int8_t* p)
+    {
+        return _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static R maddubs(R a, R b) { return _mm256_maddubs_epi16(a, b); }
     static R loadPair(const Pel* p, const Pel* q)
     {
         return _mm256_inserti128_si256(

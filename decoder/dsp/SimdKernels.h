@@ -40,6 +40,13 @@ struct V128 {
     static R sign16of32(R a) { return _mm_srai_epi32(_mm_slli_epi32(a, 16), 16); }
     static R shuffle(R table, R index) { return _mm_shuffle_epi8(table, index); }
     static R table(__m128i t) { return t; }
+    static R packus16(R a, R b) { return _mm_packus_epi16(a, b); }
+    // kLanes signed bytes at p, widened.
+    static R widen8(const int8_t* p)
+    {
+        return _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    static R maddubs(R a, R b) { return _mm_maddubs_epi16(a, b); }
     // Two runs of half the lanes, at p and q.
     static R loadPair(const Pel* p, const Pel* q)
     {
@@ -83,6 +90,8 @@ template <class F, class VM = VMain> inline void forRow(int width, F&& f)
     int x = 0;
     for (; x + VM::kLanes <= width; x += VM::kLanes)
         f(VM {}, x);
+    if (x == width)
+        return;
     if (VM::kLanes > 8)
         for (; x + 8 <= width; x += 8)
             f(V128 {}, x);
@@ -140,15 +149,16 @@ inline Rounding roundingOf(bool isFirst, bool isLast, int bitDepth)
 // Sums of N taps for the V::kLanes samples at s (32-bit halves), final form
 // clipped to [0, maxValue] or intermediate wrapped to 16 bits as a cast does.
 template <class V, int N, bool Last>
-inline void filterRun(const V& v, const Pel* s, ptrdiff_t step, Pel* d, const int8_t* c, int offset,
+inline void filterRun(const V& v, const Pel* s, ptrdiff_t step, Pel* d, const int32_t* pairs, int offset,
     __m128i shift, int maxValue)
 {
     using R = typename V::R;
     R lo = V::set32(offset), hi = lo;
+#pragma GCC unroll 8
     for (int j = 0; j < N / 2; j++) {
         const R a = v.load(s + 2 * j * step);
         const R b = v.load(s + (2 * j + 1) * step);
-        const R pair = V::pair16(c[2 * j], c[2 * j + 1]);
+        const R pair = V::set32(pairs[j]);
         lo = V::add32(lo, V::madd(V::lo16(a, b), pair));
         hi = V::add32(hi, V::madd(V::hi16(a, b), pair));
     }
@@ -171,8 +181,88 @@ inline void filterRunNarrow(const V& v, const Pel* s, ptrdiff_t step, Pel* d, co
 {
     using R = typename V::R;
     R sum = V::set16(offset);
+#pragma GCC unroll 8
     for (int k = 0; k < N; k++)
         sum = V::add16(sum, V::mullo16(v.load(s + k * step), V::set16(c[k])));
+    sum = V::sra16(sum, shift);
+    if (Last)
+        sum = V::min16(V::max16(sum, V::set16(0)), V::set16(maxValue));
+    v.store(d, sum);
+}
+
+// Two output rows of a vertical pass at once (d and d + dstStride): the N + 1
+// source rows they read are loaded once.
+template <class V, int N, bool Last>
+inline void filterTwoRowsV(const Pel* s, ptrdiff_t srcStride, Pel* d, ptrdiff_t dstStride,
+    const int32_t* pairs, int offset, __m128i shift, int maxValue)
+{
+    using R = typename V::R;
+    R r[N + 1];
+#pragma GCC unroll 9
+    for (int k = 0; k <= N; k++)
+        r[k] = V::load(s + k * srcStride);
+#pragma GCC unroll 2
+    for (int row = 0; row < 2; row++) {
+        R lo = V::set32(offset), hi = lo;
+#pragma GCC unroll 4
+        for (int j = 0; j < N / 2; j++) {
+            const R pair = V::set32(pairs[j]);
+            lo = V::add32(lo, V::madd(V::lo16(r[row + 2 * j], r[row + 2 * j + 1]), pair));
+            hi = V::add32(hi, V::madd(V::hi16(r[row + 2 * j], r[row + 2 * j + 1]), pair));
+        }
+        lo = V::sra32(lo, shift);
+        hi = V::sra32(hi, shift);
+        R out;
+        if (Last)
+            out = V::min16(V::max16(V::packs32(lo, hi), V::set16(0)), V::set16(maxValue));
+        else
+            out = V::packs32(V::sign16of32(lo), V::sign16of32(hi));
+        V::store(d + row * dstStride, out);
+    }
+}
+
+// A horizontal first pass over 8-bit samples on bytes: each 128-bit lane makes
+// 8 outputs from its samples t[0..7] and t[N-1..N+6] packed into 16 bytes
+// (exactly the samples its taps read), byte pairs (t[i + 2j], t[i + 2j + 1])
+// gathered by a shuffle per tap pair j and multiplied by (c[2j], c[2j + 1]).
+// No tap pair's product sum saturates: |taps| add up to at most 58 + 17.
+template <int N> struct BytePassIndex {
+    int8_t bytes[N / 2][16];
+    constexpr BytePassIndex()
+        : bytes()
+    {
+        for (int j = 0; j < N / 2; j++)
+            for (int i = 0; i < 8; i++)
+                for (int h = 0; h < 2; h++) {
+                    const int k = i + 2 * j + h;
+                    bytes[j][2 * i + h] = int8_t(k < 8 ? k : k + 9 - N);
+                }
+    }
+};
+template <int N> constexpr BytePassIndex<N> kBytePassIndex {};
+
+template <int N> struct BytePassTaps {
+    __m128i index[N / 2];
+    int16_t pair[N / 2];
+    explicit BytePassTaps(const int8_t* c)
+    {
+        for (int j = 0; j < N / 2; j++) {
+            index[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBytePassIndex<N>.bytes[j]));
+            pair[j] = int16_t(uint16_t(uint8_t(c[2 * j])) | uint16_t(uint16_t(uint8_t(c[2 * j + 1])) << 8));
+        }
+    }
+};
+
+template <class V, int N, bool Last>
+inline void filterRunBytes(
+    const V& v, const Pel* s, Pel* d, const BytePassTaps<N>& taps, int offset, __m128i shift, int maxValue)
+{
+    using R = typename V::R;
+    const R bytes = V::packus16(v.load(s), v.load(s + N - 1));
+    R sum = V::set16(offset);
+#pragma GCC unroll 8
+    for (int j = 0; j < N / 2; j++)
+        sum = V::add16(sum, V::maddubs(V::shuffle(bytes, V::table(taps.index[j])), V::set16(taps.pair[j])));
     sum = V::sra16(sum, shift);
     if (Last)
         sum = V::min16(V::max16(sum, V::set16(0)), V::set16(maxValue));
@@ -199,6 +289,16 @@ inline void forRows(
         pairs(VM {});
     else if (width == 4)
         pairs(V128 {});
+    if (width % VM::kLanes == 0) {
+        // Whole runs only: no tail tests per row.
+        for (; y < height; y++) {
+            for (int x = 0; x < width; x += VM::kLanes)
+                f(VM {}, src + x, dst + x);
+            src += srcStride;
+            dst += dstStride;
+        }
+        return;
+    }
     for (; y < height; y++) {
         forRow(width, [&](auto v, int x) { f(v, src + x, dst + x); });
         src += srcStride;
@@ -206,7 +306,7 @@ inline void forRows(
     }
 }
 
-template <int N, bool Vertical, bool First, bool Last>
+template <int N, bool Vertical, bool First, bool Last, class VM = VMain>
 void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStride, int width, int height,
     const int8_t* coeff, int bitDepth)
 {
@@ -216,11 +316,38 @@ void filterPass(const Pel* src, ptrdiff_t srcStride, Pel* dst, ptrdiff_t dstStri
     const ptrdiff_t step = Vertical ? srcStride : 1;
     src -= (N / 2 - 1) * step;
     const bool narrow = First && bitDepth == 8;
-    forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
-        if (narrow)
+    if (narrow && !Vertical) {
+        const BytePassTaps<N> taps(coeff);
+        forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
+            using V = decltype(v);
+            if constexpr (V::kLanes >= 8)
+                filterRunBytes<V, N, Last>(v, s, d, taps, rounding.offset, shift, maxValue);
+            else
+                filterRunNarrow<V, N, Last>(v, s, 1, d, coeff, rounding.offset, shift, maxValue);
+        });
+        return;
+    }
+    if (narrow) {
+        forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
             filterRunNarrow<decltype(v), N, Last>(v, s, step, d, coeff, rounding.offset, shift, maxValue);
-        else
-            filterRun<decltype(v), N, Last>(v, s, step, d, coeff, rounding.offset, shift, maxValue);
+        });
+        return;
+    }
+    // (c[2j], c[2j + 1]) as the 16-bit halves of one 32-bit lane.
+    int32_t pairs[N / 2];
+    for (int j = 0; j < N / 2; j++)
+        pairs[j] = int32_t(uint32_t(uint16_t(coeff[2 * j])) | (uint32_t(uint16_t(coeff[2 * j + 1])) << 16));
+    if (Vertical && width % VM::kLanes == 0) {
+        for (; height >= 2; height -= 2) {
+            for (int x = 0; x < width; x += VM::kLanes)
+                filterTwoRowsV<VM, N, Last>(
+                    src + x, srcStride, dst + x, dstStride, pairs, rounding.offset, shift, maxValue);
+            src += 2 * srcStride;
+            dst += 2 * dstStride;
+        }
+    }
+    forRows(src, srcStride, dst, dstStride, width, height, [&](auto v, const Pel* s, Pel* d) {
+        filterRun<decltype(v), N, Last>(v, s, step, d, pairs, rounding.offset, shift, maxValue);
     });
 }
 
@@ -361,7 +488,9 @@ void weightBi(const Pel* src0, int src0Stride, const Pel* src1, int src1Stride, 
 
 // ---- Residual ----
 
-void addResidual(Pel* pred, ptrdiff_t predStride, const Pel* res, ptrdiff_t resStride, Pel* picture,
+// Twice: the picture is another buffer than the prediction.
+template <bool Twice>
+void addResidualRows(Pel* pred, ptrdiff_t predStride, const Pel* res, ptrdiff_t resStride, Pel* picture,
     ptrdiff_t pictureStride, int width, int height, int maxValue)
 {
     for (int y = 0; y < height; y++) {
@@ -371,12 +500,24 @@ void addResidual(Pel* pred, ptrdiff_t predStride, const Pel* res, ptrdiff_t resS
             const typename V::R sum = V::adds16(V::load(pred + x), V::load(res + x));
             const typename V::R out = V::min16(V::max16(sum, V::set16(0)), V::set16(maxValue));
             V::store(pred + x, out);
-            V::store(picture + x, out);
+            if (Twice)
+                V::store(picture + x, out);
         });
         pred += predStride;
         res += resStride;
         picture += pictureStride;
     }
+}
+
+void addResidual(Pel* pred, ptrdiff_t predStride, const Pel* res, ptrdiff_t resStride, Pel* picture,
+    ptrdiff_t pictureStride, int width, int height, int maxValue)
+{
+    if (pred == picture && predStride == pictureStride)
+        addResidualRows<false>(
+            pred, predStride, res, resStride, picture, pictureStride, width, height, maxValue);
+    else
+        addResidualRows<true>(
+            pred, predStride, res, resStride, picture, pictureStride, width, height, maxValue);
 }
 
 // ---- SAO ----
@@ -462,53 +603,70 @@ void saoBand(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, 
 
 constexpr int kTxStride = 40; // 16-bit scratch rows: 32 samples and one 8-lane overrun
 
-// (M[k][i], M[k + 1][i]) for every k pair below pairs and run of 8 i (4 for N = 4).
-template <int N> struct TransformBasis {
-    static constexpr int kGroups = N < 8 ? 1 : N / 8;
-    __m128i v[N / 2][kGroups][2];
+template <bool C, class A, class B> struct PickType {
+    using T = A;
+};
+template <class A, class B> struct PickType<false, A, B> {
+    using T = B;
+};
+
+// (M[k][i], M[k + 1][i]) for every k pair below pairs and run of V::kLanes
+// i (4 for N = 4), V the widest traits a line of N outputs fills.
+template <int N, class VM = VMain> struct TransformBasis {
+    using V = typename PickType<(N >= VM::kLanes), VM, V128>::T;
+    using R = typename V::R;
+    static constexpr int kRun = N < 8 ? 4 : V::kLanes;
+    static constexpr int kGroups = N / kRun;
+    R v[N / 2][kGroups][2];
     TransformBasis(const int8_t* m, int pairs)
     {
         for (int kp = 0; kp < pairs; kp++) {
             const int8_t* r0 = m + 2 * kp * N;
             const int8_t* r1 = r0 + N;
             for (int g = 0; g < kGroups; g++) {
-                __m128i a, b;
-                if (N < 8) {
+                R a, b;
+                if constexpr (N < 8) {
                     int w0, w1;
                     __builtin_memcpy(&w0, r0, 4);
                     __builtin_memcpy(&w1, r1, 4);
                     a = _mm_cvtepi8_epi16(_mm_cvtsi32_si128(w0));
                     b = _mm_cvtepi8_epi16(_mm_cvtsi32_si128(w1));
                 } else {
-                    a = _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + g * 8)));
-                    b = _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + g * 8)));
+                    a = V::widen8(r0 + g * kRun);
+                    b = V::widen8(r1 + g * kRun);
                 }
-                v[kp][g][0] = _mm_unpacklo_epi16(a, b);
-                v[kp][g][1] = _mm_unpackhi_epi16(a, b);
+                v[kp][g][0] = V::lo16(a, b);
+                v[kp][g][1] = V::hi16(a, b);
             }
         }
     }
 };
 
 // One output line: sum over k pairs below pairs of in[kp * inStride] (a
-// (in[k], in[k+1]) 32-bit pair) times the basis, (sum + 2^(shift-1)) >> shift
-// saturated to 16 bits, N samples at out.
+// (in[k], in[k+1]) 32-bit pair) times the basis, (sum + round) >> shift
+// saturated to 16 bits, N samples at out. The in-lane unpacks of the basis
+// and the pack put the outputs back in order.
 template <int N>
 inline void transformLine(const TransformBasis<N>& basis, const int32_t* in, ptrdiff_t inStride, int pairs,
-    __m128i round, __m128i count, int16_t* out)
+    int round, __m128i count, int16_t* out)
 {
-    for (int g = 0; g < TransformBasis<N>::kGroups; g++) {
-        __m128i acc0 = round, acc1 = round;
+    using B = TransformBasis<N>;
+    using V = typename B::V;
+    using R = typename B::R;
+#pragma GCC unroll 4
+    for (int g = 0; g < B::kGroups; g++) {
+        R acc0 = V::set32(round), acc1 = acc0;
+#pragma GCC unroll 4
         for (int kp = 0; kp < pairs; kp++) {
-            const __m128i p = _mm_set1_epi32(in[kp * inStride]);
-            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(p, basis.v[kp][g][0]));
-            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(p, basis.v[kp][g][1]));
+            const R p = V::set32(in[kp * inStride]);
+            acc0 = V::add32(acc0, V::madd(p, basis.v[kp][g][0]));
+            acc1 = V::add32(acc1, V::madd(p, basis.v[kp][g][1]));
         }
-        const __m128i v = _mm_packs_epi32(_mm_sra_epi32(acc0, count), _mm_sra_epi32(acc1, count));
-        if (N < 8)
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+        const R v = V::packs32(V::sra32(acc0, count), V::sra32(acc1, count));
+        if constexpr (N < 8)
+            V64::store(out, v);
         else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + g * 8), v);
+            V::store(out + g * B::kRun, v);
     }
 }
 
@@ -585,7 +743,8 @@ void inverseTransform(TCoeff* block, Pel* residual, ptrdiff_t stride, int bitDep
     }
     // Vertical stage: row c of the intermediate holds its column c.
     alignas(16) int16_t t[32 * kTxStride];
-    const __m128i round1 = _mm_set1_epi32(1 << 6), count1 = _mm_cvtsi32_si128(7);
+    const int round1 = 1 << 6;
+    const __m128i count1 = _mm_cvtsi32_si128(7);
     for (int c = 0; c < evenWidth; c++)
         transformLine<N>(basis, &across[0][c], kTxStride, rowPairs, round1, count1, t + c * kTxStride);
 
@@ -594,7 +753,8 @@ void inverseTransform(TCoeff* block, Pel* residual, ptrdiff_t stride, int bitDep
     for (int kp = 0; kp < colPairs; kp++)
         interleaveRows(t + 2 * kp * kTxStride, t + (2 * kp + 1) * kTxStride, N, pairs[kp]);
     const int shift = 20 - bitDepth;
-    const __m128i round2 = _mm_set1_epi32(1 << (shift - 1)), count2 = _mm_cvtsi32_si128(shift);
+    const int round2 = 1 << (shift - 1);
+    const __m128i count2 = _mm_cvtsi32_si128(shift);
     for (int y = 0; y < N; y++)
         transformLine<N>(basis, &pairs[0][y], kTxStride, colPairs, round2, count2, residual + y * stride);
 }
@@ -694,9 +854,12 @@ FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& par
     const bool plainGeometry = edge.stepAlong == 1 || edge.stepAcross == 1;
     if (params.protectP || params.protectQ || !plainGeometry)
         return deblockLumaSegment(edge, params);
-    const int qp = deblockLumaQp(params.qpP, params.qpQ);
-    const int beta = deblockBeta(qp, params.betaOffsetDiv2, params.bitDepth);
-    const int tc = deblockTc(qp, params.bS, params.tcOffsetDiv2, params.bitDepth);
+    // Thresholds as deblockBeta and deblockTc give them, from the same tables.
+    const int qp = (params.qpP + params.qpQ + 1) >> 1;
+    const int qBeta = qp + 2 * params.betaOffsetDiv2;
+    const int qTc = qp + 2 * (params.bS - 1) + 2 * params.tcOffsetDiv2;
+    const int beta = g_betaTable[qBeta < 0 ? 0 : qBeta > 51 ? 51 : qBeta] * (1 << (params.bitDepth - 8));
+    const int tc = g_tcTable[qTc < 0 ? 0 : qTc > 53 ? 53 : qTc] * (1 << (params.bitDepth - 8));
 
     LumaLines l = loadLumaLines(edge);
     const __m128i two = _mm_set1_epi32(2);
@@ -794,6 +957,118 @@ FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& par
     return width;
 }
 
+// ---- Intra prediction ----
+
+// Planar in 32-bit lanes, four columns per register: per row, size * left +
+// (x + 1) * (topRight - left) plus the column's vertical part, which starts at
+// (size - 1) * above + bottomLeft + size and changes by bottomLeft - above per
+// row. Sizes other than 4..32 go to the C entry.
+void intraPlanar(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStride, int size)
+{
+    if (size < 4 || size > 32) {
+        predictPlanar(ref, refStride, dst, dstStride, size);
+        return;
+    }
+    const __m128i shift = shiftCount(__builtin_ctz(unsigned(size)) + 1);
+    const Pel* above = ref - refStride;
+    const int topRight = above[size];
+    const int bottomLeft = ref[size * refStride - 1];
+    const int runs = size / 4;
+    __m128i vertical[8], step[8], column[8];
+    for (int r = 0; r < runs; r++) {
+        const __m128i a
+            = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(above + 4 * r)));
+        step[r] = _mm_sub_epi32(_mm_set1_epi32(bottomLeft), a);
+        vertical[r]
+            = _mm_add_epi32(_mm_mullo_epi32(a, _mm_set1_epi32(size - 1)), _mm_set1_epi32(bottomLeft + size));
+        column[r] = _mm_setr_epi32(4 * r + 1, 4 * r + 2, 4 * r + 3, 4 * r + 4);
+    }
+    for (int y = 0; y < size; y++) {
+        const int left = ref[y * refStride - 1];
+        const __m128i slope = _mm_set1_epi32(topRight - left);
+        const __m128i base = _mm_set1_epi32(size * left);
+        Pel* out = dst + y * dstStride;
+        for (int r = 0; r < runs; r++) {
+            const __m128i horizontal = _mm_add_epi32(base, _mm_mullo_epi32(column[r], slope));
+            const __m128i sum = _mm_sra_epi32(_mm_add_epi32(horizontal, vertical[r]), shift);
+            vertical[r] = _mm_add_epi32(vertical[r], step[r]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * r), _mm_packs_epi32(sum, sum));
+        }
+    }
+}
+
+// Angular: the reference edge along the direction is gathered as in the C
+// entry, then each line across it is ((32 - f) * a + f * b + 16) >> 5 over
+// runs of 8 as 32-bit pair sums. Horizontal modes make their lines in a
+// scratch block written out transposed. Sizes other than 4..32 and the
+// edge filter of the pure directions stay with the C entry.
+void intraAngular(const Pel* ref, ptrdiff_t refStride, Pel* dst, ptrdiff_t dstStride, int size, int mode,
+    bool edgeFilter, int bitDepth)
+{
+    const int angle = intraPredAngle(mode);
+    if (size < 4 || size > 32 || (edgeFilter && angle == 0)) {
+        predictAngular(ref, refStride, dst, dstStride, size, mode, edgeFilter, bitDepth);
+        return;
+    }
+    const bool vertical = mode >= 18;
+    const ptrdiff_t mainStep = vertical ? 1 : refStride;
+    const ptrdiff_t sideStep = vertical ? refStride : 1;
+    const Pel* corner = ref - refStride - 1;
+
+    // Valid indices -size .. 2 * size; runs of 8 may read up to 8 beyond.
+    alignas(16) Pel buffer[32 + 2 * 32 + 1 + 16];
+    Pel* refMain = buffer + 32;
+    for (int k = 0; k <= size; ++k)
+        refMain[k] = corner[k * mainStep];
+    if (angle < 0) {
+        const int invAngle = intraInvAngle(mode);
+        const int lowest = (size * angle) >> 5;
+        if (lowest < -1)
+            for (int k = lowest; k <= -1; ++k)
+                refMain[k] = corner[((k * invAngle + 128) >> 8) * sideStep];
+        for (int k = size + 1; k <= 2 * size; ++k)
+            refMain[k] = 0;
+    } else {
+        for (int k = size + 1; k <= 2 * size; ++k)
+            refMain[k] = corner[k * mainStep];
+    }
+    // Read by the last run of a line, never stored.
+    for (int k = 2 * size + 1; k < 2 * size + 1 + 16; ++k)
+        refMain[k] = 0;
+
+    alignas(16) Pel scratch[32 * 32];
+    Pel* lines = vertical ? dst : scratch;
+    const ptrdiff_t lineStride = vertical ? dstStride : 32;
+    const __m128i round = _mm_set1_epi32(16);
+    for (int j = 0; j < size; ++j) {
+        const int position = (j + 1) * angle;
+        const int idx = position >> 5;
+        const int fact = position & 31;
+        const Pel* a = refMain + idx + 1;
+        Pel* out = lines + j * lineStride;
+        const __m128i weights = _mm_set1_epi32(int(uint32_t(32 - fact) | (uint32_t(fact) << 16)));
+        for (int i = 0; i < size; i += 8) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            __m128i v = va;
+            if (fact) {
+                const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 1));
+                const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(va, vb), weights);
+                const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(va, vb), weights);
+                v = _mm_packs_epi32(
+                    _mm_srai_epi32(_mm_add_epi32(lo, round), 5), _mm_srai_epi32(_mm_add_epi32(hi, round), 5));
+            }
+            if (size == 4)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), v);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        }
+    }
+    if (!vertical)
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                dst[y * dstStride + x] = scratch[x * 32 + y];
+}
+
 // ---- Output ----
 
 // Low bytes, 16 samples per step (masked first: packing saturates, the cast truncates).
@@ -823,6 +1098,8 @@ void fillTable(DspContext& dsp)
     dsp.sao.edge = saoEdge;
     dsp.sao.band = saoBand;
     dsp.pixel.narrow = narrowRow;
+    dsp.ipred.planar = intraPlanar;
+    dsp.ipred.angular = intraAngular;
     dsp.deblock.luma = deblockLuma;
     dsp.itx.inverse[TX_DST4] = inverseTransform<4, true>;
     dsp.itx.inverse[TX_DCT4] = inverseTransform<4, false>;

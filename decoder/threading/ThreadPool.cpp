@@ -2,14 +2,23 @@
 
 #include <algorithm>
 
+#include "threading/SpinWait.h"
+
 struct ThreadPool::Job {
     Body body;
+    Steps steps;
+    bool stepped = false;
     uint32_t count = 0;
-    uint32_t next = 0; // first index not yet claimed
-    uint32_t done = 0; // indices that have run
+    uint32_t next = 0; // plain: first index not yet claimed
+    uint32_t done = 0; // indices that have run to their end
     // run(): index i is member i's, and only member i takes it.
     bool perMember = false;
     std::vector<bool> claimed;
+    // Steps: per index 0 waiting, 1 running, 2 done; indices before
+    // firstOpen are done.
+    std::vector<uint8_t> state;
+    uint32_t firstOpen = 0;
+    int idling = 0; // members in its idle work
 };
 
 ThreadPool::ThreadPool(int size)
@@ -26,9 +35,19 @@ ThreadPool::~ThreadPool()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
-    m_start.notify_all();
+    m_wake.notify_all();
     for (auto& thread : m_threads)
         thread.join();
+}
+
+bool ThreadPool::xFinished(const Job& job) { return job.done == job.count && job.idling == 0; }
+
+void ThreadPool::xWakeAll()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
+    m_wake.notify_all();
 }
 
 ThreadPool::JobHandle ThreadPool::xQueue(uint32_t count, Body body, bool perMember)
@@ -43,25 +62,56 @@ ThreadPool::JobHandle ThreadPool::xQueue(uint32_t count, Body body, bool perMemb
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.push_back(job);
     }
-    m_start.notify_all();
+    m_wake.notify_all();
     return job;
 }
 
-bool ThreadPool::xClaim(int member, JobHandle& job, uint32_t& index)
+bool ThreadPool::xClaim(int member, const Job* awaited, JobHandle& job, uint32_t& index)
 {
-    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-        Job& candidate = **it;
+    auto claimPlain = [&](Job& candidate) {
         if (candidate.perMember) {
             if (uint32_t(member) >= candidate.count || candidate.claimed[size_t(member)])
-                continue;
+                return false;
             candidate.claimed[size_t(member)] = true;
             index = uint32_t(member);
             candidate.next++;
         } else {
             if (candidate.next >= candidate.count)
-                continue;
+                return false;
             index = candidate.next++;
         }
+        return true;
+    };
+    // The awaited plain job's own indices first.
+    if (awaited && !awaited->stepped) {
+        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+            if (it->get() != awaited)
+                continue;
+            if (!claimPlain(**it))
+                break;
+            job = *it;
+            if (job->next >= job->count)
+                m_queue.erase(it);
+            return true;
+        }
+    }
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        Job& candidate = **it;
+        if (candidate.stepped) {
+            for (uint32_t i = candidate.firstOpen; i < candidate.count; i++) {
+                if (candidate.state[i] == 0 && candidate.steps.ready(i)) {
+                    candidate.state[i] = 1;
+                    job = *it;
+                    index = i;
+                    return true;
+                }
+            }
+            continue;
+        }
+        // The caller only runs plain indices of the job it waits for:
+        // another's may wait for what the caller does afterwards.
+        if (member == 0 || !claimPlain(candidate))
+            continue;
         job = *it;
         if (candidate.next >= candidate.count)
             m_queue.erase(it);
@@ -70,14 +120,90 @@ bool ThreadPool::xClaim(int member, JobHandle& job, uint32_t& index)
     return false;
 }
 
+void ThreadPool::xFinishedOne(Job& job)
+{
+    if (!xFinished(job))
+        return;
+    if (&job == m_awaited)
+        m_awaitedDone.store(true, std::memory_order_relaxed);
+    m_wake.notify_all();
+}
+
 void ThreadPool::xRunClaimed(
     std::unique_lock<std::mutex>& lock, const JobHandle& job, uint32_t index, int member)
 {
     lock.unlock();
-    job->body(index, member);
+    if (!job->stepped) {
+        job->body(index, member);
+        lock.lock();
+        job->done++;
+        xFinishedOne(*job);
+        return;
+    }
+    const bool done = job->steps.step(index, member);
     lock.lock();
-    if (++job->done == job->count)
-        m_done.notify_all();
+    if (!done) {
+        job->state[index] = 0;
+        // Put back ready when it yielded: another member may take it.
+        if (m_sleepers.load() > 0)
+            m_wake.notify_all();
+        return;
+    }
+    job->state[index] = 2;
+    while (job->firstOpen < job->count && job->state[job->firstOpen] == 2)
+        job->firstOpen++;
+    if (++job->done == job->count) {
+        auto it = std::find(m_queue.begin(), m_queue.end(), job);
+        if (it != m_queue.end())
+            m_queue.erase(it);
+    }
+    xFinishedOne(*job);
+}
+
+bool ThreadPool::xIdle(std::unique_lock<std::mutex>& lock, int member)
+{
+    std::vector<JobHandle> jobs;
+    for (const JobHandle& job : m_queue)
+        if (job->stepped && job->steps.idle)
+            jobs.push_back(job);
+    for (const JobHandle& job : jobs) {
+        if (job->done == job->count)
+            continue;
+        job->idling++;
+        lock.unlock();
+        const bool did = job->steps.idle(member);
+        lock.lock();
+        job->idling--;
+        xFinishedOne(*job);
+        if (did)
+            return true;
+    }
+    return false;
+}
+
+template <class Done>
+void ThreadPool::xServe(std::unique_lock<std::mutex>& lock, int member, const Job* awaited, Done done)
+{
+    while (!done()) {
+        JobHandle job;
+        uint32_t index = 0;
+        if (xClaim(member, awaited, job, index)) {
+            xRunClaimed(lock, job, index, member);
+            continue;
+        }
+        if (xIdle(lock, member))
+            continue;
+        // Announced before the last look: progress made after it wakes us.
+        m_sleepers++;
+        if (!done() && xClaim(member, awaited, job, index)) {
+            m_sleepers--;
+            xRunClaimed(lock, job, index, member);
+            continue;
+        }
+        if (!done())
+            m_wake.wait(lock);
+        m_sleepers--;
+    }
 }
 
 void ThreadPool::run(const std::function<void(int)>& job)
@@ -115,10 +241,47 @@ ThreadPool::JobHandle ThreadPool::submit(uint32_t count, Body body)
     return xQueue(count, std::move(body), false);
 }
 
+ThreadPool::JobHandle ThreadPool::submitSteps(uint32_t count, Steps steps)
+{
+    JobHandle job = std::make_shared<Job>();
+    job->count = count;
+    if (m_threads.empty()) {
+        std::vector<bool> done(count, false);
+        uint32_t left = count;
+        while (left > 0) {
+            bool moved = false;
+            for (uint32_t i = 0; i < count; i++) {
+                if (done[i] || !steps.ready(i))
+                    continue;
+                moved = true;
+                if (steps.step(i, 0)) {
+                    done[i] = true;
+                    left--;
+                }
+            }
+            if (!moved && !(steps.idle && steps.idle(0)))
+                cpuRelax();
+        }
+        job->next = job->done = job->firstOpen = count;
+        return job;
+    }
+    job->steps = std::move(steps);
+    job->stepped = true;
+    job->state.assign(count, 0);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (count == 0)
+            return job;
+        m_queue.push_back(job);
+    }
+    m_wake.notify_all();
+    return job;
+}
+
 bool ThreadPool::finished(const JobHandle& job)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return !job || job->done == job->count;
+    return !job || xFinished(*job);
 }
 
 void ThreadPool::wait(const JobHandle& job)
@@ -126,33 +289,16 @@ void ThreadPool::wait(const JobHandle& job)
     if (!job)
         return;
     std::unique_lock<std::mutex> lock(m_mutex);
-    // Only the job's own indices: another job's may wait for what the
-    // caller does once this one is done.
-    while (job->done < job->count) {
-        uint32_t index = 0;
-        if (job->perMember ? !job->claimed[0] : job->next < job->count) {
-            if (job->perMember)
-                job->claimed[0] = true;
-            index = job->perMember ? 0 : job->next;
-            job->next++;
-            if (job->next >= job->count)
-                m_queue.erase(std::find(m_queue.begin(), m_queue.end(), job));
-            xRunClaimed(lock, job, index, 0);
-        } else {
-            m_done.wait(lock);
-        }
-    }
+    const Job* saved = m_awaited;
+    m_awaited = job.get();
+    m_awaitedDone.store(xFinished(*job), std::memory_order_relaxed);
+    xServe(lock, 0, job.get(), [&] { return xFinished(*job); });
+    m_awaited = saved;
+    m_awaitedDone.store(saved && xFinished(*saved), std::memory_order_relaxed);
 }
 
 void ThreadPool::workerLoop(int member)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (true) {
-        JobHandle job;
-        uint32_t index = 0;
-        m_start.wait(lock, [&] { return m_stopping || xClaim(member, job, index); });
-        if (!job)
-            return;
-        xRunClaimed(lock, job, index, member);
-    }
+    xServe(lock, member, nullptr, [&] { return m_stopping; });
 }

@@ -6,7 +6,14 @@
 // once; wait() joins it, the caller taking its unclaimed indices meanwhile. Jobs
 // are served in the order they were queued. A pool of size 1 has no threads
 // and runs everything inline (submit runs the loop before returning).
-// Only the owner's thread calls run, parallelFor, submit and wait.
+// Only the owner's thread calls run, parallelFor, submit, submitSteps and wait.
+//
+// submitSteps() queues a loop whose indices never block: a step runs an
+// index until it is done or would have to wait, and an index put back is
+// taken again, by any member, once its ready() probe holds. A member with
+// nothing ready runs the jobs' idle work, then sleeps until notifyProgress().
+// The caller waiting for any job takes ready steps of every job meanwhile
+// (and is asked to yield, shouldYield, once the job it waits for is done).
 
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +28,16 @@
 class ThreadPool {
 public:
     using Body = std::function<void(uint32_t index, int member)>;
+    struct Steps {
+        // Whether a put-back index can go on; called under the pool's lock,
+        // so it reads only atomics and what the index's last step left.
+        std::function<bool(uint32_t index)> ready;
+        // Runs the index; true when it is done, false when put back.
+        std::function<bool(uint32_t index, int member)> step;
+        // Work for a member that finds no index ready (may be empty);
+        // whether it did any.
+        std::function<bool(int member)> idle;
+    };
     struct Job;
     using JobHandle = std::shared_ptr<Job>;
 
@@ -39,24 +56,51 @@ public:
 
     // body(index, member) for index 0..count-1 in the background.
     JobHandle submit(uint32_t count, Body body);
+    // Indices 0..count-1 in steps, in the background (see above). A pool of
+    // one runs them before returning, retrying put-back indices in order.
+    JobHandle submitSteps(uint32_t count, Steps steps);
     // Returns when every index of the job has run; the caller runs the
     // indices no member has taken yet.
     void wait(const JobHandle& job);
     bool finished(const JobHandle& job);
 
+    // Something a ready() probe reads has changed: wakes sleeping members.
+    void notifyProgress()
+    {
+        if (m_sleepers.load() > 0)
+            xWakeAll();
+    }
+    // Whether a step on this member should put its index back now (the
+    // caller's awaited job is done).
+    bool shouldYield(int member) const
+    {
+        return member == 0 && m_awaitedDone.load(std::memory_order_relaxed);
+    }
+
 private:
     void workerLoop(int member);
-    // Takes an index of the first queued job member may serve; false when none.
-    bool xClaim(int member, JobHandle& job, uint32_t& index);
+    // Takes an index member may run: awaited's own first, then (workers
+    // only) plain jobs, then ready steps, in queue order.
+    bool xClaim(int member, const Job* awaited, JobHandle& job, uint32_t& index);
     // Runs one claimed index with the lock released.
     void xRunClaimed(std::unique_lock<std::mutex>& lock, const JobHandle& job, uint32_t index, int member);
+    // Runs the idle work of queued step jobs; whether any did some.
+    bool xIdle(std::unique_lock<std::mutex>& lock, int member);
+    // Serves jobs until done() holds (checked under the lock).
+    template <class Done>
+    void xServe(std::unique_lock<std::mutex>& lock, int member, const Job* awaited, Done done);
     JobHandle xQueue(uint32_t count, Body body, bool perMember);
+    void xFinishedOne(Job& job);
+    void xWakeAll();
+    static bool xFinished(const Job& job);
 
     int m_size = 1;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
-    std::condition_variable m_start;
-    std::condition_variable m_done;
+    std::condition_variable m_wake;
     std::deque<JobHandle> m_queue;
     bool m_stopping = false;
+    std::atomic<int> m_sleepers { 0 };
+    const Job* m_awaited = nullptr;
+    std::atomic<bool> m_awaitedDone { false };
 };

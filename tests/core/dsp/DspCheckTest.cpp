@@ -24,7 +24,7 @@ constexpr int kGuard = 16;
 constexpr Pel kSentinel = Pel(0x5a5a);
 const int kBitDepths[] = { 8, 10, 12 };
 const int kWidths[] = { 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64 };
-const int kHeights[] = { 1, 6, 64 };
+const int kHeights[] = { 1, 3, 6, 64 };
 
 int randomIn(Rng& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -248,6 +248,14 @@ void addResidualAndSaoCases(std::vector<KernelCase>& cases)
                 const std::string what = describe("itx_add_residual", w, h, bitDepth, fill);
                 ASSERT_TRUE(pred.matches(what + " prediction"));
                 ASSERT_TRUE(picture.matches(what + " picture"));
+                // In place, as reconstruction calls it.
+                Output inPlace(w, h);
+                inPlace.ref.data = inPlace.opt.data = pred.ref.data;
+                c.itx.addResidual(inPlace.ref.origin(), inPlace.ref.stride, res.origin(), res.stride,
+                    inPlace.ref.origin(), inPlace.ref.stride, w, h, maxValue);
+                opt.itx.addResidual(inPlace.opt.origin(), inPlace.opt.stride, res.origin(), res.stride,
+                    inPlace.opt.origin(), inPlace.opt.stride, w, h, maxValue);
+                ASSERT_TRUE(inPlace.matches(what + " in place"));
             });
         } });
     cases.push_back({ "sao_edge",
@@ -417,6 +425,45 @@ void addOutputCases(std::vector<KernelCase>& cases)
         } });
 }
 
+void addIntraCases(std::vector<KernelCase>& cases)
+{
+    cases.push_back({ "ipred_planar",
+        [](const DspContext& c, const DspContext& o) { return c.ipred.planar != o.ipred.planar; },
+        [](const DspContext& c, const DspContext& opt, Rng& rng) {
+            for (int bitDepth : kBitDepths)
+                for (Fill fill : kFills)
+                    for (int size : { 4, 8, 16, 32 }) {
+                        // The reference row above (to x = size) and column left (to y = size).
+                        Plane ref(size, size, 1);
+                        ref.fill(rng, fill, 0, (1 << bitDepth) - 1);
+                        Output out(size, size);
+                        c.ipred.planar(ref.origin(), ref.stride, out.ref.origin(), out.ref.stride, size);
+                        opt.ipred.planar(ref.origin(), ref.stride, out.opt.origin(), out.opt.stride, size);
+                        ASSERT_TRUE(out.matches(describe("ipred_planar", size, size, bitDepth, fill)));
+                    }
+        } });
+    cases.push_back({ "ipred_angular",
+        [](const DspContext& c, const DspContext& o) { return c.ipred.angular != o.ipred.angular; },
+        [](const DspContext& c, const DspContext& opt, Rng& rng) {
+            for (int bitDepth : kBitDepths)
+                for (Fill fill : kFills)
+                    for (int size : { 4, 8, 16, 32 })
+                        for (int mode = 2; mode <= 34; mode++)
+                            for (bool edgeFilter : { false, true }) {
+                                // Reference row and column of 2 * size samples each, and the corner.
+                                Plane ref(size, size, size);
+                                ref.fill(rng, fill, 0, (1 << bitDepth) - 1);
+                                Output out(size, size);
+                                c.ipred.angular(ref.origin(), ref.stride, out.ref.origin(), out.ref.stride,
+                                    size, mode, edgeFilter, bitDepth);
+                                opt.ipred.angular(ref.origin(), ref.stride, out.opt.origin(), out.opt.stride,
+                                    size, mode, edgeFilter, bitDepth);
+                                ASSERT_TRUE(out.matches(describe("ipred_angular", size, size, bitDepth, fill)
+                                    + " mode " + std::to_string(mode) + (edgeFilter ? " edge filter" : "")));
+                            }
+        } });
+}
+
 std::vector<KernelCase> kernelCases()
 {
     std::vector<KernelCase> cases;
@@ -426,6 +473,7 @@ std::vector<KernelCase> kernelCases()
     addTransformCases(cases);
     addOutputCases(cases);
     addDeblockingCases(cases);
+    addIntraCases(cases);
     return cases;
 }
 

@@ -177,8 +177,10 @@ TEST(ParallelDecode, ConformanceWavefrontsTilesAndDependentSegmentsMatchOneThrea
 TEST(ParallelDecode, DamagedWavefrontStreamsGiveOneThreadsRecordsAndPictures)
 {
     // Damage inside one slice segment's data: the rows below the fault have
-    // been decoded by other threads by the time it is found.
-    enum class Damage { Flip, ZeroRun, Truncate };
+    // been decoded by other threads by the time it is found, and rows of the
+    // next picture wait for rows of this one that will never be decoded.
+    // A dropped unit loses a picture later ones predict from.
+    enum class Damage { Flip, ZeroRun, Truncate, Drop };
     const struct {
         const char* stream;
         bool conformance;
@@ -193,6 +195,8 @@ TEST(ParallelDecode, DamagedWavefrontStreamsGiveOneThreadsRecordsAndPictures)
         { "hd1080.bin", false, 0, 0.1, Damage::Flip },
         { "hd1080.bin", false, 1, 0.3, Damage::ZeroRun },
         { "hd1080.bin", false, 3, 0.5, Damage::Truncate },
+        { "hd1080.bin", false, 2, 0.0, Damage::Drop },
+        { "wpp_slices.bin", false, 3, 0.0, Damage::Drop },
         { "WPP_A_ericsson_MAIN_2.bit", true, 0, 0.4, Damage::Flip },
         { "WPP_A_ericsson_MAIN_2.bit", true, 2, 0.5, Damage::Truncate },
         { "WPP_D_ericsson_MAIN_2.bit", true, 3, 0.3, Damage::ZeroRun },
@@ -222,11 +226,17 @@ TEST(ParallelDecode, DamagedWavefrontStreamsGiveOneThreadsRecordsAndPictures)
         case Damage::Truncate:
             bytes.erase(at, span.end - at);
             break;
+        case Damage::Drop:
+            bytes.erase(span.payload - 5, span.end - (span.payload - 5));
+            break;
         }
         const Outcome one = decodeBytes(bytes, 1);
         // The damage must show, or the case proves nothing.
         EXPECT_FALSE(one.records.empty());
-        expectSameOutcome(one, decodeBytes(bytes, 2));
+        for (int threads : { 2, 3 }) {
+            SCOPED_TRACE(threads);
+            expectSameOutcome(one, decodeBytes(bytes, threads));
+        }
         run++;
     }
     EXPECT_GT(run, 0);

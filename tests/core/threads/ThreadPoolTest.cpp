@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -115,6 +117,129 @@ TEST(ThreadPool, SubmittedJobsRunInTheBackgroundInOrderAndWaitJoinsThem)
             EXPECT_EQ(outOfOrder.load(), 0);
             for (size_t i = 0; i < taken.size(); i++)
                 ASSERT_EQ(taken[i].load(), 1) << "index " << i << " round " << round;
+        }
+    }
+}
+
+TEST(ThreadPool, StepsPutBackAreResumedByAnyMemberUntilDone)
+{
+    // A wavefront in steps: stage s of index i may run once index i - 1 has
+    // passed stage s + 1. A step runs stages while it may and is put back
+    // otherwise; every stage must run once, in order, never too early.
+    const uint32_t count = 12;
+    const int stages = 40;
+    for (int size : { 1, 2, 3 }) {
+        SCOPED_TRACE(size);
+        ThreadPool pool(size);
+        for (int round = 0; round < 20; round++) {
+            std::vector<std::atomic<int>> passed(count);
+            std::vector<int> runs(count, 0);
+            std::atomic<int> early { 0 };
+            std::atomic<int> resumedElsewhere { 0 };
+            std::vector<int> lastMember(count, -1);
+            auto mayRun = [&](uint32_t i) {
+                const int next = passed[i].load();
+                return i == 0 || passed[i - 1].load() >= std::min(next + 2, stages);
+            };
+            ThreadPool::Steps steps;
+            steps.ready = [&](uint32_t i) { return mayRun(i); };
+            steps.step = [&](uint32_t i, int member) {
+                if (lastMember[i] >= 0 && lastMember[i] != member)
+                    resumedElsewhere++;
+                lastMember[i] = member;
+                runs[i]++;
+                while (passed[i].load() < stages) {
+                    if (!mayRun(i))
+                        return false;
+                    if (i > 0 && passed[i - 1].load() < std::min(passed[i].load() + 2, stages))
+                        early++;
+                    passed[i]++;
+                    pool.notifyProgress();
+                }
+                return true;
+            };
+            ThreadPool::JobHandle job = pool.submitSteps(count, steps);
+            pool.wait(job);
+            EXPECT_TRUE(pool.finished(job));
+            EXPECT_EQ(early.load(), 0);
+            for (uint32_t i = 0; i < count; i++)
+                ASSERT_EQ(passed[i].load(), stages) << "index " << i << " round " << round;
+            if (size == 1) {
+                // One member: put-back indices are retried in order, none elsewhere.
+                EXPECT_EQ(resumedElsewhere.load(), 0);
+            }
+        }
+    }
+}
+
+TEST(ThreadPool, CallerWaitingForOneJobTakesOthersReadyStepsAndReturnsWhenItsJobIsDone)
+{
+    // The second job's steps can only finish after the caller has seen the
+    // first job done: a caller that stayed inside one (not yielding) would
+    // never return.
+    for (int size : { 2, 3 }) {
+        SCOPED_TRACE(size);
+        ThreadPool pool(size);
+        for (int round = 0; round < 50; round++) {
+            std::atomic<bool> released { false };
+            std::atomic<int> firstDone { 0 };
+            ThreadPool::JobHandle first = pool.submit(6, [&](uint32_t, int) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                firstDone++;
+            });
+            ThreadPool::Steps steps;
+            std::vector<std::atomic<bool>> started(4);
+            steps.ready = [&](uint32_t i) { return !started[i].load() || released.load(); };
+            steps.step = [&](uint32_t i, int member) {
+                started[i] = true;
+                // The caller keeps the step until it is told to yield.
+                while (!released.load()) {
+                    if (member != 0 || pool.shouldYield(member))
+                        return false;
+                    std::this_thread::yield();
+                }
+                return true;
+            };
+            steps.idle = [&](int) { return false; };
+            ThreadPool::JobHandle second = pool.submitSteps(4, steps);
+            pool.wait(first);
+            ASSERT_EQ(firstDone.load(), 6);
+            EXPECT_FALSE(pool.finished(second));
+            released = true;
+            pool.notifyProgress();
+            pool.wait(second);
+            EXPECT_TRUE(pool.finished(second));
+            for (auto& flag : started)
+                EXPECT_TRUE(flag.load());
+        }
+    }
+}
+
+TEST(ThreadPool, SleepingMembersWakeOnProgressMadeOutsideThePool)
+{
+    for (int size : { 2, 3 }) {
+        SCOPED_TRACE(size);
+        ThreadPool pool(size);
+        for (int round = 0; round < 50; round++) {
+            std::atomic<uint32_t> allowed { 0 };
+            std::atomic<uint32_t> ran { 0 };
+            ThreadPool::Steps steps;
+            steps.ready = [&](uint32_t i) { return i < allowed.load(); };
+            steps.step = [&](uint32_t, int) {
+                ran++;
+                return true;
+            };
+            ThreadPool::JobHandle job = pool.submitSteps(8, steps);
+            std::thread producer([&] {
+                for (uint32_t i = 1; i <= 8; i++) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                    allowed.store(i);
+                    pool.notifyProgress();
+                }
+            });
+            pool.wait(job);
+            producer.join();
+            EXPECT_EQ(ran.load(), 8u);
         }
     }
 }
