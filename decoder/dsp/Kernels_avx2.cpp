@@ -2,9 +2,9 @@
 
 #include "dsp/DspContext.h"
 
-#include "common/InverseTransform.h"
 #include "common/IntraPrediction.h"
 #include "common/IntraTables.h"
+#include "common/InverseTransform.h"
 #include "common/LoopFilterTables.h"
 
 #include <immintrin.h>
