@@ -134,18 +134,29 @@ TEST(ParallelDecode, CleanStreamsGiveTheirReferencePicturesOnEveryThreadCount)
 TEST(ParallelDecode, PicturesOfSingleSegmentWavefrontStreamsOverlap)
 {
     // One wavefront slice per picture: pictures start while the one before
-    // them finishes, P and B pictures waiting for its rows (a picture output
-    // or concealed from as soon as it is finished is waited for instead).
-    const std::string bytes = readBytes(corpusPath("hd1080.bin"));
-    ASSERT_FALSE(bytes.empty());
-    const Outcome one = decodeBytes(bytes, 1);
-    EXPECT_EQ(one.overlapped, 0u);
-    ASSERT_GT(one.md5s.size(), 2u);
-    for (int threads : { 2, 3 }) {
-        SCOPED_TRACE(threads);
-        const Outcome many = decodeBytes(bytes, threads);
-        expectSameOutcome(one, many);
-        EXPECT_GT(many.overlapped, 0u);
+    // them finishes, P and B pictures waiting for its rows (a picture
+    // concealed from as soon as it is finished is waited for instead). In
+    // the low-delay stream every picture leaves the output queue as soon as
+    // it is finished: it is handed out once the next one has started.
+    const struct {
+        const char* stream;
+        bool conformance;
+    } cases[] = { { "hd1080.bin", false }, { "ENTP_C_Qualcomm_1.bit", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stream);
+        const std::string bytes = readBytes(c.conformance ? conformancePath(c.stream) : corpusPath(c.stream));
+        if (bytes.empty() && c.conformance)
+            continue;
+        ASSERT_FALSE(bytes.empty());
+        const Outcome one = decodeBytes(bytes, 1);
+        EXPECT_EQ(one.overlapped, 0u);
+        ASSERT_GT(one.md5s.size(), 2u);
+        for (int threads : { 2, 3 }) {
+            SCOPED_TRACE(threads);
+            const Outcome many = decodeBytes(bytes, threads);
+            expectSameOutcome(one, many);
+            EXPECT_GT(many.overlapped, 0u);
+        }
     }
 }
 
