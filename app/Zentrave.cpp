@@ -346,8 +346,10 @@ void Zentrave::applyResult(const NavigationResult& result)
     } else if (paintWidget
         && (result.picturesDropped || result.kind == NavigationRequest::Open
             || result.kind == NavigationRequest::Close)) {
-        // A cancelled request leaves the last picture on screen, detached.
-        if (result.cancelled && result.kind != NavigationRequest::Close)
+        // A cancelled request, or a step whose picture is not in the stream,
+        // leaves the last picture on screen, detached.
+        const bool step = result.kind != NavigationRequest::Open && result.kind != NavigationRequest::Close;
+        if (step || (result.cancelled && result.kind == NavigationRequest::Open))
             paintWidget->releasePicture();
         else
             paintWidget->setPicture(nullptr);

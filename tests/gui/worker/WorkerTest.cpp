@@ -111,6 +111,27 @@ TEST_F(WorkerTest, NewerRequestsReplaceWaitingOnes)
     EXPECT_LE(results.count(), 2);
 }
 
+TEST_F(WorkerTest, GoingToAPocTheStreamLacksKeepsTheLastPicture)
+{
+    window->openBitstream(corpusPath("open_gop.bin"));
+    settle();
+    window->goToFrame(5);
+    settle();
+    expectShowing(5);
+    const QImage before = paintWidget->image();
+
+    // The whole stream is read looking for it, and its pictures dropped.
+    window->goToFrame(100000);
+    settle();
+    EXPECT_EQ(window->frameIndex(), 5);
+    EXPECT_EQ(paintWidget->image(), before);
+
+    // Navigation goes on from there.
+    post(NavigationRequest::GoTo, 6);
+    settle();
+    expectShowing(6);
+}
+
 TEST_F(WorkerTest, CancelInTheMiddleOfASeekKeepsTheLastPicture)
 {
     window->openBitstream(corpusPath("open_gop.bin"));
