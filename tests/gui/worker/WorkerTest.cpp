@@ -56,6 +56,17 @@ protected:
         EXPECT_EQ(spsTable->item(0, 0)->text(), QStringLiteral("sps_video_parameter_set_id"));
     }
 
+    // open_gop.bin at POC 5; the picture the view shows.
+    QImage showOpenGopAtFive()
+    {
+        window->openBitstream(corpusPath("open_gop.bin"));
+        settle();
+        window->goToFrame(5);
+        settle();
+        expectShowing(5);
+        return paintWidget->image();
+    }
+
     std::unique_ptr<Zentrave> window;
 };
 
@@ -113,12 +124,7 @@ TEST_F(WorkerTest, NewerRequestsReplaceWaitingOnes)
 
 TEST_F(WorkerTest, GoingToAPocTheStreamLacksKeepsTheLastPicture)
 {
-    window->openBitstream(corpusPath("open_gop.bin"));
-    settle();
-    window->goToFrame(5);
-    settle();
-    expectShowing(5);
-    const QImage before = paintWidget->image();
+    const QImage before = showOpenGopAtFive();
 
     // The whole stream is read looking for it, and its pictures dropped.
     window->goToFrame(100000);
@@ -134,12 +140,7 @@ TEST_F(WorkerTest, GoingToAPocTheStreamLacksKeepsTheLastPicture)
 
 TEST_F(WorkerTest, CancelInTheMiddleOfASeekKeepsTheLastPicture)
 {
-    window->openBitstream(corpusPath("open_gop.bin"));
-    settle();
-    window->goToFrame(5);
-    settle();
-    expectShowing(5);
-    const QImage before = paintWidget->image();
+    const QImage before = showOpenGopAtFive();
 
     // Cancelled on the worker thread as its first picture of the seek is done.
     NavigationWorker* worker = window->navigationWorker();
