@@ -214,15 +214,16 @@ std::string ratio(const Measure& a, const Measure& b)
     return a.ok && b.ok && b.seconds > 0 ? format("%.2fx", a.seconds / b.seconds) : "-";
 }
 
-int usage()
+// Asked for (--help): on standard output, status 0; after bad usage: standard error, 2.
+int usage(bool asked = false)
 {
-    fprintf(stderr,
+    fprintf(asked ? stdout : stderr,
         "usage: zentrave-bench [--threads N[,N...]] [--runs R] [--cpu C] [--even P] [FILE...]\n"
         "  --threads  thread counts to run every decoder at (default 1)\n"
         "  --runs     rounds; each figure is the best of them (default 1)\n"
         "  --cpu      core that single-thread runs are pinned to (default: the last allowed)\n"
         "  --even     rounds wait for every core within P%% of the fastest (default 10; 0: no check)\n");
-    return 2;
+    return asked ? 0 : 2;
 }
 
 bool parseThreads(const std::string& text, std::vector<int>& threads)
@@ -271,7 +272,9 @@ int main(int argc, char** argv)
             evenPercent = std::atof(argv[++i]);
             if (evenPercent < 0)
                 return usage();
-        } else if (arg == "-h" || arg == "--help" || (!arg.empty() && arg[0] == '-')) {
+        } else if (arg == "-h" || arg == "--help") {
+            return usage(true);
+        } else if (!arg.empty() && arg[0] == '-') {
             return usage();
         } else {
             files.push_back(arg);
