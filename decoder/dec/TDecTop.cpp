@@ -68,9 +68,9 @@ const ParseVerdict& TDecTop::parseVerdict() const
 
 void TDecTop::finishPending(const TComPic* upTo)
 {
-    if (upTo
-        && std::none_of(
-            m_pending.begin(), m_pending.end(), [upTo](const Pending& pending) { return pending.pic == upTo; }))
+    if (upTo && std::none_of(m_pending.begin(), m_pending.end(), [upTo](const Pending& pending) {
+            return pending.pic == upTo;
+        }))
         return;
     while (!m_pending.empty()) {
         const bool last = m_pending.front().pic == upTo;
@@ -133,23 +133,19 @@ void TDecTop::xCompressDeferredMotion()
 
 bool TDecTop::xPendingReadsMotionOf(const TComPic& pic) const
 {
-    std::vector<const TComPic*> readers;
-    for (const Pending& pending : m_pending)
-        readers.push_back(pending.pic);
-    if (m_sliceDataPic)
-        readers.push_back(m_sliceDataPic);
-    for (const TComPic* reader : readers) {
-        if (reader == &pic)
-            continue;
+    auto reads = [&pic](const TComPic* reader) {
+        if (!reader || reader == &pic)
+            return false;
         for (uint32_t i = 0; i < reader->sliceCount(); i++) {
             const TComSlice* slice = reader->slice(i);
-            if (!slice || !slice->enableTMVPFlag || slice->isIntra())
-                continue;
-            if (collocatedPicture(*slice) == &pic)
+            if (slice && slice->enableTMVPFlag && !slice->isIntra() && collocatedPicture(*slice) == &pic)
                 return true;
         }
-    }
-    return false;
+        return false;
+    };
+    return reads(m_sliceDataPic)
+        || std::any_of(
+            m_pending.begin(), m_pending.end(), [&](const Pending& pending) { return reads(pending.pic); });
 }
 
 int TDecTop::threadCount() const { return m_pool ? m_pool->size() : 1; }

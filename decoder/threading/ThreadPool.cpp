@@ -23,6 +23,7 @@ struct ThreadPool::Job {
 
 ThreadPool::ThreadPool(int size)
     : m_size(std::max(size, 1))
+    , m_idleJobs(size_t(m_size))
 {
     m_threads.reserve(size_t(m_size - 1));
     for (int member = 1; member < m_size; member++)
@@ -82,18 +83,21 @@ bool ThreadPool::xClaim(int member, const Job* awaited, JobHandle& job, uint32_t
         }
         return true;
     };
+    // An index of a plain job; the job leaves the queue once all are claimed.
+    auto takePlain = [&](std::deque<JobHandle>::iterator it) {
+        if (!claimPlain(**it))
+            return false;
+        job = *it;
+        if (job->next >= job->count)
+            m_queue.erase(it);
+        return true;
+    };
     // The awaited plain job's own indices first.
     if (awaited && !awaited->stepped) {
-        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-            if (it->get() != awaited)
-                continue;
-            if (!claimPlain(**it))
-                break;
-            job = *it;
-            if (job->next >= job->count)
-                m_queue.erase(it);
+        const auto it = std::find_if(m_queue.begin(), m_queue.end(),
+            [awaited](const JobHandle& queued) { return queued.get() == awaited; });
+        if (it != m_queue.end() && takePlain(it))
             return true;
-        }
     }
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
         Job& candidate = **it;
@@ -110,12 +114,8 @@ bool ThreadPool::xClaim(int member, const Job* awaited, JobHandle& job, uint32_t
         }
         // The caller only runs plain indices of the job it waits for:
         // another's may wait for what the caller does afterwards.
-        if (member == 0 || !claimPlain(candidate))
-            continue;
-        job = *it;
-        if (candidate.next >= candidate.count)
-            m_queue.erase(it);
-        return true;
+        if (member != 0 && takePlain(it))
+            return true;
     }
     return false;
 }
@@ -162,7 +162,9 @@ void ThreadPool::xRunClaimed(
 
 bool ThreadPool::xIdle(std::unique_lock<std::mutex>& lock, int member)
 {
-    std::vector<JobHandle> jobs;
+    // A copy: the queue may change while the lock is released.
+    std::vector<JobHandle>& jobs = m_idleJobs[size_t(member)];
+    jobs.clear();
     for (const JobHandle& job : m_queue)
         if (job->stepped && job->steps.idle)
             jobs.push_back(job);
@@ -175,9 +177,12 @@ bool ThreadPool::xIdle(std::unique_lock<std::mutex>& lock, int member)
         lock.lock();
         job->idling--;
         xFinishedOne(*job);
-        if (did)
+        if (did) {
+            jobs.clear();
             return true;
+        }
     }
+    jobs.clear();
     return false;
 }
 

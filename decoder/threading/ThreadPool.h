@@ -99,6 +99,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<JobHandle> m_queue;
+    // Per member: the step jobs with idle work, gathered without allocating.
+    std::vector<std::vector<JobHandle>> m_idleJobs;
     bool m_stopping = false;
     std::atomic<int> m_sleepers { 0 };
     const Job* m_awaited = nullptr;
