@@ -110,7 +110,7 @@ AnalysisTools::~AnalysisTools()
 void AnalysisTools::attachStatsDialog(StatsDialog* dialog, FrameStatistics* shown)
 {
     m_ranges->attach(dialog, shown);
-    m_ranges->setShownPoc(m_poc);
+    m_ranges->setShownPicture(m_window->shownKey().period, m_window->shownKey().poc);
 }
 
 void AnalysisTools::createActions()
@@ -245,6 +245,9 @@ void AnalysisTools::pictureShown()
 {
     const TComPic* picture = paintWidget ? paintWidget->picture() : nullptr;
     m_hasPicture = picture != nullptr;
+    // A picture from the cache has no decoded picture behind it: the ranges follow its key.
+    const PictureKey shown = m_window->shownKey();
+    m_ranges->setShownPicture(shown.period, shown.poc);
     if (!picture) {
         m_blocks.clear();
         m_layer.clear();
@@ -254,7 +257,6 @@ void AnalysisTools::pictureShown()
     // A data export goes with the picture it was asked for.
     if (!m_dataExportPath.isEmpty() && !(m_window->shownKey() == m_dataExportKey))
         cancelDataExport();
-    m_ranges->setShownPoc(m_poc);
     m_sizeWidth = int(picture->picWidth());
     m_sizeHeight = int(picture->picHeight());
     // Nothing is read while no analysis view asks for it.

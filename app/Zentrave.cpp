@@ -426,7 +426,7 @@ void Zentrave::showFrame(TComPic* picture)
     m_cachedShown = -1;
     if (m_statsDialog)
         m_statsDialog->repaintChart();
-    m_streamArea->setShownPoc(number);
+    m_streamArea->setShownPicture(m_shownKey.period, number);
     if (const TAppDecTop* driver = m_worker->navigator().driver())
         fillVpsTable(driver->decoder.vpsRecord());
     updateErrors(picture);
@@ -495,7 +495,7 @@ void Zentrave::showCached(const std::shared_ptr<const CachedPicture>& picture)
     }
     if (m_statsDialog)
         m_statsDialog->repaintChart();
-    m_streamArea->setShownPoc(picture->poc);
+    m_streamArea->setShownPicture(picture->period, picture->poc);
     m_errorsDock->update(picture->records);
     if (!picture->records.empty())
         m_errorsDock->show();

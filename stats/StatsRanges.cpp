@@ -5,9 +5,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <cstdint>
 #include <fstream>
 #include <map>
 
+#include "PictureKey.h"
 #include "StreamDecoder.h"
 #include "common/TComPic.h"
 #include "stats/StatsDialog.h"
@@ -53,8 +55,9 @@ void StatsRanges::setStream(const std::string& path)
     setRange(ShownPicture);
 }
 
-void StatsRanges::setShownPoc(int poc)
+void StatsRanges::setShownPicture(int period, int poc)
 {
+    m_shownPeriod = period;
     m_shownPoc = poc;
     if (m_range == ShownGop)
         update();
@@ -95,6 +98,14 @@ void StatsRanges::startPass()
         decoder.driver().decoder.report().setLogSink(nullptr);
         decoder.driver().decoder.setSyntaxCapture(true); // the statistics read parsedPredMode
         int gop = -1;
+        // Periods as the window counts them: an IDR or BLA picture, or a CRA
+        // picture after an end of sequence or bitstream unit, starts one.
+        int period = -1;
+        size_t endedBefore = SIZE_MAX; // pictures finished before the last end of sequence
+        decoder.onNalUnit = [&](const InputNALUnit& nal, bool) {
+            if (endsSequence(nal.nalUnitType))
+                endedBefore = m_passRecords.size() + (decoder.driver().decoder.firstSliceInSequence ? 0 : 1);
+        };
         decoder.onPictureFinished = [&](TComPic& picture) {
             if (m_cancel) {
                 in.setstate(std::ios::eofbit);
@@ -102,7 +113,12 @@ void StatsRanges::startPass()
             }
             if (isIrapPicture(picture) || gop < 0)
                 gop++;
+            const TComSlice* slice = picture.slice(0);
+            const bool afterEnd = endedBefore == m_passRecords.size();
+            if (period < 0 || (slice && startsPeriod(slice->nalUnitType, afterEnd)))
+                period++;
             Picture record;
+            record.period = period;
             record.poc = picture.poc();
             record.key = pictureKey(picture);
             record.key.gop = gop;
@@ -144,7 +160,7 @@ void StatsRanges::update()
     if (m_range != ShownPicture && m_haveRecords) {
         int shownGop = -1;
         for (const Picture& p : m_records) {
-            if (p.poc == m_shownPoc) {
+            if (p.period == m_shownPeriod && p.poc == m_shownPoc) {
                 shownGop = p.key.gop;
                 break;
             }

@@ -32,7 +32,8 @@ public:
     void attach(StatsDialog* dialog, FrameStatistics* shown);
     // The stream the sums read; forgets the sums of the one before.
     void setStream(const std::string& path);
-    void setShownPoc(int poc);
+    // The picture on display, by its period (coded video sequence) and POC.
+    void setShownPicture(int period, int poc);
     // A Range value, or FirstTemporalId + n for TemporalId n.
     void setRange(int range);
     int range() const { return m_range; }
@@ -47,6 +48,7 @@ signals:
 
 private:
     struct Picture {
+        int period = 0;
         int poc = 0;
         PictureGroupKey key;
         FrameStatistics statistics;
@@ -60,6 +62,7 @@ private:
     FrameStatistics* m_shown = nullptr;
     QComboBox* m_box = nullptr;
     std::string m_stream;
+    int m_shownPeriod = -1;
     int m_shownPoc = -1;
     int m_range = ShownPicture;
     FrameStatistics m_totals;

@@ -14,6 +14,17 @@ char PictureInfo::mainSliceType() const
     return 'I';
 }
 
+int pictureIndexOf(const std::vector<PictureInfo>& pictures, uint32_t sequence, int32_t poc)
+{
+    for (const PictureInfo& p : pictures) {
+        if (p.sequence == sequence && p.poc == poc)
+            return int(p.decodeIndex);
+        if (p.sequence > sequence)
+            break;
+    }
+    return -1;
+}
+
 namespace {
 
 char sliceLetter(SliceType type) { return type == B_SLICE ? 'B' : type == P_SLICE ? 'P' : 'I'; }

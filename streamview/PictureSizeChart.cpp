@@ -115,8 +115,9 @@ void PictureSizeChart::setOutputOrder(bool output)
     xRebuild();
 }
 
-void PictureSizeChart::setShownPoc(int poc)
+void PictureSizeChart::setShownPicture(int period, int poc)
 {
+    m_shownPeriod = period;
     m_shownPoc = poc;
     xRebuild();
 }
@@ -137,6 +138,7 @@ void PictureSizeChart::xRebuild()
 {
     const bool output = m_outputOrder->isChecked();
     const double frameRate = m_frameRate->value() > 0 ? m_frameRate->value() : m_streamFrameRate;
+    m_shownIndex = m_shownPeriod >= 0 ? pictureIndexOf(m_pictures, uint32_t(m_shownPeriod), m_shownPoc) : -1;
     QVector<QPointF> bars, iraps, rate;
     m_bars->types.clear();
     // The moving bitrate runs over the pictures in the order shown.
@@ -164,13 +166,13 @@ void PictureSizeChart::xRebuild()
             iraps << QPointF(x, double(p.bytes));
         if (frameRate > 0 && (!output || p.outputIndex >= 0))
             rate << QPointF(x, rates[i] / 1000);
-        if (p.poc == m_shownPoc)
+        if (int(i) == m_shownIndex)
             m_shown->setXValue(x);
     }
     m_bars->setSamples(bars);
     m_irap->setSamples(iraps);
     std::sort(rate.begin(), rate.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     m_bitrate->setSamples(rate);
-    m_shown->setVisible(m_shownPoc >= 0);
+    m_shown->setVisible(m_shownIndex >= 0);
     m_plot->replot();
 }

@@ -25,7 +25,10 @@ public:
     ~PictureSizeChart() override;
 
     void setPictures(const std::vector<PictureInfo>& pictures, double frameRate);
-    void setShownPoc(int poc);
+    // The picture on display, by its period (coded video sequence) and POC.
+    void setShownPicture(int period, int poc);
+    // Decoding-order index of the highlighted picture, or -1.
+    int shownPicture() const { return m_shownIndex; }
     void setOutputOrder(bool output);
     // The picture whose bar is nearest to an x position in plot coordinates, or -1.
     int pictureAtX(double x) const;
@@ -47,5 +50,7 @@ private:
     QDoubleSpinBox* m_frameRate = nullptr;
     std::vector<PictureInfo> m_pictures;
     double m_streamFrameRate = 0;
+    int m_shownPeriod = -1;
     int m_shownPoc = -1;
+    int m_shownIndex = -1;
 };

@@ -31,8 +31,9 @@ void ReferenceGraphView::setPictures(const std::vector<PictureInfo>* pictures)
     xLayout();
 }
 
-void ReferenceGraphView::setShownPoc(int poc)
+void ReferenceGraphView::setShownPicture(int period, int poc)
 {
+    m_shownPeriod = period;
     m_shownPoc = poc;
     xLayout();
 }
@@ -59,13 +60,8 @@ void ReferenceGraphView::xLayout()
         return;
     }
     const std::vector<PictureInfo>& pictures = *m_pictures;
-    uint32_t shown = 0;
-    for (uint32_t i = 0; i < pictures.size(); i++) {
-        if (pictures[i].poc == m_shownPoc) {
-            shown = i;
-            break;
-        }
-    }
+    m_shownIndex = m_shownPeriod >= 0 ? pictureIndexOf(pictures, uint32_t(m_shownPeriod), m_shownPoc) : -1;
+    const uint32_t shown = m_shownIndex >= 0 ? uint32_t(m_shownIndex) : 0;
     m_first = shown > kWindow / 2 ? shown - kWindow / 2 : 0;
     m_last = std::min<uint32_t>(uint32_t(pictures.size()), m_first + kWindow);
     m_first = m_last > kWindow ? std::min(m_first, m_last - kWindow) : 0;
@@ -174,7 +170,7 @@ void ReferenceGraphView::paintEvent(QPaintEvent*)
                                   : QColor(180, 225, 180);
         painter.setBrush(fill);
         painter.setPen(QPen(p.isIrap() ? Qt::red : Qt::black, p.isIrap() ? 3 : 1));
-        if (p.poc == m_shownPoc) {
+        if (int(i) == m_shownIndex) {
             painter.save();
             painter.setPen(QPen(QColor(255, 160, 0), 4));
             painter.drawEllipse(c, kRadius + 4, kRadius + 4);

@@ -18,7 +18,10 @@ public:
     explicit ReferenceGraphView(QWidget* parent = nullptr);
 
     void setPictures(const std::vector<PictureInfo>* pictures);
-    void setShownPoc(int poc);
+    // The picture on display, by its period (coded video sequence) and POC.
+    void setShownPicture(int period, int poc);
+    // Decoding-order index of the highlighted picture, or -1.
+    int shownPicture() const { return m_shownIndex; }
     void setOutputOrder(bool output);
     // The decoding-order index of the node at a point, or -1.
     int pictureAt(const QPoint& point) const;
@@ -42,7 +45,9 @@ private:
     void xLayout();
 
     const std::vector<PictureInfo>* m_pictures = nullptr;
+    int m_shownPeriod = -1;
     int m_shownPoc = -1;
+    int m_shownIndex = -1;
     bool m_output = false;
     uint32_t m_first = 0, m_last = 0;
     std::vector<ReferenceEdge> m_edges;

@@ -153,11 +153,10 @@ void StreamArea::xScanFinished()
     m_summary->setSummary(summarizeStream(scan));
 }
 
-void StreamArea::setShownPoc(int poc)
+void StreamArea::setShownPicture(int period, int poc)
 {
-    m_shownPoc = poc;
-    m_sizeChart->setShownPoc(poc);
-    m_graph->setShownPoc(poc);
+    m_sizeChart->setShownPicture(period, poc);
+    m_graph->setShownPicture(period, poc);
 }
 
 void StreamArea::selectUnit(int row)

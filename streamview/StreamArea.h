@@ -43,7 +43,7 @@ public:
     // Scans what is left at once (tests).
     void finishScan();
     // The picture on display, highlighted in the charts and graph.
-    void setShownPoc(int poc);
+    void setShownPicture(int period, int poc);
 
     // Shows unit row (of the table model) in the syntax tree and hex view.
     void selectUnit(int row);
@@ -95,7 +95,6 @@ private:
     std::vector<bool> m_typesListed;
     SyntaxRecord m_record;
     std::vector<uint32_t> m_epb; // of the selected unit
-    int m_shownPoc = -1;
     QElapsedTimer m_chartRefresh; // the size chart follows a long scan every two seconds
 };
 

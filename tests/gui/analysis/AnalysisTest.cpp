@@ -282,6 +282,36 @@ TEST(AnalysisWindow, StatisticsOverRanges)
     EXPECT_EQ(ranges->totalPictures(), 0);
 }
 
+// "GOP of the shown picture" sums the shown picture's own period where POCs
+// repeat (idr_periodic.bin: an IDR every five pictures).
+TEST(AnalysisWindow, ShownGopRangeFollowsThePeriod)
+{
+    const char* stream = ZENTRAVE_STREAMS "/idr_periodic.bin";
+    const nlohmann::json gops
+        = nlohmann::json::parse(runCli({ "stats", stream, "--aggregate", "gop", "--json" }).output);
+    ASSERT_EQ(gops["groups"].size(), 4u);
+    Zentrave window(nullptr, Zentrave::StartNotice::Skip);
+    window.show();
+    window.openBitstream(QString::fromLatin1(stream));
+    ASSERT_TRUE(waitForNavigation(window));
+    window.findChild<QRadioButton*>(QStringLiteral("radioButtonStats"))->click();
+    StatsRanges* ranges = window.analysisTools()->statsRanges();
+    QSignalSpy finished(ranges, &StatsRanges::passFinished);
+    ranges->setRange(StatsRanges::ShownGop);
+    ASSERT_TRUE(finished.wait(60000));
+    // POC 3 of periods 2, 0 and 3 (output indices).
+    const std::pair<int, int> shown[] = { { 13, 2 }, { 3, 0 }, { 18, 3 } };
+    for (const auto& [output, gop] : shown) {
+        ASSERT_TRUE(window.goToOutputIndex(output));
+        ASSERT_TRUE(waitForNavigation(window));
+        ASSERT_EQ(window.frameIndex(), 3);
+        EXPECT_EQ(ranges->totalPictures(), 5) << output;
+        for (int i = 0; i < StatsEntry::kCount; i++)
+            ASSERT_EQ(ranges->totals().counts[i], gops["groups"][gop]["counts"][i].get<int>())
+                << output << " " << i;
+    }
+}
+
 TEST(AnalysisWindow, CorpusStreamMotionMapAndComparisonChart)
 {
     const std::string stream = ZENTRAVE_STREAMS "/ra_main.bin";

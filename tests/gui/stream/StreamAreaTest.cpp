@@ -247,7 +247,7 @@ TEST_F(StreamWindow, PicturesAskedForByTheViewsKeepTheirPeriod)
                 ReferenceGraphView& graph = area.referenceGraph();
                 area.tabs().setCurrentWidget(&graph);
                 graph.resize(1200, 300);
-                graph.setShownPoc(window->frameIndex());
+                graph.setShownPicture(window->shownKey().period, window->frameIndex());
                 ASSERT_LT(uint32_t(kTarget), graph.windowLast());
                 QMouseEvent press(QEvent::MouseButtonPress, graph.nodeCentre(kTarget), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
@@ -295,6 +295,31 @@ TEST_F(StreamWindow, PicturesAskedForByTheViewsKeepTheirPeriod)
         ASSERT_TRUE(waitForNavigation(*window));
         EXPECT_EQ(window->shownIndex(), kTarget) << sender.name;
         EXPECT_EQ(window->shownKey(), (PictureKey { 2, 3 })) << sender.name;
+    }
+}
+
+// The charts and the graph highlight the shown picture of its own period,
+// not every picture with its POC.
+TEST_F(StreamWindow, TheShownPictureIsHighlightedInItsPeriod)
+{
+    window->resize(1400, 1000);
+    window->show();
+    window->openBitstream(QString::fromStdString(corpus("idr_periodic.bin")));
+    ASSERT_TRUE(waitForNavigation(*window));
+    StreamArea& area = *window->streamArea();
+    area.finishScan();
+    ReferenceGraphView& graph = area.referenceGraph();
+    area.tabs().setCurrentWidget(&graph);
+    graph.resize(1200, 300);
+    // POC 3 of periods 2, 0, 1 and 3: output index, decoding index.
+    const std::pair<int, int> shown[] = { { 13, 13 }, { 3, 3 }, { 8, 6 }, { 18, 16 } };
+    for (const auto& [output, decode] : shown) {
+        ASSERT_TRUE(window->goToOutputIndex(output));
+        ASSERT_TRUE(waitForNavigation(*window));
+        ASSERT_EQ(window->frameIndex(), 3);
+        ASSERT_EQ(area.job().scanner().pictures()[size_t(decode)].poc, 3);
+        EXPECT_EQ(area.sizeChart().shownPicture(), decode) << output;
+        EXPECT_EQ(graph.shownPicture(), decode) << output;
     }
 }
 
