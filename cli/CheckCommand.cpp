@@ -18,6 +18,7 @@ int runCheck(const CheckOptions& options)
     if (!stream)
         return 2;
     StreamDecoder decoder;
+    decoder.driver().threads = decodingThreads(options.threads);
     DecodeReport& report = decoder.driver().decoder.report();
     report.setLogSink(nullptr);
     int pictures = 0;

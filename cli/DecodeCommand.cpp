@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "Commands.h"
 #include "ErrorOutput.h"
@@ -135,6 +135,11 @@ const char* hashName(HashType method)
 
 } // namespace
 
+int decodingThreads(int requested)
+{
+    return requested > 0 ? requested : int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int runDecode(const DecodeOptions& options)
 {
     const bool toStandardOutput = options.output == "-";
@@ -179,8 +184,7 @@ int runDecode(const DecodeOptions& options)
     int lastCtuRowOnly = 0;
     bool headerWritten = false;
     StreamDecoder decoder;
-    decoder.driver().threads
-        = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    decoder.driver().threads = decodingThreads(options.threads);
     decoder.onPictureOutput = [&](TComPic& picture) {
         if (!picture.reconstruction() || !selection.take(picture.poc()))
             return;

@@ -25,6 +25,14 @@ void addPictureRange(CLI::App* command, PictureRange& range)
         ->type_name("N");
 }
 
+// --threads N of the commands that decode whole streams.
+void addThreadsOption(CLI::App* command, int& threads)
+{
+    command->add_option("--threads", threads, "Decoding threads (default: one per processor core)")
+        ->check(CLI::Range(1, 256))
+        ->type_name("N");
+}
+
 // A flag given twice is a mistake, not a repetition.
 CLI::Option* addFlag(CLI::App* command, const std::string& name, bool& value, const std::string& description)
 {
@@ -89,9 +97,7 @@ void addDecode(CommandSet& commands)
     addFlag(command, "--md5", options->md5, "Print the MD5 of each output picture");
     addFlag(command, "--verify", options->verify,
         "Check every picture against its decoded picture hash SEI (exit 1 on a mismatch)");
-    command->add_option("--threads", options->threads, "Decoding threads (default: one per processor core)")
-        ->check(CLI::Range(1, 256))
-        ->type_name("N");
+    addThreadsOption(command, options->threads);
     addPictureRange(command, options->range);
 }
 
@@ -162,6 +168,7 @@ void addCheck(CommandSet& commands)
     addInputOption(command, options->input);
     addFlag(command, "--verify", options->verify,
         "Also check every picture against its decoded picture hash SEI");
+    addThreadsOption(command, options->threads);
 }
 
 void addCompare(CommandSet& commands)

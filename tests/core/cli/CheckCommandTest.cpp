@@ -60,13 +60,19 @@ TEST(CheckCommand, DamagedSliceDataGivesLocatedErrors)
     const std::string path = damagedStream(position, index);
     ASSERT_FALSE(path.empty());
 
-    const CommandResult check = runCli({ "check", path });
+    const CommandResult check = runCli({ "check", path, "--threads", "1" });
     EXPECT_EQ(check.status, 1);
     const std::string where
         = "error: offset " + std::to_string(position) + ", NAL " + std::to_string(index) + ", POC 1, CTU ";
     EXPECT_EQ(check.output.rfind(where, 0), 0u) << check.output;
     EXPECT_NE(check.output.find("\nverdict: "), std::string::npos);
     EXPECT_NE(check.output.find(" errors in "), std::string::npos);
+    // More threads find the same errors, listed in the same order.
+    for (const char* threads : { "2", "3" }) {
+        const CommandResult threaded = runCli({ "check", path, "--threads", threads });
+        EXPECT_EQ(threaded.status, 1) << threads;
+        EXPECT_EQ(threaded.output, check.output) << threads;
+    }
 
     const CommandResult stats = runCli({ "stats", path, "--json" });
     EXPECT_EQ(stats.status, 1);
