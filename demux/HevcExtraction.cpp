@@ -4,13 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "LibavLibrary.h"
 #include "UnitConversion.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -60,40 +55,52 @@ struct MemoryReader {
 };
 
 struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    const LibavApi* av;
+    void operator()(AVFormatContext* context) const { av->avformat_close_input(&context); }
 };
 
 struct IoCloser {
+    const LibavApi* av;
     void operator()(AVIOContext* io) const
     {
         if (io)
-            av_freep(&io->buffer);
-        avio_context_free(&io);
+            av->av_freep(&io->buffer);
+        av->avio_context_free(&io);
     }
 };
 
 struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    const LibavApi* av;
+    void operator()(AVPacket* packet) const { av->av_packet_free(&packet); }
 };
 
-std::string averror(int code)
+std::string averror(const LibavApi& av, int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av.av_strerror(code, text, sizeof text);
     return text;
 }
 
+// The loaded library, or null with the reason in result.
+const LibavApi* loadedLibav(HevcExtraction& result)
+{
+    const LibavApi* av = libavApi(&result.error);
+    if (av)
+        av->av_log_set_level(AV_LOG_ERROR);
+    return av;
+}
+
 // Extracts from an input opened on context (file name or custom reader).
-HevcExtraction extract(AVFormatContext* context, const std::string& name)
+HevcExtraction extract(const LibavApi& av, AVFormatContext* context, const std::string& name)
 {
     HevcExtraction result;
-    const int opened = avformat_open_input(&context, name.c_str(), nullptr, nullptr);
+    const int opened = av.avformat_open_input(&context, name.c_str(), nullptr, nullptr);
     if (opened < 0) {
-        result.error = "cannot read '" + name + "' as a container: " + averror(opened);
+        result.error = "cannot read '" + name + "' as a container: " + averror(av, opened);
         return result;
     }
-    std::unique_ptr<AVFormatContext, FormatCloser> owner(context);
-    avformat_find_stream_info(context, nullptr);
+    std::unique_ptr<AVFormatContext, FormatCloser> owner(context, FormatCloser { &av });
+    av.avformat_find_stream_info(context, nullptr);
 
     int track = -1;
     std::string found;
@@ -101,7 +108,7 @@ HevcExtraction extract(AVFormatContext* context, const std::string& name)
         const AVCodecParameters* codec = context->streams[i]->codecpar;
         if (codec->codec_id == AV_CODEC_ID_HEVC && track < 0)
             track = int(i);
-        found += std::string(found.empty() ? "" : ", ") + avcodec_get_name(codec->codec_id);
+        found += std::string(found.empty() ? "" : ", ") + av.avcodec_get_name(codec->codec_id);
     }
     if (track < 0) {
         result.error = "no HEVC track in '" + name + "'" + (found.empty() ? "" : " (it holds " + found + ")");
@@ -121,9 +128,9 @@ HevcExtraction extract(AVFormatContext* context, const std::string& name)
             lengthSize = appendHvccParameterSets(extra, extraSize, result.stream);
     }
 
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVPacket, PacketFree> packet(av.av_packet_alloc(), PacketFree { &av });
     int status;
-    while ((status = av_read_frame(context, packet.get())) >= 0) {
+    while ((status = av.av_read_frame(context, packet.get())) >= 0) {
         if (packet->stream_index == track && packet->size > 0) {
             const uint8_t* data = packet->data;
             const size_t size = size_t(packet->size);
@@ -134,10 +141,10 @@ HevcExtraction extract(AVFormatContext* context, const std::string& name)
                 result.stream.insert(result.stream.end(), data, data + size);
             }
         }
-        av_packet_unref(packet.get());
+        av.av_packet_unref(packet.get());
     }
     if (status != AVERROR_EOF)
-        result.warning = "reading stopped early: " + averror(status);
+        result.warning = "reading stopped early: " + averror(av, status);
     if (result.stream.empty())
         result.error = "the HEVC track of '" + name + "' is empty";
     return result;
@@ -175,33 +182,41 @@ bool fileLooksLikeContainer(const std::string& path)
 
 HevcExtraction extractHevcFromFile(const std::string& path)
 {
-    av_log_set_level(AV_LOG_ERROR);
-    return extract(nullptr, path);
+    HevcExtraction failed;
+    const LibavApi* av = loadedLibav(failed);
+    return av ? extract(*av, nullptr, path) : failed;
 }
 
 HevcExtraction extractHevcFromMemory(const std::vector<uint8_t>& bytes)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    HevcExtraction failed;
+    const LibavApi* av = loadedLibav(failed);
+    if (!av)
+        return failed;
     MemoryReader reader { &bytes };
     const int bufferSize = 1 << 16;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(bufferSize));
-    std::unique_ptr<AVIOContext, IoCloser> io(avio_alloc_context(
-        buffer, bufferSize, 0, &reader, &MemoryReader::read, nullptr, &MemoryReader::seek));
-    AVFormatContext* context = avformat_alloc_context();
+    auto* buffer = static_cast<uint8_t*>(av->av_malloc(bufferSize));
+    std::unique_ptr<AVIOContext, IoCloser> io(av->avio_alloc_context(buffer, bufferSize, 0, &reader,
+                                                  &MemoryReader::read, nullptr, &MemoryReader::seek),
+        IoCloser { av });
+    AVFormatContext* context = av->avformat_alloc_context();
     if (!io || !context) {
-        avformat_free_context(context);
-        HevcExtraction failed;
+        av->avformat_free_context(context);
         failed.error = "out of memory";
         return failed;
     }
     context->pb = io.get();
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    return extract(context, "-");
+    return extract(*av, context, "-");
 }
 
 std::string demuxerLibraryDescription()
 {
-    const unsigned version = avformat_version();
+    std::string error;
+    const LibavApi* av = libavApi(&error);
+    if (!av)
+        return error;
+    const unsigned version = av->avformat_version();
     return "libavformat " + std::to_string(version >> 16) + "." + std::to_string((version >> 8) & 0xff) + "."
-        + std::to_string(version & 0xff) + " (" + avformat_license() + ")";
+        + std::to_string(version & 0xff) + " (" + av->avformat_license() + ")";
 }
