@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 #include "BitstreamNavigator.h"
@@ -144,9 +146,11 @@ void benchFile(const std::string& path)
 // Next: decode of the following picture plus setPicture, averaged over up
 // to ten steps. Previous: from the middle picture back one, which seeks to
 // the random-access point before it and decodes up to the picture.
-void benchSteps(const std::string& path)
+// On one thread and on the window's count (one per core).
+void benchSteps(const std::string& path, int threads)
 {
     BitstreamNavigator nav;
+    nav.threads = threads;
     if (!nav.open(path) || !nav.current())
         return;
     MainPaintWidget view;
@@ -173,9 +177,10 @@ void benchSteps(const std::string& path)
             previousMs = msSince(start);
         }
     }
-    std::printf("%s: Next %.1f ms (mean of %d, decode and setPicture, no decode-ahead), Previous from "
-                "picture %d of %d %.1f ms\n",
-        path.c_str(), steps ? nextMs / steps : 0.0, steps, middle, last + 1, previousMs);
+    std::printf("%s, %d thread%s: Next %.1f ms (mean of %d, decode and setPicture, no decode-ahead), "
+                "Previous from picture %d of %d %.1f ms\n",
+        path.c_str(), threads, threads == 1 ? "" : "s", steps ? nextMs / steps : 0.0, steps, middle, last + 1,
+        previousMs);
 }
 
 // Runs events until the signal comes; false after two minutes without it.
@@ -369,8 +374,10 @@ int main(int argc, char** argv)
             std::string(ZENTRAVE_STREAMS) + "/uhd2160.bin" };
     for (const std::string& f : files)
         benchFile(f);
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     for (const std::string& f : files)
-        benchSteps(f);
+        for (int threads : { 1, cores })
+            benchSteps(f, threads);
     for (const std::string& f : files)
         benchWindowSteps(f);
     for (const std::string& f : files)

@@ -2,12 +2,15 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include "navigation/DecodeAhead.h"
 
 NavigationWorker::NavigationWorker(QObject* parent)
     : QObject(parent)
 {
     qRegisterMetaType<NavigationResult>();
+    m_navigator.threads = int(std::max(1u, std::thread::hardware_concurrency()));
     m_navigator.onPicturesDropped = [this] { m_dropped = true; };
     m_navigator.shouldStop = [this] { return m_cancel.load(); };
     m_navigator.onProgress = [this](int32_t done, int32_t total) { emit progress(done, total); };

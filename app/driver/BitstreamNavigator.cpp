@@ -39,6 +39,7 @@ bool BitstreamNavigator::open(const std::string& path, bool backgroundIndex)
     }
     m_decoder = std::make_unique<TAppDecTop>();
     m_byteReader = std::make_unique<AnnexBReader>(m_file.data(), m_file.size());
+    m_decoder->threads = threads;
     m_decoder->createDecoder();
     m_decoder->initDecoder();
     m_decoder->decoder.setSyntaxCapture(true); // the window shows the captures

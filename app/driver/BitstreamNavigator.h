@@ -59,6 +59,10 @@ public:
     // The last step returned because shouldStop said so.
     bool cancelled() const { return m_cancelled; }
 
+    // Decoding threads from the next open(): the wavefront rows of a picture
+    // run in parallel; pictures still finish one at a time, as each is shown.
+    int threads = 1;
+
     // Called whenever the decoder's pictures are destroyed (seek, IDR/BLA
     // step, new file): nothing may read a picture it was given before.
     std::function<void()> onPicturesDropped;
