@@ -12,6 +12,7 @@ struct CompareOptions {
     std::string size; // WxH of a raw source; from the stream when empty
     int chromaFormat = -1; // 400, 420, 422 or 444 as given; from the stream when unset
     int bitDepth = 0;
+    int threads = 0; // decoding threads; 0: one per processor core
 };
 int runCompare(const CompareOptions& options);
 

@@ -52,6 +52,7 @@ struct StatsOptions {
     bool json = false;
     PictureRange range;
     std::string aggregate; // all, gop, type or tid: sums per group instead of per picture; empty: off
+    int threads = 0; // decoding threads; 0: one per processor core
 };
 
 int runNals(const NalsOptions& options);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AnalysisCommands.h"
+#include "Commands.h"
 #include "ErrorOutput.h"
 #include "InputFile.h"
 #include "ResultStream.h"
@@ -98,6 +99,7 @@ int runCompare(const CompareOptions& options)
     if (!options.json)
         std::fprintf(out, "# index poc psnr_y psnr_cb psnr_cr ssim_y\n");
     StreamDecoder decoder;
+    decoder.driver().threads = decodingThreads(options.threads);
     decoder.onPictureOutput = [&](TComPic& picture) {
         if (!comparison.add(picture)) {
             if (comparison.failed())

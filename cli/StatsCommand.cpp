@@ -117,6 +117,7 @@ int runStats(const StatsOptions& options)
         printCsvHeader(out);
 
     StreamDecoder decoder;
+    decoder.driver().threads = decodingThreads(options.threads);
     decoder.driver().decoder.setSyntaxCapture(true); // the statistics read parsedPredMode
     decoder.onPictureFinished = [&](TComPic& picture) {
         if (isIrapPicture(picture) || gop < 0)

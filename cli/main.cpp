@@ -115,6 +115,7 @@ void addStats(CommandSet& commands)
             "Sum the reported pictures: over all, per GOP, per picture type (I/P/B) or per TemporalId")
         ->check(CLI::IsMember({ "all", "gop", "type", "tid" }))
         ->type_name("all|gop|type|tid");
+    addThreadsOption(command, options->threads);
 }
 
 void addSizes(CommandSet& commands)
@@ -193,6 +194,7 @@ void addCompare(CommandSet& commands)
     command->add_option("--bit-depth", options->bitDepth, "Raw source bit depth, 8 to 16")
         ->check(CLI::Range(8, 16))
         ->type_name("N");
+    addThreadsOption(command, options->threads);
 }
 
 void addCus(CommandSet& commands)
