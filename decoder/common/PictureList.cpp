@@ -81,6 +81,16 @@ TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint3
     return chosen;
 }
 
+uint32_t PictureList::buffersToCome(const TComSPS& sps, uint32_t temporalLayer) const
+{
+    const uint32_t layer = std::min<uint32_t>(temporalLayer, MAX_TLAYER - 1);
+    const size_t limit = size_t(sps.maxDecPicBuffering[layer]) + m_extraBuffers;
+    size_t made = m_pictures.size();
+    for (const std::unique_ptr<TComPic>& pic : m_spare)
+        made += sameGeometry(*pic, sps) ? 1 : 0;
+    return made < limit ? uint32_t(limit - made) : 0;
+}
+
 void PictureList::clear()
 {
     for (std::unique_ptr<TComPic>& pic : m_pictures) {

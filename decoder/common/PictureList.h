@@ -40,10 +40,19 @@ public:
         m_beforeReuse = std::move(beforeReuse);
     }
 
+    // New buffers obtainBuffer would still make for pictures of this SPS and
+    // TemporalId before the list reaches its limit, the next picture's
+    // included (kept buffers of the geometry count as made).
+    uint32_t buffersToCome(const TComSPS& sps, uint32_t temporalLayer) const;
+    // A buffer made ahead (elsewhere), kept for the next new picture.
+    void addSpare(std::unique_ptr<TComPic> pic) { m_spare.push_back(std::move(pic)); }
+
     // Empties the list; the pictures' buffers are kept for reuse.
     void clear();
     // Empties the list and frees every buffer, kept ones included.
     void release();
+    // Where pictures' per-unit arrays come from and go back to.
+    UnitStoragePool& unitStorage() { return m_unitStorage; }
     // Buffers kept aside by clear and not yet reused.
     size_t spareCount() const { return m_spare.size(); }
     // Blocks of per-unit CTU arrays finished pictures gave back, not yet reused.

@@ -49,6 +49,10 @@ TDecTop::~TDecTop() { destroy(); }
 void TDecTop::setThreadCount(int count)
 {
     finishPending();
+    xTakeBufferAhead();
+    if (m_planesJob)
+        m_pool->wait(m_planesJob);
+    m_planesJob.reset();
     if (count <= 1)
         m_pool.reset();
     else if (!m_pool || m_pool->size() != count)
@@ -148,6 +152,47 @@ bool TDecTop::xPendingReadsMotionOf(const TComPic& pic) const
             m_pending.begin(), m_pending.end(), [&](const Pending& pending) { return reads(pending.pic); });
 }
 
+bool TDecTop::xMakesAhead() const
+{
+    return m_frameOverlap && m_pool && m_pool->size() > 1 && !m_analysis && !m_pictures.syntaxCapture();
+}
+
+void TDecTop::xMakeRowFilterPlanesAhead(const TComSPS& sps, const TComPPS& pps)
+{
+    if (m_planesMade || !xMakesAhead() || !pps.entropyCodingSyncEnabledFlag || pps.tilesEnabledFlag)
+        return;
+    m_planesMade = true;
+    m_planesJob = m_pool->submitChore(
+        [this, sps = std::make_shared<TComSPS>(sps)] { m_gop.prepareRowFilters(*sps); });
+}
+
+void TDecTop::xMakeBufferAhead(const TComSPS& sps, const TComPPS& pps, uint32_t temporalId)
+{
+    if (m_aheadJob || !xMakesAhead() || m_pictures.buffersToCome(sps, temporalId) == 0)
+        return;
+    auto sets = std::make_shared<std::pair<TComSPS, TComPPS>>(sps, pps);
+    const bool capture = m_pictures.syntaxCapture();
+    m_aheadJob = m_pool->submitChore([this, sets, capture] {
+        std::unique_ptr<TComPic> pic(new TComPic);
+        if (!pic->create(sets->first, sets->second, &m_sliceAccess, capture, &m_pictures.unitStorage()))
+            return;
+        pic->reconstruction()->touchPages();
+        m_aheadPicture = std::move(pic);
+    });
+}
+
+void TDecTop::xTakeBufferAhead()
+{
+    if (!m_aheadJob)
+        return;
+    m_pool->wait(m_aheadJob);
+    m_aheadJob.reset();
+    if (m_aheadPicture) {
+        m_pictures.addSpare(std::move(m_aheadPicture));
+        m_buffersMadeAhead++;
+    }
+}
+
 int TDecTop::threadCount() const { return m_pool ? m_pool->size() : 1; }
 
 void TDecTop::create()
@@ -161,6 +206,10 @@ void TDecTop::init() { m_gop.init(); }
 void TDecTop::destroy()
 {
     finishPending();
+    xTakeBufferAhead();
+    if (m_planesJob)
+        m_pool->wait(m_planesJob);
+    m_planesJob.reset();
     m_prefixSeiQueue.clear();
     m_pendingSei.clear();
     m_slicePilot.reset();
@@ -169,6 +218,7 @@ void TDecTop::destroy()
 void TDecTop::releasePictures()
 {
     finishPending();
+    xTakeBufferAhead();
     m_pictures.release();
     m_currentPic = nullptr;
     m_pictureOpen = false;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,8 @@ struct Outcome {
     std::vector<uint64_t> verdict;
     std::vector<std::string> logLines; // decoding times left out
     uint64_t overlapped = 0; // pictures started while the previous one decoded
+    uint64_t madeAhead = 0; // picture buffers made ahead by an idle member
+    size_t buffers = 0; // most picture buffers held at an output
 };
 
 Outcome decodeBytes(const std::string& bytes, int threads)
@@ -44,7 +47,11 @@ Outcome decodeBytes(const std::string& bytes, int threads)
         outcome.logLines.push_back(std::string(channel == LogChannel::Note ? "N " : "W ")
             + std::regex_replace(text, decodeTime, "[DT]"));
     });
-    decoder.onPictureOutput = [&](TComPic& picture) { outcome.md5s.push_back(pictureMd5(picture)); };
+    decoder.onPictureOutput = [&](TComPic& picture) {
+        outcome.md5s.push_back(pictureMd5(picture));
+        const PictureList& list = decoder.driver().decoder.pictureList();
+        outcome.buffers = std::max(outcome.buffers, list.size() + list.spareCount());
+    };
     outcome.decodable = decoder.decode(stream);
     const TDecTop& core = decoder.driver().decoder;
     EXPECT_EQ(core.threadCount(), threads);
@@ -55,6 +62,7 @@ Outcome decodeBytes(const std::string& bytes, int threads)
         v.missingSubsetEndBits, v.substreamsWithUnreadData, v.substreamOverReads, v.substreamMismatches,
         v.trailingByteMessages };
     outcome.overlapped = core.overlappedPictures();
+    outcome.madeAhead = core.buffersMadeAhead();
     return outcome;
 }
 
@@ -138,6 +146,7 @@ TEST(ParallelDecode, PicturesOfSingleSegmentWavefrontStreamsOverlap)
     // concealed from as soon as it is finished is waited for instead). In
     // the low-delay stream every picture leaves the output queue as soon as
     // it is finished: it is handed out once the next one has started.
+    // Meanwhile an idle thread makes the buffers of the next pictures.
     const struct {
         const char* stream;
         bool conformance;
@@ -156,6 +165,10 @@ TEST(ParallelDecode, PicturesOfSingleSegmentWavefrontStreamsOverlap)
             const Outcome many = decodeBytes(bytes, threads);
             expectSameOutcome(one, many);
             EXPECT_GT(many.overlapped, 0u);
+            // The first pictures' buffers are made ahead, no more than one
+            // thread makes.
+            EXPECT_GT(many.madeAhead, 0u);
+            EXPECT_EQ(many.buffers, one.buffers);
         }
     }
 }
