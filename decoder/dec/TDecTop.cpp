@@ -38,6 +38,9 @@ TDecTop::TDecTop()
                 break;
             }
     });
+    // A kept buffer (the list emptied at an IDR picture while the picture
+    // before it decodes) that picture reads stays kept until it is finished.
+    m_pictures.setInUse([this](const TComPic& pic) { return xPendingUses(pic); });
     m_gop.setReport(&m_report);
     m_parameterSets.setReport(&m_report);
     m_seiReader.setNoteSink(
@@ -191,6 +194,26 @@ void TDecTop::xTakeBufferAhead()
         m_pictures.addSpare(std::move(m_aheadPicture));
         m_buffersMadeAhead++;
     }
+}
+
+bool TDecTop::xPendingUses(const TComPic& pic) const
+{
+    for (const Pending& pending : m_pending) {
+        if (pending.pic == &pic || pending.concealmentSource == &pic)
+            return true;
+        for (uint32_t i = 0; i < pending.pic->sliceCount(); i++) {
+            const TComSlice* slice = pending.pic->slice(i);
+            if (!slice)
+                continue;
+            for (int list = 0; list < NUM_REF_PIC_LIST_01; list++)
+                for (int idx = 0; idx < slice->numRefIdx[list] && idx < MAX_REF_LIST_SIZE; idx++)
+                    if (slice->refPicList[list][idx] == &pic)
+                        return true;
+            if (slice->enableTMVPFlag && !slice->isIntra() && collocatedPicture(*slice) == &pic)
+                return true;
+        }
+    }
+    return false;
 }
 
 int TDecTop::threadCount() const { return m_pool ? m_pool->size() : 1; }

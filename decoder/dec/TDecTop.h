@@ -136,6 +136,9 @@ private:
     // Finishes the oldest pending picture (its slice data joined, and the
     // rest when it was finished in the meantime).
     void xRetireOldest();
+    // Whether a pending picture is the picture or reads it (references,
+    // collocated motion, concealment source).
+    bool xPendingUses(const TComPic& pic) const;
     // Whether a pending picture reads the picture's collocated motion.
     bool xPendingReadsMotionOf(const TComPic& pic) const;
     // Compresses (or releases) the motion of finished pictures no pending

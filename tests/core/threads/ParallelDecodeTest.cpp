@@ -294,3 +294,25 @@ TEST(ParallelDecode, LaterSegmentRewritingFilteredRowsGivesOneThreadsPictures)
         }
     }
 }
+
+TEST(ParallelDecode, IdrPictureStartsWhileThePictureBeforeItDecodes)
+{
+    // Low-delay P pictures in one wavefront slice each, an IDR picture every
+    // 12: the list is emptied at the IDR picture while the picture before it
+    // still decodes; that one is finished and output afterwards, its buffer
+    // and those it reads kept until then.
+    std::string bytes = readBytes(std::string(ZENTRAVE_SHARED_STREAMS) + "/real/bbb1080_50f.bin");
+    if (bytes.empty())
+        GTEST_SKIP() << "no shared streams";
+    const std::vector<UnitSpan> units = sliceUnits(bytes);
+    ASSERT_GT(units.size(), 14u);
+    bytes.resize(units[14].payload - 2 - 3); // the first 14 pictures
+    const Outcome one = decodeBytes(bytes, 1);
+    ASSERT_EQ(one.md5s.size(), 14u);
+    for (int threads : { 2, 3 }) {
+        SCOPED_TRACE(threads);
+        const Outcome many = decodeBytes(bytes, threads);
+        expectSameOutcome(one, many);
+        EXPECT_EQ(many.overlapped, 13u); // every picture after the first
+    }
+}
