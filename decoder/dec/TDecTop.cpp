@@ -1,6 +1,7 @@
 #include "dec/TDecTop.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "common/TComMotionDerivation.h"
@@ -165,8 +166,13 @@ void TDecTop::xMakeRowFilterPlanesAhead(const TComSPS& sps, const TComPPS& pps)
     if (m_planesMade || !xMakesAhead() || !pps.entropyCodingSyncEnabledFlag || pps.tilesEnabledFlag)
         return;
     m_planesMade = true;
-    m_planesJob = m_pool->submitChore(
-        [this, sps = std::make_shared<TComSPS>(sps)] { m_gop.prepareRowFilters(*sps); });
+    m_planesJob = m_pool->submitChore([this, sps = std::make_shared<TComSPS>(sps)] {
+        try {
+            m_gop.prepareRowFilters(*sps);
+        } catch (const std::bad_alloc&) {
+            // The planes are then made when first needed.
+        }
+    });
 }
 
 void TDecTop::xMakeBufferAhead(const TComSPS& sps, const TComPPS& pps, uint32_t temporalId)
@@ -176,11 +182,16 @@ void TDecTop::xMakeBufferAhead(const TComSPS& sps, const TComPPS& pps, uint32_t 
     auto sets = std::make_shared<std::pair<TComSPS, TComPPS>>(sps, pps);
     const bool capture = m_pictures.syntaxCapture();
     m_aheadJob = m_pool->submitChore([this, sets, capture] {
-        std::unique_ptr<TComPic> pic(new TComPic);
-        if (!pic->create(sets->first, sets->second, &m_sliceAccess, capture, &m_pictures.unitStorage()))
-            return;
-        pic->reconstruction()->touchPages();
-        m_aheadPicture = std::move(pic);
+        // Memory that cannot be had now is asked for again by the picture
+        // that needs the buffer.
+        try {
+            std::unique_ptr<TComPic> pic(new TComPic);
+            if (!pic->create(sets->first, sets->second, &m_sliceAccess, capture, &m_pictures.unitStorage()))
+                return;
+            pic->reconstruction()->touchPages();
+            m_aheadPicture = std::move(pic);
+        } catch (const std::bad_alloc&) {
+        }
     });
 }
 

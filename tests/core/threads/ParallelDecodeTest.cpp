@@ -116,6 +116,32 @@ std::vector<UnitSpan> sliceUnits(const std::string& bytes)
     return units;
 }
 
+enum class Damage { None, Flip, ZeroRun, Truncate, Drop };
+
+// Damages the unit at a position in its payload (a fraction of it).
+void damage(std::string& bytes, const UnitSpan& span, double fraction, Damage kind)
+{
+    const size_t at = span.payload + size_t(double(span.end - span.payload) * fraction);
+    switch (kind) {
+    case Damage::None:
+        break;
+    case Damage::Flip:
+        bytes[at] = char(uint8_t(bytes[at]) ^ 0x5a);
+        bytes[at + 1] = char(uint8_t(bytes[at + 1]) ^ 0xff);
+        break;
+    case Damage::ZeroRun:
+        for (size_t i = at; i < at + 24 && i < span.end; i++)
+            bytes[i] = char(0x80);
+        break;
+    case Damage::Truncate:
+        bytes.erase(at, span.end - at);
+        break;
+    case Damage::Drop:
+        bytes.erase(span.payload - 5, span.end - (span.payload - 5));
+        break;
+    }
+}
+
 } // namespace
 
 TEST(ParallelDecode, CleanStreamsGiveTheirReferencePicturesOnEveryThreadCount)
@@ -204,7 +230,6 @@ TEST(ParallelDecode, DamagedWavefrontStreamsGiveOneThreadsRecordsAndPictures)
     // been decoded by other threads by the time it is found, and rows of the
     // next picture wait for rows of this one that will never be decoded.
     // A dropped unit loses a picture later ones predict from.
-    enum class Damage { Flip, ZeroRun, Truncate, Drop };
     const struct {
         const char* stream;
         bool conformance;
@@ -236,24 +261,7 @@ TEST(ParallelDecode, DamagedWavefrontStreamsGiveOneThreadsRecordsAndPictures)
         SCOPED_TRACE(testing::Message() << c.stream << " unit " << c.unit << " at " << c.at);
         const std::vector<UnitSpan> units = sliceUnits(bytes);
         ASSERT_LT(size_t(c.unit), units.size());
-        const UnitSpan span = units[size_t(c.unit)];
-        const size_t at = span.payload + size_t(double(span.end - span.payload) * c.at);
-        switch (c.damage) {
-        case Damage::Flip:
-            bytes[at] = char(uint8_t(bytes[at]) ^ 0x5a);
-            bytes[at + 1] = char(uint8_t(bytes[at + 1]) ^ 0xff);
-            break;
-        case Damage::ZeroRun:
-            for (size_t i = at; i < at + 24 && i < span.end; i++)
-                bytes[i] = char(0x80);
-            break;
-        case Damage::Truncate:
-            bytes.erase(at, span.end - at);
-            break;
-        case Damage::Drop:
-            bytes.erase(span.payload - 5, span.end - (span.payload - 5));
-            break;
-        }
+        damage(bytes, units[size_t(c.unit)], c.at, c.damage);
         const Outcome one = decodeBytes(bytes, 1);
         // The damage must show, or the case proves nothing.
         EXPECT_FALSE(one.records.empty());
@@ -298,21 +306,35 @@ TEST(ParallelDecode, LaterSegmentRewritingFilteredRowsGivesOneThreadsPictures)
 TEST(ParallelDecode, IdrPictureStartsWhileThePictureBeforeItDecodes)
 {
     // Low-delay P pictures in one wavefront slice each, an IDR picture every
-    // 12: the list is emptied at the IDR picture while the picture before it
-    // still decodes; that one is finished and output afterwards, its buffer
-    // and those it reads kept until then.
-    std::string bytes = readBytes(std::string(ZENTRAVE_SHARED_STREAMS) + "/real/bbb1080_50f.bin");
-    if (bytes.empty())
+    // 12: the list is emptied at the IDR picture (the 13th) while the picture
+    // before it still decodes; that one is finished and output afterwards,
+    // its buffer and those it reads (its reference, the picture it is
+    // concealed from when damaged) kept until then.
+    const std::string stream = readBytes(std::string(ZENTRAVE_SHARED_STREAMS) + "/real/bbb1080_50f.bin");
+    if (stream.empty())
         GTEST_SKIP() << "no shared streams";
-    const std::vector<UnitSpan> units = sliceUnits(bytes);
+    const std::vector<UnitSpan> units = sliceUnits(stream);
     ASSERT_GT(units.size(), 14u);
-    bytes.resize(units[14].payload - 2 - 3); // the first 14 pictures
-    const Outcome one = decodeBytes(bytes, 1);
-    ASSERT_EQ(one.md5s.size(), 14u);
-    for (int threads : { 2, 3 }) {
-        SCOPED_TRACE(threads);
-        const Outcome many = decodeBytes(bytes, threads);
-        expectSameOutcome(one, many);
-        EXPECT_EQ(many.overlapped, 13u); // every picture after the first
+    const struct {
+        int unit;
+        double at;
+        Damage damage;
+    } cases[] = { { 0, 0.0, Damage::None }, { 11, 0.4, Damage::Flip }, { 11, 0.2, Damage::Truncate },
+        { 10, 0.0, Damage::Drop } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "unit " << c.unit << " damage " << int(c.damage));
+        std::string bytes = stream.substr(0, units[14].payload - 2 - 3); // the first 14 pictures
+        damage(bytes, units[size_t(c.unit)], c.at, c.damage);
+        const Outcome one = decodeBytes(bytes, 1);
+        EXPECT_EQ(one.records.empty(), c.damage == Damage::None);
+        for (int threads : { 2, 3 }) {
+            SCOPED_TRACE(threads);
+            const Outcome many = decodeBytes(bytes, threads);
+            expectSameOutcome(one, many);
+            if (c.damage == Damage::None) {
+                ASSERT_EQ(one.md5s.size(), 14u);
+                EXPECT_EQ(many.overlapped, 13u); // every picture after the first
+            }
+        }
     }
 }
