@@ -6,25 +6,31 @@
 
 #include "NalUnitReading.h"
 
-// Outputs every picture still waiting, in POC order.
-void StreamDecoder::xFlushOutput(PictureList* list)
+// Outputs every picture still waiting, in POC order; keepDecoding: a picture
+// still decoding (and those after it) is output once it is finished.
+void StreamDecoder::xFlushOutput(PictureList* list, bool keepDecoding)
 {
-    m_driver.deliverOutputs(true);
+    m_driver.deliverOutputs(!keepDecoding);
     if (!list)
         return;
     std::vector<TComPic*> waiting;
     for (const auto& picture : *list) {
-        if (picture->isNeededForOutput())
+        if (picture->isNeededForOutput() && !picture->outputDeferred())
             waiting.push_back(picture.get());
     }
     std::stable_sort(waiting.begin(), waiting.end(),
         [](const TComPic* a, const TComPic* b) { return a->poc() < b->poc(); });
     for (TComPic* picture : waiting) {
-        m_driver.decoder.finishPending(picture);
-        if (onPictureOutput)
-            onPictureOutput(*picture);
-        picture->setNeededForOutput(false);
         m_driver.lastOutputPoc = picture->poc();
+        if (keepDecoding) {
+            if (m_driver.outputOrDefer(*picture, onPictureOutput))
+                continue;
+        } else {
+            m_driver.decoder.finishPending(picture);
+            if (onPictureOutput)
+                onPictureOutput(*picture);
+        }
+        picture->setNeededForOutput(false);
     }
 }
 
@@ -46,34 +52,37 @@ bool StreamDecoder::decode(std::istream& stream)
             onPictureFinished(picture);
     };
     events.output = onPictureOutput;
-    events.beforeDrop = [this, &turn] { xFlushOutput(turn.pictureList); };
+    // At an IDR or BLA picture the picture before it may still be decoding.
+    events.beforeDrop = [this, &turn] { xFlushOutput(turn.pictureList, true); };
     events.endOfSequence = [this, &turn] { xFlushOutput(turn.pictureList); };
 
     int64_t nalIndex = 0;
-    std::streamoff rereadLocation = -1;
-    while (stream.good() && (pictureLimit <= 0 || finished < pictureLimit)) {
-        const std::streamoff location = stream.tellg();
-        InputNALUnit nal;
-        if (!readNalUnit(reader, nal))
-            continue;
-        // A unit read again after it started a picture keeps its first position.
-        core.report().enterNalUnit(int64_t(rereadLocation >= 0 ? rereadLocation : location), nalIndex);
-        rereadLocation = -1;
+    InputNALUnit nal;
+    std::streamoff location = 0;
+    // A unit that starts a picture is handed over once more, as it was read.
+    bool again = false;
+    while ((again || stream.good()) && (pictureLimit <= 0 || finished < pictureLimit)) {
+        if (again) {
+            nal.bitstream.rewind();
+            nal.bitstream.readBits(16); // the header, parsed when it was read
+            again = false;
+        } else {
+            location = stream.tellg();
+            nal = InputNALUnit();
+            if (!readNalUnit(reader, nal))
+                continue;
+        }
+        core.report().enterNalUnit(int64_t(location), nalIndex);
         const bool newPicture = core.decodeNalUnit(nal, m_driver.skipCount, m_driver.lastOutputPoc);
         if (onNalUnit)
             onNalUnit(nal, newPicture);
         if (core.fatalError())
             break;
-        if (!newPicture)
-            nalIndex++; // a unit that starts a picture is read again
+        if (newPicture)
+            again = true;
         else
-            rereadLocation = location;
-        if (newPicture) {
-            stream.clear();
-            stream.seekg(location - 3);
-            reader.clearLookAhead();
-        }
-        m_driver.completeTurn(nal.nalUnitType, newPicture, stream.fail(), turn, events);
+            nalIndex++;
+        m_driver.completeTurn(nal.nalUnitType, newPicture, !newPicture && stream.fail(), turn, events);
     }
 
     core.finishStream();

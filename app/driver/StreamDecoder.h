@@ -29,7 +29,7 @@ public:
     TAppDecTop& driver() { return m_driver; }
 
 private:
-    void xFlushOutput(PictureList* list);
+    void xFlushOutput(PictureList* list, bool keepDecoding = false);
 
     TAppDecTop m_driver;
 };

@@ -37,16 +37,30 @@ void TAppDecTop::deliverOutputs(bool all)
         const DeferredOutput entry = m_deferred.front();
         m_deferred.pop_front();
         decoder.finishPending(entry.picture);
+        entry.picture->setOutputDeferred(false);
         if (entry.output)
             entry.output(*entry.picture);
         xTakeOff(*entry.picture);
     }
 }
 
-void TAppDecTop::dropAllPictures(PictureList* list)
+bool TAppDecTop::outputOrDefer(TComPic& picture, const std::function<void(TComPic&)>& output)
 {
-    deliverOutputs(true);
-    decoder.finishPending();
+    if (picture.inFlight() || !m_deferred.empty()) {
+        picture.setOutputDeferred(true);
+        m_deferred.push_back({ &picture, output });
+        return true;
+    }
+    if (output)
+        output(picture);
+    return false;
+}
+
+void TAppDecTop::dropAllPictures(PictureList* list, bool keepDecoding)
+{
+    deliverOutputs(!keepDecoding);
+    if (!keepDecoding)
+        decoder.finishPending();
     if (!list || list->empty())
         return;
     list->clear();
@@ -100,14 +114,7 @@ void TAppDecTop::completeTurn(
         return;
     // A picture still decoding is handed out once it is finished, when a
     // later turn has started the next picture alongside it.
-    auto output = [this, &events](TComPic& picture) {
-        if (picture.inFlight() || !m_deferred.empty()) {
-            m_deferred.push_back({ &picture, events.output });
-            return;
-        }
-        if (events.output)
-            events.output(picture);
-    };
+    auto output = [this, &events](TComPic& picture) { outputOrDefer(picture, events.output); };
     if (newPicture)
         emitReadyPictures(list, output);
     if ((newPicture || nalType == NAL_CRA) && decoder.noOutputOfPriorPicsPending) {
@@ -117,7 +124,7 @@ void TAppDecTop::completeTurn(
     if (newPicture && isIdrOrBla(nalType) && !list->empty()) {
         if (events.beforeDrop)
             events.beforeDrop();
-        dropAllPictures(list);
+        dropAllPictures(list, true);
     }
     if (endOfSequence) {
         emitReadyPictures(list, output);

@@ -37,8 +37,10 @@ public:
     {
         emitReadyPictures(list, [](TComPic&) {});
     }
-    // Destroys every picture of the list.
-    void dropAllPictures(PictureList* list);
+    // Empties the list. keepDecoding (at an IDR or BLA picture): a picture
+    // still decoding goes on alongside the next one, its output (and that of
+    // the pictures after it) handed out once it is finished.
+    void dropAllPictures(PictureList* list, bool keepDecoding = false);
     static TComPic* findPicture(PictureList* list, int32_t poc);
 
     // Driver teardown: pictures dropped, core released and destroyed.
@@ -68,6 +70,10 @@ public:
     // their output callback, in order: those finished by now, or all of
     // them (finishing them first).
     void deliverOutputs(bool all);
+    // Hands a picture taken off the output queue to output, or holds it back
+    // behind a picture still decoding (see deliverOutputs); whether it was
+    // held back (it then stays marked for output).
+    bool outputOrDefer(TComPic& picture, const std::function<void(TComPic&)>& output);
 
     TDecTop decoder;
     int32_t lastOutputPoc = kNoPicturePoc;

@@ -19,16 +19,38 @@ bool sameGeometry(const TComPic& pic, const TComSPS& sps)
 
 TComPic* PictureList::appendNew(const TComSPS& sps)
 {
-    m_spare.erase(std::remove_if(m_spare.begin(), m_spare.end(),
-                      [&sps](const std::unique_ptr<TComPic>& pic) { return !sameGeometry(*pic, sps); }),
+    // Kept buffers still decoding, waiting for output or read by pictures
+    // decoding stay kept.
+    auto busy = [this](const TComPic& pic) {
+        return pic.inFlight() || pic.outputDeferred() || pic.isNeededForOutput() || (m_inUse && m_inUse(pic));
+    };
+    m_spare.erase(
+        std::remove_if(m_spare.begin(), m_spare.end(),
+            [&](const std::unique_ptr<TComPic>& pic) { return !sameGeometry(*pic, sps) && !busy(*pic); }),
         m_spare.end());
-    if (m_spare.empty()) {
-        m_pictures.emplace_back(new TComPic());
-    } else {
-        m_pictures.push_back(std::move(m_spare.back()));
-        m_spare.pop_back();
+    for (size_t i = m_spare.size(); i-- > 0;) {
+        TComPic& pic = *m_spare[i];
+        if (!sameGeometry(pic, sps) || busy(pic))
+            continue;
+        if (m_beforeReuse)
+            m_beforeReuse(pic);
+        xResetKept(pic);
+        m_pictures.push_back(std::move(m_spare[i]));
+        m_spare.erase(m_spare.begin() + ptrdiff_t(i));
+        return m_pictures.back().get();
     }
+    m_pictures.emplace_back(new TComPic());
     return m_pictures.back().get();
+}
+
+void PictureList::xResetKept(TComPic& pic)
+{
+    pic.setReconstructed(false);
+    pic.setNeededForOutput(false);
+    pic.setUsedByCurrent(false);
+    pic.seiMessages().clear();
+    if (pic.reconstruction())
+        pic.reconstruction()->setBorderExtended(false);
 }
 
 TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint32_t temporalLayer)
@@ -81,15 +103,21 @@ TComPic* PictureList::obtainBuffer(const TComSPS& sps, const TComPPS& pps, uint3
     return chosen;
 }
 
+uint32_t PictureList::buffersToCome(const TComSPS& sps, uint32_t temporalLayer) const
+{
+    const uint32_t layer = std::min<uint32_t>(temporalLayer, MAX_TLAYER - 1);
+    const size_t limit = size_t(sps.maxDecPicBuffering[layer]) + m_extraBuffers;
+    size_t made = m_pictures.size();
+    for (const std::unique_ptr<TComPic>& pic : m_spare)
+        made += sameGeometry(*pic, sps) ? 1 : 0;
+    return made < limit ? uint32_t(limit - made) : 0;
+}
+
 void PictureList::clear()
 {
     for (std::unique_ptr<TComPic>& pic : m_pictures) {
-        pic->setReconstructed(false);
-        pic->setNeededForOutput(false);
-        pic->setUsedByCurrent(false);
-        pic->seiMessages().clear();
-        if (pic->reconstruction())
-            pic->reconstruction()->setBorderExtended(false);
+        if (!pic->inFlight() && !pic->outputDeferred())
+            xResetKept(*pic);
         m_spare.push_back(std::move(pic));
     }
     m_pictures.clear();

@@ -39,11 +39,26 @@ public:
     {
         m_beforeReuse = std::move(beforeReuse);
     }
+    // Whether pictures still being decoded read a kept buffer (as a
+    // reference, its motion or a concealment source): such a buffer is not
+    // taken for a new picture.
+    void setInUse(std::function<bool(const TComPic&)> inUse) { m_inUse = std::move(inUse); }
 
-    // Empties the list; the pictures' buffers are kept for reuse.
+    // New buffers obtainBuffer would still make for pictures of this SPS and
+    // TemporalId before the list reaches its limit, the next picture's
+    // included (kept buffers of the geometry count as made).
+    uint32_t buffersToCome(const TComSPS& sps, uint32_t temporalLayer) const;
+    // A buffer made ahead (elsewhere), kept for the next new picture.
+    void addSpare(std::unique_ptr<TComPic> pic) { m_spare.push_back(std::move(pic)); }
+
+    // Empties the list; the pictures' buffers are kept for reuse. A picture
+    // still being decoded or whose output is deferred keeps its state (it
+    // is finished and output later) and its buffer is reused only after that.
     void clear();
     // Empties the list and frees every buffer, kept ones included.
     void release();
+    // Where pictures' per-unit arrays come from and go back to.
+    UnitStoragePool& unitStorage() { return m_unitStorage; }
     // Buffers kept aside by clear and not yet reused.
     size_t spareCount() const { return m_spare.size(); }
     // Blocks of per-unit CTU arrays finished pictures gave back, not yet reused.
@@ -66,6 +81,8 @@ private:
     // A kept buffer (one of the SPS geometry when there is one) or a new one,
     // appended to the list. Kept buffers of another geometry are freed.
     TComPic* appendNew(const TComSPS& sps);
+    // The state a kept buffer starts from.
+    static void xResetKept(TComPic& pic);
 
     // Declared first: outlives the pictures that hand blocks back to it.
     UnitStoragePool m_unitStorage;
@@ -76,4 +93,5 @@ private:
     uint32_t m_extraBuffers = 0;
     bool m_captureSyntax = false;
     std::function<void(const TComPic&)> m_beforeReuse;
+    std::function<bool(const TComPic&)> m_inUse;
 };

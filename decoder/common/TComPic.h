@@ -82,6 +82,11 @@ public:
     // later units: its buffer is not to be reused.
     bool inFlight() const { return m_inFlight; }
     void setInFlight(bool inFlight) { m_inFlight = inFlight; }
+    // Taken off the output queue, its output held back by the driver until
+    // it and the pictures before it are finished: its buffer is not to be
+    // reused, even after the list was emptied.
+    bool outputDeferred() const { return m_outputDeferred; }
+    void setOutputDeferred(bool deferred) { m_outputDeferred = deferred; }
 
     TComSlice* slice(uint32_t idx) const { return m_picSym.slice(idx); }
     uint32_t sliceCount() const { return m_picSym.sliceCount(); }
@@ -148,4 +153,5 @@ private:
     alignas(64) std::atomic<uint32_t> m_publishedRows { kAllRows };
     std::atomic<ThreadPool*> m_wake { nullptr };
     bool m_inFlight = false;
+    bool m_outputDeferred = false;
 };

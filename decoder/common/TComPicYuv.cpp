@@ -138,6 +138,16 @@ Pel* TComPicYuv::unitAddress(int comp, uint32_t ctuAddr, uint32_t zIdx)
     return m_origin[comp] + ctuOffset(comp, ctuAddr) + unitOffset(comp, m_tables.zscanToRaster[zIdx]);
 }
 
+void TComPicYuv::touchPages()
+{
+    // The planes only: the block itself is rounded up to whole huge pages.
+    for (int comp = 0; comp < validComponents(); comp++) {
+        volatile Pel* samples = m_buffer[comp];
+        for (size_t i = 0; i < m_bufferSize[comp]; i += 4096 / sizeof(Pel))
+            samples[i] = 0;
+    }
+}
+
 bool TComPicYuv::copyTo(TComPicYuv& dest) const
 {
     if (&dest == this)

@@ -47,6 +47,10 @@ public:
     int ctuOffset(int comp, uint32_t ctuAddr) const;
     int unitOffset(int comp, uint32_t rasterUnit) const;
 
+    // Writes a zero on every page of the fresh planes, so that the first
+    // touches of the decoding (faulting memory in) happen here instead; for
+    // planes made ahead on a thread with nothing else to do.
+    void touchPages();
     // Copies all planes, margins included, into a picture of the same geometry.
     bool copyTo(TComPicYuv& dest) const;
     // Replicates the edge samples into the margins, once.

@@ -46,6 +46,21 @@ void RowLoopFilters::begin(TComPic* pic, bool publish, ThreadPool* wake)
         pic->beginPublishing(m_planes.get(), wake);
 }
 
+void RowLoopFilters::prepare(const TComSPS& sps)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_pic)
+        return;
+    std::unique_ptr<TComPicYuv> planes = std::move(m_planes);
+    if (!planes)
+        planes.reset(new TComPicYuv);
+    if (planes->create(int(sps.picWidthInLumaSamples), int(sps.picHeightInLumaSamples),
+            ChromaFormat(sps.chromaFormatIdc), sps.maxCUWidth, sps.maxCUHeight, sps.maxTotalCUDepth, true)) {
+        planes->touchPages();
+        m_planes = std::move(planes);
+    }
+}
+
 void RowLoopFilters::xEnd()
 {
     m_pic = nullptr;

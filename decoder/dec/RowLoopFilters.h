@@ -35,6 +35,10 @@ public:
     // publish: the picture publishes its rows (see TComPic::beginPublishing;
     // wake: the pool woken at each) when its margins are filled here.
     void begin(TComPic* pic, bool publish = false, ThreadPool* wake = nullptr);
+    // Makes the second set of planes for pictures of this SPS ahead of the
+    // first begin, its pages faulted in (see TComPicYuv::touchPages); safe
+    // from another thread while no picture is being filtered.
+    void prepare(const TComSPS& sps);
     // Whether the picture publishes its rows.
     bool publishes() const { return m_publish; }
     bool activeFor(const TComPic& pic) const { return m_pic == &pic; }

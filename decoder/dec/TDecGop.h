@@ -32,6 +32,12 @@ public:
     // background: see TDecSlice::decompressSlice.
     void decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& picture, TDecSlice& sliceDecoder,
         int slot = 0, bool background = false);
+    // The row filters' planes of every slot made ahead (see RowLoopFilters::prepare).
+    void prepareRowFilters(const TComSPS& sps)
+    {
+        for (Slot& slot : m_slots)
+            slot.rowFilters.prepare(sps);
+    }
     void setHashCheck(int setting) { m_hashCheck = setting; }
     int errorCount() const { return m_errorCount; }
     // Receives the per-picture log line.

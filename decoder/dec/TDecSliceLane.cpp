@@ -267,19 +267,32 @@ void TDecSlice::xNoteReferenceRows(const Segment& segment, Lane& lane, const TCo
     // Rows needed per reference: the lowest line a block's motion reaches,
     // with the interpolation taps below it (8 lines covers luma and chroma).
     int needed[2][MAX_REF_LIST_SIZE] = {};
-    for (uint32_t unit = 0; unit < ctu.partCount() && unit < CodingTables::kMaxUnits; unit++) {
-        if (ctu.predMode(unit) != MODE_INTER)
-            continue;
-        const uint32_t raster = tables->zscanToRaster[unit];
-        const int bottom = int(ctu.pelY() + tables->rasterToPelY[raster]) + unitSize - 1;
-        for (int list = 0; list < 2; list++) {
-            const int idx = ctu.motion(list).refIdx(unit);
-            if (idx < 0 || idx >= MAX_REF_LIST_SIZE || !unfinished[list][idx])
-                continue;
-            const int line = bottom + (ctu.motion(list).mv(unit).ver >> 2) + 8;
-            const int row = line < 0 ? 1 : std::min(rows, line / ctuHeight + 1);
-            needed[list][idx] = std::max(needed[list][idx], row);
+    // Coding unit by coding unit: a prediction unit's motion is that of its
+    // first unit, its lowest line that of its last row of units.
+    const uint32_t units = std::min<uint32_t>(ctu.partCount(), CodingTables::kMaxUnits);
+    for (uint32_t cu = 0; cu < units;) {
+        const int mode = ctu.predMode(cu);
+        const uint32_t side = ctu.cuWidth(cu) / uint32_t(unitSize);
+        // Units of no coding unit (outside the picture) one by one.
+        const uint32_t cuUnits = mode == MODE_NOT_SET || side == 0 ? 1 : std::min(side * side, units - cu);
+        if (mode == MODE_INTER) {
+            for (int pu = 0; pu < ctu.puCount(cu); pu++) {
+                const PuGeometry geometry = puGeometryOf(
+                    ctu.partSize(cu), uint32_t(pu), ctu.cuWidth(cu), ctu.cuHeight(cu), cuUnits);
+                const uint32_t unit = cu + geometry.offset;
+                const uint32_t raster = tables->zscanToRaster[unit];
+                const int bottom = int(ctu.pelY() + tables->rasterToPelY[raster] + geometry.height) - 1;
+                for (int list = 0; list < 2; list++) {
+                    const int idx = ctu.motion(list).refIdx(unit);
+                    if (idx < 0 || idx >= MAX_REF_LIST_SIZE || !unfinished[list][idx])
+                        continue;
+                    const int line = bottom + (ctu.motion(list).mv(unit).ver >> 2) + 8;
+                    const int row = line < 0 ? 1 : std::min(rows, line / ctuHeight + 1);
+                    needed[list][idx] = std::max(needed[list][idx], row);
+                }
+            }
         }
+        cu += cuUnits;
     }
     for (int list = 0; list < 2; list++)
         for (int idx = 0; idx < MAX_REF_LIST_SIZE; idx++)

@@ -1,6 +1,7 @@
 #include "dec/TDecTop.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "common/TComMotionDerivation.h"
@@ -38,6 +39,9 @@ TDecTop::TDecTop()
                 break;
             }
     });
+    // A kept buffer (the list emptied at an IDR picture while the picture
+    // before it decodes) that picture reads stays kept until it is finished.
+    m_pictures.setInUse([this](const TComPic& pic) { return xPendingUses(pic); });
     m_gop.setReport(&m_report);
     m_parameterSets.setReport(&m_report);
     m_seiReader.setNoteSink(
@@ -49,6 +53,10 @@ TDecTop::~TDecTop() { destroy(); }
 void TDecTop::setThreadCount(int count)
 {
     finishPending();
+    xTakeBufferAhead();
+    if (m_planesJob)
+        m_pool->wait(m_planesJob);
+    m_planesJob.reset();
     if (count <= 1)
         m_pool.reset();
     else if (!m_pool || m_pool->size() != count)
@@ -148,6 +156,77 @@ bool TDecTop::xPendingReadsMotionOf(const TComPic& pic) const
             m_pending.begin(), m_pending.end(), [&](const Pending& pending) { return reads(pending.pic); });
 }
 
+bool TDecTop::xMakesAhead() const
+{
+    return m_frameOverlap && m_pool && m_pool->size() > 1 && !m_analysis && !m_pictures.syntaxCapture();
+}
+
+void TDecTop::xMakeRowFilterPlanesAhead(const TComSPS& sps, const TComPPS& pps)
+{
+    if (m_planesMade || !xMakesAhead() || !pps.entropyCodingSyncEnabledFlag || pps.tilesEnabledFlag)
+        return;
+    m_planesMade = true;
+    m_planesJob = m_pool->submitChore([this, sps = std::make_shared<TComSPS>(sps)] {
+        try {
+            m_gop.prepareRowFilters(*sps);
+        } catch (const std::bad_alloc&) {
+            // The planes are then made when first needed.
+        }
+    });
+}
+
+void TDecTop::xMakeBufferAhead(const TComSPS& sps, const TComPPS& pps, uint32_t temporalId)
+{
+    if (m_aheadJob || !xMakesAhead() || m_pictures.buffersToCome(sps, temporalId) == 0)
+        return;
+    auto sets = std::make_shared<std::pair<TComSPS, TComPPS>>(sps, pps);
+    const bool capture = m_pictures.syntaxCapture();
+    m_aheadJob = m_pool->submitChore([this, sets, capture] {
+        // Memory that cannot be had now is asked for again by the picture
+        // that needs the buffer.
+        try {
+            std::unique_ptr<TComPic> pic(new TComPic);
+            if (!pic->create(sets->first, sets->second, &m_sliceAccess, capture, &m_pictures.unitStorage()))
+                return;
+            pic->reconstruction()->touchPages();
+            m_aheadPicture = std::move(pic);
+        } catch (const std::bad_alloc&) {
+        }
+    });
+}
+
+void TDecTop::xTakeBufferAhead()
+{
+    if (!m_aheadJob)
+        return;
+    m_pool->wait(m_aheadJob);
+    m_aheadJob.reset();
+    if (m_aheadPicture) {
+        m_pictures.addSpare(std::move(m_aheadPicture));
+        m_buffersMadeAhead++;
+    }
+}
+
+bool TDecTop::xPendingUses(const TComPic& pic) const
+{
+    for (const Pending& pending : m_pending) {
+        if (pending.pic == &pic || pending.concealmentSource == &pic)
+            return true;
+        for (uint32_t i = 0; i < pending.pic->sliceCount(); i++) {
+            const TComSlice* slice = pending.pic->slice(i);
+            if (!slice)
+                continue;
+            for (int list = 0; list < NUM_REF_PIC_LIST_01; list++)
+                for (int idx = 0; idx < slice->numRefIdx[list] && idx < MAX_REF_LIST_SIZE; idx++)
+                    if (slice->refPicList[list][idx] == &pic)
+                        return true;
+            if (slice->enableTMVPFlag && !slice->isIntra() && collocatedPicture(*slice) == &pic)
+                return true;
+        }
+    }
+    return false;
+}
+
 int TDecTop::threadCount() const { return m_pool ? m_pool->size() : 1; }
 
 void TDecTop::create()
@@ -161,6 +240,10 @@ void TDecTop::init() { m_gop.init(); }
 void TDecTop::destroy()
 {
     finishPending();
+    xTakeBufferAhead();
+    if (m_planesJob)
+        m_pool->wait(m_planesJob);
+    m_planesJob.reset();
     m_prefixSeiQueue.clear();
     m_pendingSei.clear();
     m_slicePilot.reset();
@@ -169,6 +252,7 @@ void TDecTop::destroy()
 void TDecTop::releasePictures()
 {
     finishPending();
+    xTakeBufferAhead();
     m_pictures.release();
     m_currentPic = nullptr;
     m_pictureOpen = false;

@@ -78,6 +78,8 @@ public:
     void finishPending(const TComPic* upTo = nullptr);
     // Pictures that started while the previous one was still decoding.
     uint64_t overlappedPictures() const { return m_overlapped; }
+    // Picture buffers a pool member made ahead of the pictures that took them.
+    uint64_t buffersMadeAhead() const { return m_buffersMadeAhead; }
 
     // Problems found so far and the log sink; the owner locates each NAL unit
     // (report().enterNalUnit) before handing it over.
@@ -134,11 +136,23 @@ private:
     // Finishes the oldest pending picture (its slice data joined, and the
     // rest when it was finished in the meantime).
     void xRetireOldest();
+    // Whether a pending picture is the picture or reads it (references,
+    // collocated motion, concealment source).
+    bool xPendingUses(const TComPic& pic) const;
     // Whether a pending picture reads the picture's collocated motion.
     bool xPendingReadsMotionOf(const TComPic& pic) const;
     // Compresses (or releases) the motion of finished pictures no pending
     // picture reads any more.
     void xCompressDeferredMotion();
+    // Buffers made ahead: only while pictures overlap, by a pool member with
+    // nothing else to do. The row filters' planes at the first picture of a
+    // wavefront stream, and one picture buffer at a time while the list
+    // still grows.
+    bool xMakesAhead() const;
+    void xMakeRowFilterPlanesAhead(const TComSPS& sps, const TComPPS& pps);
+    void xMakeBufferAhead(const TComSPS& sps, const TComPPS& pps, uint32_t temporalId);
+    // The buffer made ahead goes to the list (waited for when being made).
+    void xTakeBufferAhead();
 
     DecodeReport m_report;
     TComSliceAccess m_sliceAccess;
@@ -203,6 +217,11 @@ private:
 
     std::unique_ptr<ThreadPool> m_pool;
     AnalysisCapture* m_analysis = nullptr;
+    ThreadPool::JobHandle m_aheadJob;
+    std::unique_ptr<TComPic> m_aheadPicture; // made by m_aheadJob
+    uint64_t m_buffersMadeAhead = 0;
+    ThreadPool::JobHandle m_planesJob;
+    bool m_planesMade = false;
 
     SyntaxRecord m_vpsRecord;
     std::deque<std::unique_ptr<InputNALUnit>> m_prefixSeiQueue;

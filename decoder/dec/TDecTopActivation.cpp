@@ -104,6 +104,8 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
         m_report.warning(limits.warning);
         m_levelWarnedSps = sps;
     }
+    xTakeBufferAhead();
+    xMakeRowFilterPlanesAhead(*sps, *pps);
     TComPic* pic = m_pictures.obtainBuffer(*sps, *pps, temporalId);
     if (!pic) {
         m_report.log(LogChannel::Warning,
@@ -111,6 +113,7 @@ bool TDecTop::xActivateForSlice(uint32_t temporalId)
         m_report.error("picture size of SPS " + std::to_string(sps->spsId) + " cannot be decoded");
         return false;
     }
+    xMakeBufferAhead(*sps, *pps, temporalId);
     m_currentPic = pic;
     m_pictureOpen = true;
     pic->setConcealed(false);

@@ -8,6 +8,7 @@ struct ThreadPool::Job {
     Body body;
     Steps steps;
     bool stepped = false;
+    bool chore = false;
     uint32_t count = 0;
     uint32_t next = 0; // plain: first index not yet claimed
     uint32_t done = 0; // indices that have run to their end
@@ -113,8 +114,9 @@ bool ThreadPool::xClaim(int member, const Job* awaited, JobHandle& job, uint32_t
             continue;
         }
         // The caller only runs plain indices of the job it waits for:
-        // another's may wait for what the caller does afterwards.
-        if (member != 0 && takePlain(it))
+        // another's may wait for what the caller does afterwards. Chores
+        // wait for a member with nothing else to do.
+        if (member != 0 && !candidate.chore && takePlain(it))
             return true;
     }
     return false;
@@ -186,6 +188,19 @@ bool ThreadPool::xIdle(std::unique_lock<std::mutex>& lock, int member)
     return false;
 }
 
+bool ThreadPool::xClaimChore(JobHandle& job)
+{
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if (!(*it)->chore)
+            continue;
+        job = *it;
+        job->next = job->count;
+        m_queue.erase(it);
+        return true;
+    }
+    return false;
+}
+
 template <class Done>
 void ThreadPool::xServe(std::unique_lock<std::mutex>& lock, int member, const Job* awaited, Done done)
 {
@@ -198,6 +213,10 @@ void ThreadPool::xServe(std::unique_lock<std::mutex>& lock, int member, const Jo
         }
         if (xIdle(lock, member))
             continue;
+        if (member != 0 && xClaimChore(job)) {
+            xRunClaimed(lock, job, 0, member);
+            continue;
+        }
         // Announced before the last look: progress made after it wakes us.
         m_sleepers++;
         if (!done() && xClaim(member, awaited, job, index)) {
@@ -277,6 +296,23 @@ ThreadPool::JobHandle ThreadPool::submitSteps(uint32_t count, Steps steps)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (count == 0)
             return job;
+        m_queue.push_back(job);
+    }
+    m_wake.notify_all();
+    return job;
+}
+
+ThreadPool::JobHandle ThreadPool::submitChore(std::function<void()> chore)
+{
+    auto body = [chore = std::move(chore)](uint32_t, int) { chore(); };
+    if (m_threads.empty())
+        return submit(1, std::move(body));
+    JobHandle job = std::make_shared<Job>();
+    job->body = std::move(body);
+    job->count = 1;
+    job->chore = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.push_back(job);
     }
     m_wake.notify_all();

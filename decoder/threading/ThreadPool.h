@@ -14,6 +14,10 @@
 // nothing ready runs the jobs' idle work, then sleeps until notifyProgress().
 // The caller waiting for any job takes ready steps of every job meanwhile
 // (and is asked to yield, shouldYield, once the job it waits for is done).
+//
+// submitChore() queues work without a deadline (memory made ready ahead):
+// only a worker with nothing else to do takes it, or the caller when it
+// waits for it and no worker has.
 
 #include <atomic>
 #include <condition_variable>
@@ -59,6 +63,8 @@ public:
     // Indices 0..count-1 in steps, in the background (see above). A pool of
     // one runs them before returning, retrying put-back indices in order.
     JobHandle submitSteps(uint32_t count, Steps steps);
+    // A chore in the background (see above); a pool of one runs it at once.
+    JobHandle submitChore(std::function<void()> chore);
     // Returns when every index of the job has run; the caller runs the
     // indices no member has taken yet.
     void wait(const JobHandle& job);
@@ -86,6 +92,8 @@ private:
     void xRunClaimed(std::unique_lock<std::mutex>& lock, const JobHandle& job, uint32_t index, int member);
     // Runs the idle work of queued step jobs; whether any did some.
     bool xIdle(std::unique_lock<std::mutex>& lock, int member);
+    // Takes the oldest chore no member has taken.
+    bool xClaimChore(JobHandle& job);
     // Serves jobs until done() holds (checked under the lock).
     template <class Done>
     void xServe(std::unique_lock<std::mutex>& lock, int member, const Job* awaited, Done done);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,8 @@ struct Outcome {
     std::vector<uint64_t> verdict;
     std::vector<std::string> logLines; // decoding times left out
     uint64_t overlapped = 0; // pictures started while the previous one decoded
+    uint64_t madeAhead = 0; // picture buffers made ahead by an idle member
+    size_t buffers = 0; // most picture buffers held at an output
 };
 
 Outcome decodeBytes(const std::string& bytes, int threads)
@@ -44,7 +47,11 @@ Outcome decodeBytes(const std::string& bytes, int threads)
         outcome.logLines.push_back(std::string(channel == LogChannel::Note ? "N " : "W ")
             + std::regex_replace(text, decodeTime, "[DT]"));
     });
-    decoder.onPictureOutput = [&](TComPic& picture) { outcome.md5s.push_back(pictureMd5(picture)); };
+    decoder.onPictureOutput = [&](TComPic& picture) {
+        outcome.md5s.push_back(pictureMd5(picture));
+        const PictureList& list = decoder.driver().decoder.pictureList();
+        outcome.buffers = std::max(outcome.buffers, list.size() + list.spareCount());
+    };
     outcome.decodable = decoder.decode(stream);
     const TDecTop& core = decoder.driver().decoder;
     EXPECT_EQ(core.threadCount(), threads);
@@ -55,6 +62,7 @@ Outcome decodeBytes(const std::string& bytes, int threads)
         v.missingSubsetEndBits, v.substreamsWithUnreadData, v.substreamOverReads, v.substreamMismatches,
         v.trailingByteMessages };
     outcome.overlapped = core.overlappedPictures();
+    outcome.madeAhead = core.buffersMadeAhead();
     return outcome;
 }
 
@@ -108,6 +116,32 @@ std::vector<UnitSpan> sliceUnits(const std::string& bytes)
     return units;
 }
 
+enum class Damage { None, Flip, ZeroRun, Truncate, Drop };
+
+// Damages the unit at a position in its payload (a fraction of it).
+void damage(std::string& bytes, const UnitSpan& span, double fraction, Damage kind)
+{
+    const size_t at = span.payload + size_t(double(span.end - span.payload) * fraction);
+    switch (kind) {
+    case Damage::None:
+        break;
+    case Damage::Flip:
+        bytes[at] = char(uint8_t(bytes[at]) ^ 0x5a);
+        bytes[at + 1] = char(uint8_t(bytes[at + 1]) ^ 0xff);
+        break;
+    case Damage::ZeroRun:
+        for (size_t i = at; i < at + 24 && i < span.end; i++)
+            bytes[i] = char(0x80);
+        break;
+    case Damage::Truncate:
+        bytes.erase(at, span.end - at);
+        break;
+    case Damage::Drop:
+        bytes.erase(span.payload - 5, span.end - (span.payload - 5));
+        break;
+    }
+}
+
 } // namespace
 
 TEST(ParallelDecode, CleanStreamsGiveTheirReferencePicturesOnEveryThreadCount)
@@ -138,6 +172,7 @@ TEST(ParallelDecode, PicturesOfSingleSegmentWavefrontStreamsOverlap)
     // concealed from as soon as it is finished is waited for instead). In
     // the low-delay stream every picture leaves the output queue as soon as
     // it is finished: it is handed out once the next one has started.
+    // Meanwhile an idle thread makes the buffers of the next pictures.
     const struct {
         const char* stream;
         bool conformance;
@@ -156,6 +191,10 @@ TEST(ParallelDecode, PicturesOfSingleSegmentWavefrontStreamsOverlap)
             const Outcome many = decodeBytes(bytes, threads);
             expectSameOutcome(one, many);
             EXPECT_GT(many.overlapped, 0u);
+            // The first pictures' buffers are made ahead, no more than one
+            // thread makes.
+            EXPECT_GT(many.madeAhead, 0u);
+            EXPECT_EQ(many.buffers, one.buffers);
         }
     }
 }
@@ -191,7 +230,6 @@ TEST(ParallelDecode, DamagedWavefrontStreamsGiveOneThreadsRecordsAndPictures)
     // been decoded by other threads by the time it is found, and rows of the
     // next picture wait for rows of this one that will never be decoded.
     // A dropped unit loses a picture later ones predict from.
-    enum class Damage { Flip, ZeroRun, Truncate, Drop };
     const struct {
         const char* stream;
         bool conformance;
@@ -223,24 +261,7 @@ TEST(ParallelDecode, DamagedWavefrontStreamsGiveOneThreadsRecordsAndPictures)
         SCOPED_TRACE(testing::Message() << c.stream << " unit " << c.unit << " at " << c.at);
         const std::vector<UnitSpan> units = sliceUnits(bytes);
         ASSERT_LT(size_t(c.unit), units.size());
-        const UnitSpan span = units[size_t(c.unit)];
-        const size_t at = span.payload + size_t(double(span.end - span.payload) * c.at);
-        switch (c.damage) {
-        case Damage::Flip:
-            bytes[at] = char(uint8_t(bytes[at]) ^ 0x5a);
-            bytes[at + 1] = char(uint8_t(bytes[at + 1]) ^ 0xff);
-            break;
-        case Damage::ZeroRun:
-            for (size_t i = at; i < at + 24 && i < span.end; i++)
-                bytes[i] = char(0x80);
-            break;
-        case Damage::Truncate:
-            bytes.erase(at, span.end - at);
-            break;
-        case Damage::Drop:
-            bytes.erase(span.payload - 5, span.end - (span.payload - 5));
-            break;
-        }
+        damage(bytes, units[size_t(c.unit)], c.at, c.damage);
         const Outcome one = decodeBytes(bytes, 1);
         // The damage must show, or the case proves nothing.
         EXPECT_FALSE(one.records.empty());
@@ -278,6 +299,42 @@ TEST(ParallelDecode, LaterSegmentRewritingFilteredRowsGivesOneThreadsPictures)
         for (int threads : { 2, 3 }) {
             SCOPED_TRACE(threads);
             expectSameOutcome(one, decodeBytes(bytes, threads));
+        }
+    }
+}
+
+TEST(ParallelDecode, IdrPictureStartsWhileThePictureBeforeItDecodes)
+{
+    // Low-delay P pictures in one wavefront slice each, an IDR picture every
+    // 12: the list is emptied at the IDR picture (the 13th) while the picture
+    // before it still decodes; that one is finished and output afterwards,
+    // its buffer and those it reads (its reference, the picture it is
+    // concealed from when damaged) kept until then.
+    const std::string stream = readBytes(std::string(ZENTRAVE_SHARED_STREAMS) + "/real/bbb1080_50f.bin");
+    if (stream.empty())
+        GTEST_SKIP() << "no shared streams";
+    const std::vector<UnitSpan> units = sliceUnits(stream);
+    ASSERT_GT(units.size(), 14u);
+    const struct {
+        int unit;
+        double at;
+        Damage damage;
+    } cases[] = { { 0, 0.0, Damage::None }, { 11, 0.4, Damage::Flip }, { 11, 0.2, Damage::Truncate },
+        { 10, 0.0, Damage::Drop } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "unit " << c.unit << " damage " << int(c.damage));
+        std::string bytes = stream.substr(0, units[14].payload - 2 - 3); // the first 14 pictures
+        damage(bytes, units[size_t(c.unit)], c.at, c.damage);
+        const Outcome one = decodeBytes(bytes, 1);
+        EXPECT_EQ(one.records.empty(), c.damage == Damage::None);
+        for (int threads : { 2, 3 }) {
+            SCOPED_TRACE(threads);
+            const Outcome many = decodeBytes(bytes, threads);
+            expectSameOutcome(one, many);
+            if (c.damage == Damage::None) {
+                ASSERT_EQ(one.md5s.size(), 14u);
+                EXPECT_EQ(many.overlapped, 13u); // every picture after the first
+            }
         }
     }
 }

@@ -243,3 +243,61 @@ TEST(ThreadPool, SleepingMembersWakeOnProgressMadeOutsideThePool)
         }
     }
 }
+
+TEST(ThreadPool, ChoresRunOnAnIdleWorkerOrOnTheCallerThatWaitsForThem)
+{
+    // One member: the chore runs before submitChore returns.
+    {
+        ThreadPool pool(1);
+        bool ran = false;
+        ThreadPool::JobHandle chore = pool.submitChore([&] { ran = true; });
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(pool.finished(chore));
+        pool.wait(chore);
+    }
+    for (int round = 0; round < 50; round++) {
+        SCOPED_TRACE(round);
+        ThreadPool pool(2);
+        const std::thread::id caller = std::this_thread::get_id();
+        // An idle worker takes it without anyone waiting.
+        std::atomic<bool> ran { false };
+        std::thread::id ranOn;
+        ThreadPool::JobHandle chore = pool.submitChore([&] {
+            ranOn = std::this_thread::get_id();
+            ran = true;
+        });
+        while (!pool.finished(chore))
+            std::this_thread::yield();
+        EXPECT_TRUE(ran.load());
+        EXPECT_NE(ranOn, caller);
+
+        // The worker busy with a plain job: the caller, running the steps
+        // of another job, leaves the chore alone, and runs it once it waits
+        // for it.
+        std::atomic<bool> release { false };
+        std::atomic<bool> busy { false };
+        ThreadPool::JobHandle blocker = pool.submit(1, [&](uint32_t, int) {
+            busy = true;
+            while (!release.load())
+                std::this_thread::yield();
+        });
+        while (!busy.load())
+            std::this_thread::yield();
+        std::atomic<int> choreRuns { 0 };
+        ranOn = std::thread::id();
+        chore = pool.submitChore([&] {
+            ranOn = std::this_thread::get_id();
+            choreRuns++;
+        });
+        ThreadPool::Steps steps;
+        steps.ready = [](uint32_t) { return true; };
+        steps.step = [](uint32_t, int) { return true; };
+        pool.wait(pool.submitSteps(4, steps));
+        EXPECT_EQ(choreRuns.load(), 0);
+        pool.wait(chore);
+        EXPECT_EQ(choreRuns.load(), 1);
+        EXPECT_EQ(ranOn, caller);
+        release = true;
+        pool.wait(blocker);
+    }
+}
