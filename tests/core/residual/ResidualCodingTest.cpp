@@ -147,6 +147,17 @@ void roundTrip(const std::vector<Block>& blocks, const uint32_t (&initialStats)[
         ASSERT_EQ(decoded, b.coeff) << "block " << n << " log2 " << b.params.log2Size << " scan " << b.params.scanType;
         ASSERT_EQ(result.transformSkip, tsCoded(b.params) && b.choice.transformSkip) << "block " << n;
         ASSERT_EQ(result.rdpcmMode, expectedRdpcm(b)) << "block " << n;
+        // Columns and rows up to the last non-zero level in each direction.
+        const int size = 1 << b.params.log2Size;
+        int width = 0, height = 0;
+        for (int i = 0; i < size * size; i++) {
+            if (b.coeff[size_t(i)] != 0) {
+                width = std::max(width, i % size + 1);
+                height = std::max(height, i / size + 1);
+            }
+        }
+        ASSERT_EQ(result.width, width) << "block " << n;
+        ASSERT_EQ(result.height, height) << "block " << n;
     }
     EXPECT_EQ(parser.sbac.decodeBypassBins(6), 0x2Du);
     for (int i = 0; i < kNumContexts; i++)
