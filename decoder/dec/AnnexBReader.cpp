@@ -99,6 +99,9 @@ bool AnnexBReader::readMore(size_t n)
     if (!m_stream->good())
         return false;
     const size_t held = m_held.size();
+    // Exactly what is asked (resize alone may double the capacity).
+    if (m_held.capacity() < held + n)
+        m_held.reserve(held + n);
     m_held.resize(held + n);
     const std::streamsize got
         = m_stream->rdbuf()->sgetn(reinterpret_cast<char*>(m_held.data() + held), std::streamsize(n));
