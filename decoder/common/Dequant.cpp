@@ -130,11 +130,12 @@ CoeffExtent nonZeroExtent(const TCoeff* block, int log2Size)
     }
 }
 
-CoeffExtent dequantizeSparse(const TCoeff* levels, TCoeff* out, const DequantParams& params)
+CoeffExtent dequantizeSparse(
+    const TCoeff* levels, TCoeff* out, const DequantParams& params, const CoeffExtent* known)
 {
     const LevelScaling scaling = levelScalingOf(params);
     const int size = 1 << scaling.log2Size;
-    const CoeffExtent extent = nonZeroExtent(levels, scaling.log2Size);
+    const CoeffExtent extent = known ? *known : nonZeroExtent(levels, scaling.log2Size);
     for (int y = 0; y < extent.height; ++y) {
         const TCoeff* in = levels + y * size;
         TCoeff* result = out + y * size;

@@ -25,8 +25,8 @@ int chromaQpFromIndex(int qPi, int chromaArrayType);
 int chromaQpPrime(int qpY, int offsets, int qpBdOffsetC, int chromaArrayType);
 
 struct DequantParams {
-    int log2Size = 2;                       // 2..5
-    int qp = 0;                             // Qp' (QP plus the bit-depth offset)
+    int log2Size = 2; // 2..5
+    int qp = 0; // Qp' (QP plus the bit-depth offset)
     int bitDepth = 8;
     bool extendedPrecision = false;
     bool transformSkip = false;
@@ -49,13 +49,16 @@ CoeffExtent nonZeroExtent(const TCoeff* block, int log2Size);
 // dequantizeBlock restricted to the extent of the non-zero levels, which it
 // returns: out is written inside that corner only (zero levels scale to
 // zero, so the rest of the block is zero by definition).
-CoeffExtent dequantizeSparse(const TCoeff* levels, TCoeff* out, const DequantParams& params);
+// known: the extent when the caller has it (null: searched here).
+CoeffExtent dequantizeSparse(
+    const TCoeff* levels, TCoeff* out, const DequantParams& params, const CoeffExtent* known = nullptr);
 
 // Fills the N x N raster factors m[x][y] (at [y * N + x]) of a block from
 // the active scaling lists; matrixId = compIdx, plus 3 for inter blocks.
 // 32x32 chroma blocks (4:4:4) use the 16x16 list of their matrix, spread
 // over 4x4 samples per entry, with its DC value.
-void fillScalingFactors(const TComScalingList& lists, int log2Size, int compIdx, bool intra, int32_t* factors);
+void fillScalingFactors(
+    const TComScalingList& lists, int log2Size, int compIdx, bool intra, int32_t* factors);
 
 // The factors of every block size, component and prediction mode for one
 // set of scaling lists, derived once and again only when the lists change.

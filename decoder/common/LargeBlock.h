@@ -3,7 +3,9 @@
 // that is written whole, mapped on its own, aligned to 2 MiB and offered to
 // the kernel for huge pages: first touches then fault once per 2 MiB instead
 // of once per 4 KiB. Blocks with parts that are never touched (picture
-// margins) stay on small pages, which keeps those parts out of memory.
+// margins) stay on small pages, which keeps those parts out of memory. With
+// smallTail, only whole huge pages are used and the rest of the block stays
+// on small pages, faulted in with one call (no memory lost to rounding).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,7 @@
 class LargeBlock {
 public:
     LargeBlock() = default;
-    explicit LargeBlock(size_t bytes, bool hugePages = false);
+    explicit LargeBlock(size_t bytes, bool hugePages = false, bool smallTail = false);
     LargeBlock(const LargeBlock&) = delete;
     LargeBlock& operator=(const LargeBlock&) = delete;
     LargeBlock(LargeBlock&& other) noexcept { swap(other); }
@@ -24,7 +26,7 @@ public:
     ~LargeBlock() { reset(); }
 
     // Throws std::bad_alloc when the memory cannot be had.
-    void allocate(size_t bytes, bool hugePages = false);
+    void allocate(size_t bytes, bool hugePages = false, bool smallTail = false);
     void reset();
     uint8_t* data() const { return m_data; }
     size_t size() const { return m_size; }

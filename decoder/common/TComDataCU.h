@@ -127,6 +127,14 @@ public:
     TComPic* pic() const { return m_pic; }
     TComSlice* slice() const { return m_slice; }
     uint32_t ctuAddr() const { return m_ctuAddr; }
+    // Which decoder parsed the CTU last, and that parse's serial there.
+    void setParseStamp(const void* by, uint64_t serial)
+    {
+        m_parsedBy = by;
+        m_parseSerial = serial;
+    }
+    const void* parsedBy() const { return m_parsedBy; }
+    uint64_t parseSerial() const { return m_parseSerial; }
     uint32_t firstPartIdx() const { return m_firstPartIdx; }
     uint32_t pelX() const { return m_pelX; }
     uint32_t pelY() const { return m_pelY; }
@@ -442,4 +450,6 @@ private:
     bool m_pristine = false;
     std::unique_ptr<Pel[]> m_pcmBlock;
     uint32_t m_coeffCount[MAX_NUM_COMPONENT] = {};
+    const void* m_parsedBy = nullptr;
+    uint64_t m_parseSerial = 0;
 };

@@ -80,7 +80,11 @@ void TComDequantTransform::invTransformBlock(
             transformSkipResidual(m_block, log2Size, bitDepth, params.extendedPrecision);
         } else {
             // Only the corner holding non-zero levels is scaled and transformed.
-            const CoeffExtent extent = dequantizeSparse(coeff, m_block, dq);
+            CoeffExtent known;
+            known.width = std::min(params.extentWidth, size);
+            known.height = std::min(params.extentHeight, size);
+            const CoeffExtent extent = dequantizeSparse(
+                coeff, m_block, dq, known.width > 0 && known.height > 0 ? &known : nullptr);
             if (extent.width == 0) {
                 for (int y = 0; y < size; ++y)
                     std::fill_n(residual + y * stride, size, Pel(0));

@@ -2,6 +2,9 @@
 
 #include "common/TComPicSliceAccess.h"
 
+#include <algorithm>
+#include <new>
+
 TComPicSym::~TComPicSym() { destroy(); }
 
 bool TComPicSym::canHold(const TComSPS& sps, uint32_t totalDepth)
@@ -73,34 +76,65 @@ bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDe
     uint8_t* base = m_unitStorage.data();
     base += (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64;
 
-    m_ctus.resize(m_ctuCount);
+    const bool fresh = m_recordCount != m_ctuCount;
+    makeRecords(m_ctuCount);
     for (uint32_t addr = 0; addr < m_ctuCount; ++addr) {
-        if (!m_ctus[addr])
-            m_ctus[addr].reset(new TComDataCU());
-        TComDataCU& ctu = *m_ctus[addr];
+        TComDataCU& ctu = m_ctus[addr];
         ctu.create(m_chromaFormat, m_unitsPerCtu, ctuWidth, ctuHeight, false, m_minUnitWidth, captureSyntax,
-            base + addr * m_bytesPerCtu, addr > 0 ? m_ctus[0].get() : nullptr);
+            base + addr * m_bytesPerCtu, addr > 0 ? m_ctus : nullptr);
         ctu.shareCoefficientBuffer(m_coeffBuffer.data());
         ctu.setPcmBuffersNeeded(pcmNeeded);
     }
     for (uint32_t addr = 0; addr < m_ctuCount; ++addr)
-        m_ctus[addr]->bindPicture(owner, addr);
+        m_ctus[addr].bindPicture(owner, addr);
 
     m_tileLayout.build(pps, m_frameWidthInCtus, m_frameHeightInCtus);
-    m_sao.assign(m_ctuCount, SaoCtuParams());
+    // New records were made with their initial values.
+    if (!fresh)
+        std::fill(m_sao, m_sao + m_ctuCount, SaoCtuParams());
     allocateNewSlice();
     return true;
 }
 
+void TComPicSym::makeRecords(uint32_t count)
+{
+    if (count == m_recordCount)
+        return;
+    dropRecords();
+    if (count == 0)
+        return;
+    const size_t ctuBytes = (sizeof(TComDataCU) * count + 63) / 64 * 64;
+    m_records.allocate(ctuBytes + sizeof(SaoCtuParams) * count, true, true);
+    m_ctus = reinterpret_cast<TComDataCU*>(m_records.data());
+    m_sao = reinterpret_cast<SaoCtuParams*>(m_records.data() + ctuBytes);
+    for (uint32_t i = 0; i < count; ++i) {
+        new (m_ctus + i) TComDataCU();
+        new (m_sao + i) SaoCtuParams();
+    }
+    m_recordCount = count;
+}
+
+void TComPicSym::dropRecords()
+{
+    for (uint32_t i = 0; i < m_recordCount; ++i) {
+        m_ctus[i].~TComDataCU();
+        m_sao[i].~SaoCtuParams();
+    }
+    m_records.reset();
+    m_ctus = nullptr;
+    m_sao = nullptr;
+    m_recordCount = 0;
+}
+
 bool TComPicSym::releaseUnitArrays()
 {
-    if (!m_pool || m_captureSyntax || !m_unitStorage || m_ctus.empty())
+    if (!m_pool || m_captureSyntax || !m_unitStorage || m_recordCount == 0)
         return false;
-    const uint32_t run = m_ctus[0]->colocatedRun();
+    const uint32_t run = m_ctus[0].colocatedRun();
     m_colocatedPerCtu = (m_unitsPerCtu + run - 1) / run;
     m_colocated.resize(size_t(m_colocatedPerCtu) * m_ctuCount);
     for (uint32_t addr = 0; addr < m_ctuCount; ++addr)
-        m_ctus[addr]->keepColocatedOnly(m_colocated.data() + size_t(addr) * m_colocatedPerCtu);
+        m_ctus[addr].keepColocatedOnly(m_colocated.data() + size_t(addr) * m_colocatedPerCtu);
     m_pool->give(std::move(m_unitStorage));
     m_unitStorage.reset();
     return true;
@@ -109,14 +143,13 @@ bool TComPicSym::releaseUnitArrays()
 void TComPicSym::destroy()
 {
     clearSlices();
-    m_ctus.clear();
+    dropRecords();
     m_unitStorage.reset();
     m_unitStorageBytes = 0;
     m_colocated.clear();
     m_colocated.shrink_to_fit();
     m_coeffBuffer.clear();
     m_coeffBuffer.shrink_to_fit();
-    m_sao.clear();
     m_tileLayout = TileLayout();
     m_ctuCount = 0;
     m_frameWidthInCtus = m_frameHeightInCtus = 0;

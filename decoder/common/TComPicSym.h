@@ -66,8 +66,8 @@ public:
     uint32_t unitsPerCtuColumn() const { return m_unitsPerCtuColumn; }
     uint32_t ctuCount() const { return m_ctuCount; }
 
-    TComDataCU* ctu(uint32_t addr) { return addr < m_ctus.size() ? m_ctus[addr].get() : nullptr; }
-    const TComDataCU* ctu(uint32_t addr) const { return addr < m_ctus.size() ? m_ctus[addr].get() : nullptr; }
+    TComDataCU* ctu(uint32_t addr) { return addr < m_recordCount ? m_ctus + addr : nullptr; }
+    const TComDataCU* ctu(uint32_t addr) const { return addr < m_recordCount ? m_ctus + addr : nullptr; }
 
     // Appends a slice prepared from the SPS/PPS copies and the previous slice.
     TComSlice* allocateNewSlice();
@@ -96,7 +96,7 @@ public:
     uint32_t tileColumns() const { return m_tileLayout.columns; }
     uint32_t tileRows() const { return m_tileLayout.rows; }
 
-    SaoCtuParams* saoParams(uint32_t addr) { return addr < m_sao.size() ? &m_sao[addr] : nullptr; }
+    SaoCtuParams* saoParams(uint32_t addr) { return addr < m_recordCount ? m_sao + addr : nullptr; }
 
     const TComSPS& sps() const { return m_sps; }
     const TComPPS& pps() const { return m_pps; }
@@ -104,6 +104,11 @@ public:
     const SliceAccess* sliceAccess() const { return m_sliceAccess; }
 
 private:
+    // Makes count CTU objects and SAO records in m_records (kept when the
+    // count is unchanged).
+    void makeRecords(uint32_t count);
+    void dropRecords();
+
     uint32_t m_frameWidthInCtus = 0;
     uint32_t m_frameHeightInCtus = 0;
     uint32_t m_ctuWidth = 0;
@@ -116,7 +121,12 @@ private:
     uint32_t m_unitsPerCtuColumn = 0;
     uint32_t m_ctuCount = 0;
     std::vector<TComSlice*> m_slices;
-    std::vector<std::unique_ptr<TComDataCU>> m_ctus;
+    // The CTU objects, then the SAO parameters, in one block, mostly on huge
+    // pages: a new picture's records fault a few times, not once per 4 KiB.
+    LargeBlock m_records;
+    TComDataCU* m_ctus = nullptr;
+    SaoCtuParams* m_sao = nullptr;
+    uint32_t m_recordCount = 0;
     // Per-unit arrays of every CTU, one stretch of m_bytesPerCtu each.
     UnitStoragePool::Block m_unitStorage;
     size_t m_unitStorageBytes = 0;
@@ -129,7 +139,6 @@ private:
     // Coefficients of the CTU being decoded, shared by all CTUs.
     std::vector<TCoeff> m_coeffBuffer;
     TileLayout m_tileLayout;
-    std::vector<SaoCtuParams> m_sao;
     TComSPS m_sps;
     TComPPS m_pps;
 

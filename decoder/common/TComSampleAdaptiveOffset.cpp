@@ -256,8 +256,10 @@ void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr, Scratc
         // Deblocked samples with their ring: the row's edge lines above and
         // below, the left CTU's column kept before it was filtered, and the
         // right CTU, not filtered yet, from the picture.
+        // Band offsets depend on the sample alone and run in place.
+        const bool band = params.type == kSaoTypeBand;
         const int blockStride = width + 2 + kBlockPadding;
-        if (apply) {
+        if (apply && !band) {
             scratch.block.resize(size_t(blockStride) * size_t(height + 3));
             Pel* block = scratch.block.data();
             const std::vector<Pel>& edges = m_bandEdges[comp];
@@ -283,12 +285,12 @@ void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr, Scratc
         if (!apply)
             continue;
 
-        const Pel* src = scratch.block.data() + blockStride + 1;
         const int bitDepth = pic.sps().bitDepths[channelOf(comp)];
-        if (params.type == kSaoTypeBand) {
+        if (band) {
             dspDefault().sao.band(
-                src, blockStride, dst, dstStride, width, height, params.offsets, bitDepth, nullptr, 0);
+                dst, dstStride, dst, dstStride, width, height, params.offsets, bitDepth, nullptr, 0);
         } else {
+            const Pel* src = scratch.block.data() + blockStride + 1;
             const int offsetVal[5]
                 = { 0, params.offsets[0], params.offsets[1], params.offsets[3], params.offsets[4] };
             dspDefault().sao.edge(src, blockStride, dst, dstStride, width, height, params.type, offsetVal,

@@ -1,13 +1,16 @@
 #pragma once
 // Splits an H.265 Annex B byte stream into NAL units.
 //
-// Two sources: a byte range in memory (a mapped file), searched for start
-// codes with memchr; or a std::istream, read byte by byte. With a stream, up
-// to four bytes are held in a look-ahead, so the stream's own position runs
-// ahead of the reader by lookAheadCount() bytes; whoever repositions the
-// stream must call clearLookAhead(). In memory, position() reports the same
-// value the stream's tellg() would: the start position before the first
-// unit, then the first header byte of the unit after the last one read.
+// Two sources: a byte range in memory (a mapped file), or a std::istream read
+// in growing blocks; both are searched for start codes with memchr. With a
+// stream, the next unit's start code (three or four bytes) is held in a
+// look-ahead, so the stream's own position runs ahead of the reader by
+// lookAheadCount() bytes: tellg() is the first header byte of the next unit.
+// Bytes read past that are handed back with a seek; a stream that cannot
+// seek keeps them in the look-ahead instead. Whoever repositions the stream
+// must call clearLookAhead(). In memory, position() reports the same value
+// the stream's tellg() would: the start position before the first unit, then
+// the first header byte of the unit after the last one read.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +27,11 @@ struct ByteStreamStats {
 
 class AnnexBReader {
 public:
-    explicit AnnexBReader(std::istream& stream)
+    // firstBlock: bytes asked of the stream at a time at first (grows with
+    // the units read).
+    explicit AnnexBReader(std::istream& stream, size_t firstBlock = 16384)
         : m_stream(&stream)
+        , m_firstBlock(firstBlock ? firstBlock : 1)
     {
     }
     // The range must outlive the reader.
@@ -37,15 +43,8 @@ public:
 
     // Appends the next NAL unit's bytes; true when the stream ended meanwhile.
     bool nextNalUnit(std::vector<uint8_t>& payload, ByteStreamStats& stats);
-    void clearLookAhead()
-    {
-        m_lookAheadCount = 0;
-        m_lookAheadBytes = 0;
-    }
-
-    bool endsWithin(uint32_t n);
-    uint32_t peek(uint32_t n);
-    uint32_t lookAheadCount() const { return m_lookAheadCount; }
+    void clearLookAhead() { m_held.clear(); }
+    uint32_t lookAheadCount() const { return uint32_t(m_held.size()); }
 
     // Memory source only.
     // The next unit's bytes without copying them (empty for an empty unit);
@@ -62,18 +61,16 @@ public:
     size_t size() const { return m_size; }
 
 private:
-    // Both return false at the end of the stream.
-    bool streamByte(uint8_t& byte);
-    bool takeByte(uint8_t& byte);
-    bool takeBytes(uint32_t n);
-    bool startCodeAhead();
-    // First offset at or after from where a three- or four-byte start code
-    // begins (m_size when none); fourByte tells which.
-    size_t findStartCode(size_t from, bool& fourByte) const;
+    bool nextStreamUnit(std::vector<uint8_t>& payload, ByteStreamStats& stats);
+    // Appends up to n stream bytes to m_held; false when the stream ended
+    // (its state is set only once a unit runs into the end).
+    bool readMore(size_t n);
 
-    uint32_t m_lookAheadCount = 0;
-    uint32_t m_lookAheadBytes = 0;
     std::istream* m_stream = nullptr;
+    size_t m_firstBlock = 0;
+    size_t m_block = 0; // current request size
+    std::vector<uint8_t> m_held; // read from the stream, not yet consumed
+    bool m_canSeek = true;
 
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;

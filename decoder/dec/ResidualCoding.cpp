@@ -237,6 +237,7 @@ ResidualCodingResult parseResidualCoding(
 
     uint8_t groupFlags[64] = {};
     uint32_t c1 = 1;
+    uint32_t extentX = 0, extentY = 0; // largest column and row with a level
     const int lastGroup = lastScanPos >> 4;
 
     for (int group = lastGroup; group >= 0; group--) {
@@ -356,9 +357,15 @@ ResidualCodingResult parseResidualCoding(
             else
                 negative = ((signs >> (signCount - 1 - i)) & 1) != 0;
             const int64_t level = negative ? -int64_t(absLevel[i]) : int64_t(absLevel[i]);
-            coefficients[scan[sigPos[i]]] = TCoeff(std::clamp(level, coeffMin, coeffMax));
+            const uint32_t raster = scan[sigPos[i]];
+            coefficients[raster] = TCoeff(std::clamp(level, coeffMin, coeffMax));
+            extentX = std::max(extentX, raster & (size - 1));
+            extentY = std::max(extentY, raster >> log2Size);
         }
     }
+    // The last position always holds a level.
+    result.width = int(extentX) + 1;
+    result.height = int(extentY) + 1;
     sbac.engine()->resume(cabac);
     return result;
 }

@@ -9,15 +9,15 @@
 #include "dec/TDecSbac.h"
 
 struct ResidualCodingParams {
-    int log2Size = 2;             // 2..5, square block
+    int log2Size = 2; // 2..5, square block
     int log2MaxTransformSize = 5; // SPS maximum transform size
     bool isChroma = false;
-    int scanType = 0;             // CoeffScanType, see coefficientScanType
+    int scanType = 0; // CoeffScanType, see coefficientScanType
     bool isIntra = true;
-    int intraMode = 0;            // final intra mode of the block (36 and 4:2:2 already resolved)
+    int intraMode = 0; // final intra mode of the block (36 and 4:2:2 already resolved)
     bool cuTransquantBypass = false;
-    bool transformSkipEnabled = false;       // PPS transform_skip_enabled_flag
-    int log2MaxTransformSkipSize = 2;        // log2_max_transform_skip_block_size_minus2 + 2
+    bool transformSkipEnabled = false; // PPS transform_skip_enabled_flag
+    int log2MaxTransformSkipSize = 2; // log2_max_transform_skip_block_size_minus2 + 2
     bool signDataHidingEnabled = false;
     bool implicitRdpcmEnabled = false;
     bool explicitRdpcmEnabled = false;
@@ -25,17 +25,21 @@ struct ResidualCodingParams {
     bool extendedPrecision = false;
     bool persistentRiceAdaptation = false;
     bool cabacBypassAlignment = false;
-    int bitDepth = 8;                         // of the block's channel
+    int bitDepth = 8; // of the block's channel
 };
 
 struct ResidualCodingResult {
     bool transformSkip = false;
     int rdpcmMode = 0; // explicit RDPCM: 0 off, 1 horizontal, 2 vertical
+    // Columns and rows holding the non-zero levels (as nonZeroExtent finds).
+    int width = 0;
+    int height = 0;
 };
 
 // Reads the block's syntax and writes its levels to coefficients (raster
 // order, (1 << log2Size)^2 entries, all of them written).
-ResidualCodingResult parseResidualCoding(TDecSbac& sbac, const ResidualCodingParams& params, TCoeff* coefficients);
+ResidualCodingResult parseResidualCoding(
+    TDecSbac& sbac, const ResidualCodingParams& params, TCoeff* coefficients);
 
 // coeff_abs_level_remaining with Rice parameter k. With limitedPrefix the
 // prefix is at most 32 - dynamicRange bins.

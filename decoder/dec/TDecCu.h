@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/TComDataCU.h"
+#include "dec/CoeffExtentTable.h"
 #include "dec/TDecCuReconstruct.h"
 #include "dec/TDecEntropyFront.h"
 
@@ -48,4 +49,7 @@ private:
     bool m_dQpPending = false;
     bool m_chromaQpAdjPending = false;
     TDecCuReconstructor m_reconstructor;
+    // Extents noted by the last parseCtu; reconstructCtu uses them only for
+    // the CTU that parse stamped.
+    CoeffExtentTable m_extents;
 };

@@ -20,8 +20,8 @@ void TDecCu::create(uint32_t depthCount, uint32_t ctuWidth, uint32_t ctuHeight, 
     const uint32_t unitSize = totalDepth < 32 ? ctuWidth >> totalDepth : 1;
     for (uint32_t depth = 0; depth < depthCount; depth++) {
         auto view = std::make_unique<TComDataCU>();
-        view->create(chromaFormat, unitsPerCtu >> (2 * depth), ctuWidth >> depth, ctuHeight >> depth, true,
-                     unitSize);
+        view->create(
+            chromaFormat, unitsPerCtu >> (2 * depth), ctuWidth >> depth, ctuHeight >> depth, true, unitSize);
         m_views.push_back(std::move(view));
     }
 }
@@ -42,6 +42,8 @@ TComDataCU& TDecCu::xView(uint32_t depth)
 void TDecCu::parseCtu(TComDataCU& ctu, bool& isLast)
 {
     isLast = false;
+    ctu.setParseStamp(this, m_extents.startCtu());
+    m_entropy->setCoeffExtents(&m_extents);
     m_dQpPending = ctuPps(ctu).useDQP;
     m_chromaQpAdjPending = ctuSlice(ctu).cuChromaQpOffsetEnabledFlag;
     PictureAnalysis* analysis = ctu.pic()->analysis();

@@ -13,7 +13,13 @@
 #include "dec/TDecParseHelpers.h"
 #include "dsp/DspContext.h"
 
-void TDecCu::reconstructCtu(TComDataCU& ctu) { m_reconstructor.reconstructCtu(ctu); }
+void TDecCu::reconstructCtu(TComDataCU& ctu)
+{
+    // Another decoder's parse, or a later one, leaves the extents to be searched.
+    const bool parsedHere = ctu.parsedBy() == this && ctu.parseSerial() == m_extents.serial();
+    m_reconstructor.setCoeffExtents(parsedHere ? &m_extents : nullptr);
+    m_reconstructor.reconstructCtu(ctu);
+}
 
 void CuSampleBuffer::create(int width, int height, ChromaFormat format)
 {
@@ -232,11 +238,15 @@ void TDecCuReconstructor::xResidualBlock(const CuContext& cu, const BlockRef& bl
     params.explicitRdpcmMode = cu.intra ? 0 : ctu.rdpcmMode(comp, block.z);
     params.scalingFactors = xScalingFactors(comp, block.log2Size, cu.intra);
 
+    const uint32_t offset = componentOffset(ctu, comp, block.z);
+    if (m_extents)
+        m_extents->find(comp, offset, block.log2Size, params.extentWidth, params.extentHeight);
+
     const int x = int(unitPelX(ctu, block.z) - unitPelX(ctu, cu.z)) >> xShiftX(comp);
     const int y = int(unitPelY(ctu, block.z) - unitPelY(ctu, cu.z)) >> xShiftY(comp);
     CuSampleBuffer& residual = m_residual[cu.depth];
-    m_transform.invTransformBlock(ctu.coeff(comp) + componentOffset(ctu, comp, block.z),
-        residual.at(comp, x, y), residual.stride[comp], params);
+    m_transform.invTransformBlock(
+        ctu.coeff(comp) + offset, residual.at(comp, x, y), residual.stride[comp], params);
 }
 
 void TDecCuReconstructor::xAddResidual(const CuContext& cu, const BlockRef& block)

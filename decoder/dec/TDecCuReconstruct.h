@@ -12,6 +12,7 @@
 #include "common/TComPrediction.h"
 #include "common/TComSubpelFilter.h"
 #include "common/TypeDef.h"
+#include "dec/CoeffExtentTable.h"
 
 class TComDataCU;
 class TComPic;
@@ -35,6 +36,8 @@ public:
     TDecCuReconstructor();
 
     void reconstructCtu(TComDataCU& ctu);
+    // Extents of the levels noted when the CTU was parsed (null: searched).
+    void setCoeffExtents(const CoeffExtentTable* extents) { m_extents = extents; }
 
 private:
     // Facts of the CTU being reconstructed, fixed for all its coding units.
@@ -133,6 +136,7 @@ private:
 
     // Factors of the scaling lists in use, rebuilt only when they change.
     ScalingFactorTables m_scaling;
+    const CoeffExtentTable* m_extents = nullptr;
     // Where m_scaling was last checked against.
     struct ScalingSource {
         const TComScalingList* lists = nullptr;

@@ -4,7 +4,8 @@
 #include "dec/ResidualCoding.h"
 #include "dec/TDecParseHelpers.h"
 
-void TDecEntropyFront::parsePredictionInfo(TComDataCU& ctu, TComDataCU& view, uint32_t absPartIdx, uint32_t depth)
+void TDecEntropyFront::parsePredictionInfo(
+    TComDataCU& ctu, TComDataCU& view, uint32_t absPartIdx, uint32_t depth)
 {
     if (ctu.predMode(absPartIdx) != MODE_INTRA) {
         parseInterPus(ctu, view, absPartIdx, depth);
@@ -43,7 +44,8 @@ void TDecEntropyFront::parseChromaQpAdjustment(TComDataCU& ctu, uint32_t absPart
     m_sbac->parseCuChromaQpOffset(ctu, absPartIdx, depth);
 }
 
-uint32_t TDecEntropyFront::parseMergeIndex(TComDataCU& ctu, uint32_t puAbsPartIdx, uint32_t depth, uint32_t puIdx)
+uint32_t TDecEntropyFront::parseMergeIndex(
+    TComDataCU& ctu, uint32_t puAbsPartIdx, uint32_t depth, uint32_t puIdx)
 {
     const uint32_t index = m_sbac->parseMergeIdx(ctu);
     ctu.setMergeIdx(int(index), puAbsPartIdx, depth, puIdx);
@@ -52,8 +54,8 @@ uint32_t TDecEntropyFront::parseMergeIndex(TComDataCU& ctu, uint32_t puAbsPartId
 
 // ---- residual -------------------------------------------------------------
 
-void TDecEntropyFront::parseResidualTree(TComDataCU& ctu, uint32_t absPartIdx, uint32_t depth, bool& dQpPending,
-                                         bool& chromaQpAdjPending)
+void TDecEntropyFront::parseResidualTree(
+    TComDataCU& ctu, uint32_t absPartIdx, uint32_t depth, bool& dQpPending, bool& chromaQpAdjPending)
 {
     const TComSPS& sps = ctuSps(ctu);
     const bool intra = ctu.predMode(absPartIdx) == MODE_INTRA;
@@ -92,7 +94,7 @@ void TDecEntropyFront::parseResidualTree(TComDataCU& ctu, uint32_t absPartIdx, u
 }
 
 void TDecEntropyFront::xTransformTree(TransformTreeState& state, uint32_t absPartIdx, uint32_t baseAbsPartIdx,
-                                      uint32_t log2TrafoSize, uint32_t trDepth, uint32_t blkIdx)
+    uint32_t log2TrafoSize, uint32_t trDepth, uint32_t blkIdx)
 {
     TComDataCU& ctu = *state.ctu;
     const TComSPS& sps = ctuSps(ctu);
@@ -107,7 +109,8 @@ void TDecEntropyFront::xTransformTree(TransformTreeState& state, uint32_t absPar
         && !(state.intraSplit && trDepth == 0))
         split = m_sbac->parseSplitTransformFlag(log2TrafoSize) != 0;
     else
-        split = log2TrafoSize > maxTb || (state.intraSplit && trDepth == 0) || (state.interSplit && trDepth == 0);
+        split = log2TrafoSize > maxTb || (state.intraSplit && trDepth == 0)
+            || (state.interSplit && trDepth == 0);
     // Units are the smallest transform blocks: never split below them.
     if (split && (log2TrafoSize <= 2 || ctu.cuUnitsAtDepth(tuDepth + 1) == 0))
         split = false;
@@ -153,7 +156,7 @@ void TDecEntropyFront::xTransformTree(TransformTreeState& state, uint32_t absPar
 }
 
 void TDecEntropyFront::xTransformUnit(TransformTreeState& state, uint32_t absPartIdx, uint32_t baseAbsPartIdx,
-                                      uint32_t log2TrafoSize, uint32_t trDepth, uint32_t blkIdx)
+    uint32_t log2TrafoSize, uint32_t trDepth, uint32_t blkIdx)
 {
     TComDataCU& ctu = *state.ctu;
     const TComSlice& slice = ctuSlice(ctu);
@@ -186,8 +189,8 @@ void TDecEntropyFront::xTransformUnit(TransformTreeState& state, uint32_t absPar
     }
 
     if (cbfLuma)
-        xParseCoefficients(state, 0, absPartIdx, units, log2TrafoSize,
-                           ctu.coeff(0) + componentOffset(ctu, 0, absPartIdx));
+        xParseCoefficients(
+            state, 0, absPartIdx, units, log2TrafoSize, ctu.coeff(0) + componentOffset(ctu, 0, absPartIdx));
     if (!hasChroma)
         return;
 
@@ -206,7 +209,7 @@ void TDecEntropyFront::xTransformUnit(TransformTreeState& state, uint32_t absPar
                     const uint32_t halfAt = absPartIdx + half * halfUnits;
                     if (ctu.cbfAtDepth(comp, halfAt, trDepth + 1))
                         xParseCoefficients(state, comp, halfAt, halfUnits, log2SizeC,
-                                           coefficients + half * (1u << (2 * log2SizeC)));
+                            coefficients + half * (1u << (2 * log2SizeC)));
                 }
             } else if (ctu.cbfAtDepth(comp, absPartIdx, trDepth)) {
                 xParseCoefficients(state, comp, absPartIdx, units, log2SizeC, coefficients);
@@ -234,7 +237,7 @@ void TDecEntropyFront::xTransformUnit(TransformTreeState& state, uint32_t absPar
 }
 
 void TDecEntropyFront::xParseCoefficients(TransformTreeState& state, int comp, uint32_t flagsAbsPartIdx,
-                                          uint32_t flagsUnits, uint32_t log2Size, TCoeff* coefficients)
+    uint32_t flagsUnits, uint32_t log2Size, TCoeff* coefficients)
 {
     TComDataCU& ctu = *state.ctu;
     const TComSPS& sps = ctuSps(ctu);
@@ -273,6 +276,9 @@ void TDecEntropyFront::xParseCoefficients(TransformTreeState& state, int comp, u
     params.bitDepth = sps.bitDepths[chroma ? 1 : 0];
 
     const ResidualCodingResult result = parseResidualCoding(*m_sbac, params, coefficients);
+    if (m_extents)
+        m_extents->note(
+            comp, size_t(coefficients - ctu.coeff(comp)), int(log2Size), result.width, result.height);
     ctu.setTransformSkip(result.transformSkip ? 1 : 0, comp, flagsAbsPartIdx, flagsUnits);
     ctu.setRdpcmMode(result.rdpcmMode, comp, flagsAbsPartIdx, flagsUnits);
 }

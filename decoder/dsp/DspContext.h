@@ -60,6 +60,7 @@ using IntraAngularFn = void (*)(const Pel* ref, ptrdiff_t refStride, Pel* dst, p
 using IntraFilterFn = void (*)(const Pel* src, Pel* dst, ptrdiff_t gridStride, int width, int height);
 
 // SAO on one block (see SaoKernels.h); the band table has kSaoBands entries.
+// Band offsets may run in place (src == dst, same stride).
 using SaoBandFn = void (*)(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,
     const int bandOffset[kSaoBands], int bitDepth, const uint8_t* keepMask, int maskStride);
 using SaoEdgeFn = void (*)(const Pel* src, int srcStride, Pel* dst, int dstStride, int width, int height,

@@ -306,6 +306,18 @@ void addResidualAndSaoCases(std::vector<KernelCase>& cases)
                     opt.sao.band(src.origin(), src.stride, out.opt.origin(), out.opt.stride, w, h, bandOffset,
                         bitDepth, nullptr, 0);
                     ASSERT_TRUE(out.matches(describe("sao_band", w, h, bitDepth, fill)));
+                    // In place, as the SAO driver runs it.
+                    Output inPlace(w, h);
+                    for (int y = 0; y < h; y++)
+                        std::copy_n(
+                            src.origin() + y * src.stride, w, inPlace.ref.origin() + y * inPlace.ref.stride);
+                    inPlace.opt.data = inPlace.ref.data;
+                    c.sao.band(inPlace.ref.origin(), inPlace.ref.stride, inPlace.ref.origin(),
+                        inPlace.ref.stride, w, h, bandOffset, bitDepth, nullptr, 0);
+                    opt.sao.band(inPlace.opt.origin(), inPlace.opt.stride, inPlace.opt.origin(),
+                        inPlace.opt.stride, w, h, bandOffset, bitDepth, nullptr, 0);
+                    ASSERT_TRUE(inPlace.matches(describe("sao_band", w, h, bitDepth, fill) + " in place"));
+                    ASSERT_EQ(inPlace.ref.data, out.ref.data) << describe("sao_band", w, h, bitDepth, fill);
                 });
             } });
 }

@@ -43,7 +43,7 @@ struct Parser {
 
 std::vector<EncoderContext> initialPool()
 {
-    Parser p({0, 0});
+    Parser p({ 0, 0 });
     std::vector<EncoderContext> pool(kNumContexts);
     for (int i = 0; i < kNumContexts; i++) {
         pool[i].pStateIdx = p.sbac.contexts()[i].pStateIdx();
@@ -56,11 +56,16 @@ int32_t randomLevel(std::mt19937& rng, int32_t maxAbs)
 {
     const int r = int(rng() % 100);
     int32_t mag;
-    if (r < 55) mag = 1;
-    else if (r < 75) mag = 2;
-    else if (r < 85) mag = 3 + int32_t(rng() % 5);
-    else if (r < 95) mag = 8 + int32_t(rng() % 200);
-    else mag = 1 + int32_t(rng() % uint32_t(maxAbs));
+    if (r < 55)
+        mag = 1;
+    else if (r < 75)
+        mag = 2;
+    else if (r < 85)
+        mag = 3 + int32_t(rng() % 5);
+    else if (r < 95)
+        mag = 8 + int32_t(rng() % 200);
+    else
+        mag = 1 + int32_t(rng() % uint32_t(maxAbs));
     return (rng() & 1) ? -mag : mag;
 }
 
@@ -129,7 +134,7 @@ void roundTrip(const std::vector<Block>& blocks, const uint32_t (&initialStats)[
     ResidualTestEncoder writer(enc, pool);
     // Encoder statistics use sbType = 2 * luma + skip; the decoder's index is
     // 2 * chroma + skip.
-    const int toEncoder[4] = {2, 3, 0, 1};
+    const int toEncoder[4] = { 2, 3, 0, 1 };
     for (int i = 0; i < 4; i++)
         writer.statCoeff[toEncoder[i]] = initialStats[i];
     for (const Block& b : blocks)
@@ -144,9 +149,21 @@ void roundTrip(const std::vector<Block>& blocks, const uint32_t (&initialStats)[
         const Block& b = blocks[n];
         std::vector<TCoeff> decoded(b.coeff.size(), 12345);
         const ResidualCodingResult result = parseResidualCoding(parser.sbac, b.params, decoded.data());
-        ASSERT_EQ(decoded, b.coeff) << "block " << n << " log2 " << b.params.log2Size << " scan " << b.params.scanType;
+        ASSERT_EQ(decoded, b.coeff) << "block " << n << " log2 " << b.params.log2Size << " scan "
+                                    << b.params.scanType;
         ASSERT_EQ(result.transformSkip, tsCoded(b.params) && b.choice.transformSkip) << "block " << n;
         ASSERT_EQ(result.rdpcmMode, expectedRdpcm(b)) << "block " << n;
+        // Columns and rows up to the last non-zero level in each direction.
+        const int size = 1 << b.params.log2Size;
+        int width = 0, height = 0;
+        for (int i = 0; i < size * size; i++) {
+            if (b.coeff[size_t(i)] != 0) {
+                width = std::max(width, i % size + 1);
+                height = std::max(height, i / size + 1);
+            }
+        }
+        ASSERT_EQ(result.width, width) << "block " << n;
+        ASSERT_EQ(result.height, height) << "block " << n;
     }
     EXPECT_EQ(parser.sbac.decodeBypassBins(6), 0x2Du);
     for (int i = 0; i < kNumContexts; i++)
@@ -162,7 +179,8 @@ TEST(ResidualCoding, RandomBlocksOverAllToolCombinations)
         std::vector<Block> blocks;
         for (int i = 0; i < 25; i++)
             blocks.push_back(randomBlock(rng));
-        const uint32_t stats[4] = {uint32_t(rng() % 12), uint32_t(rng() % 12), uint32_t(rng() % 12), uint32_t(rng() % 12)};
+        const uint32_t stats[4]
+            = { uint32_t(rng() % 12), uint32_t(rng() % 12), uint32_t(rng() % 12), uint32_t(rng() % 12) };
         SCOPED_TRACE(seed);
         roundTrip(blocks, stats);
         if (HasFatalFailure())
@@ -181,7 +199,7 @@ Block plainBlock(int log2Size, std::vector<int32_t> coeff)
 
 TEST(ResidualCoding, EdgeCasesOfTheLevelCoding)
 {
-    const uint32_t noStats[4] = {0, 0, 0, 0};
+    const uint32_t noStats[4] = { 0, 0, 0, 0 };
     std::vector<Block> blocks;
 
     // Only the DC coefficient.
@@ -211,7 +229,7 @@ TEST(ResidualCoding, EdgeCasesOfTheLevelCoding)
 
     // Sign hiding: a group spanning more than 4 scan positions, once with an
     // odd and once with an even level sum.
-    for (int32_t firstLevel : {-2, 1}) {
+    for (int32_t firstLevel : { -2, 1 }) {
         Block b = plainBlock(3, std::vector<int32_t>(64, 0));
         b.params.signDataHidingEnabled = true;
         b.coeff[0] = firstLevel;
@@ -222,7 +240,7 @@ TEST(ResidualCoding, EdgeCasesOfTheLevelCoding)
 
     // Transquant bypass: no sign hiding, no transform_skip_flag.
     {
-        Block b = plainBlock(2, {1, -1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1});
+        Block b = plainBlock(2, { 1, -1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1 });
         b.params.cuTransquantBypass = true;
         b.params.signDataHidingEnabled = true;
         b.params.transformSkipEnabled = true;
@@ -240,7 +258,7 @@ TEST(ResidualCoding, EdgeCasesOfTheLevelCoding)
     }
 
     // 8x8 intra luma with horizontal and vertical scans.
-    for (int mode : {26, 10}) {
+    for (int mode : { 26, 10 }) {
         Block b = plainBlock(3, std::vector<int32_t>(64, 0));
         b.params.isIntra = true;
         b.params.intraMode = mode;
@@ -260,7 +278,7 @@ TEST(ResidualCoding, SignHidingReadsOneSignFewer)
     std::vector<int32_t> coeff(16, 0);
     coeff[0] = -1; // scan position 0
     coeff[3] = 1; // (3, 0): scan position 9
-    for (bool hiding : {false, true}) {
+    for (bool hiding : { false, true }) {
         Block b = plainBlock(2, coeff);
         b.params.signDataHidingEnabled = hiding;
         residualtest::matchHiddenSigns(b.params, b.choice, b.coeff);
@@ -274,7 +292,7 @@ TEST(ResidualCoding, SignHidingReadsOneSignFewer)
         enc.encodeBypassBins(0xA5, 8);
         enc.finishSegment();
 
-        for (bool decodeHiding : {false, true}) {
+        for (bool decodeHiding : { false, true }) {
             Parser parser(enc.bytes());
             Block d = b;
             d.params.signDataHidingEnabled = decodeHiding;
@@ -289,14 +307,18 @@ TEST(ResidualCoding, SignHidingReadsOneSignFewer)
 
 TEST(ResidualCoding, CoeffAbsLevelRemainingBinarisations)
 {
-    struct Case { bool extended; int log2Range; };
-    const Case cases[] = {{false, 15}, {true, 15}, {true, 18}, {true, 22}};
+    struct Case {
+        bool extended;
+        int log2Range;
+    };
+    const Case cases[] = { { false, 15 }, { true, 15 }, { true, 18 }, { true, 22 } };
     for (const Case& c : cases) {
         std::vector<std::pair<uint32_t, uint32_t>> items; // value, k
         const uint32_t maxValue = (1u << c.log2Range) - 1; // largest level of the range
         for (uint32_t k = 0; k <= 4; k++)
-            for (uint32_t v : {0u, 1u, 2u, 3u, 4u, 5u, 11u, 12u, 13u, 40u, 100u, 1000u, 20000u, maxValue / 3, maxValue - 3, maxValue})
-                items.push_back({v, k});
+            for (uint32_t v : { 0u, 1u, 2u, 3u, 4u, 5u, 11u, 12u, 13u, 40u, 100u, 1000u, 20000u, maxValue / 3,
+                     maxValue - 3, maxValue })
+                items.push_back({ v, k });
         std::vector<EncoderContext> pool = initialPool();
         CabacTestEncoder enc;
         ResidualTestEncoder writer(enc, pool);
@@ -315,11 +337,11 @@ TEST(ResidualCoding, CoeffAbsLevelRemainingBinarisations)
 
 TEST(ResidualCoding, CrossComponentPredictionScale)
 {
-    const int scales[] = {0, 1, -1, 2, -2, 4, -4, 8, -8};
+    const int scales[] = { 0, 1, -1, 2, -2, 4, -4, 8, -8 };
     std::vector<EncoderContext> pool = initialPool();
     CabacTestEncoder enc;
     const int ccp = contextSetLayout(kCtxCrossComponentPrediction).offset;
-    for (bool cr : {false, true})
+    for (bool cr : { false, true })
         for (int scale : scales) {
             int log2Plus1 = 0;
             while (log2Plus1 < 4 && (1 << log2Plus1) <= std::abs(scale))
@@ -334,21 +356,37 @@ TEST(ResidualCoding, CrossComponentPredictionScale)
     enc.finishSegment();
 
     Parser parser(enc.bytes());
-    for (bool cr : {false, true})
+    for (bool cr : { false, true })
         for (int scale : scales)
             EXPECT_EQ(parseCrossComponentPrediction(parser.sbac, cr), scale) << "cr " << cr;
 }
 
 TEST(ResidualCoding, ScanTypeFollowsIntraModeForSmallBlocks)
 {
-    struct Case { bool intra; int log2; bool chroma; int format; int mode; int scan; };
+    struct Case {
+        bool intra;
+        int log2;
+        bool chroma;
+        int format;
+        int mode;
+        int scan;
+    };
     const Case cases[] = {
-        {true, 2, false, 1, 26, SCAN_HOR}, {true, 2, false, 1, 22, SCAN_HOR}, {true, 2, false, 1, 30, SCAN_HOR},
-        {true, 2, false, 1, 31, SCAN_DIAG}, {true, 2, false, 1, 10, SCAN_VER}, {true, 3, false, 1, 6, SCAN_VER},
-        {true, 3, false, 1, 14, SCAN_VER}, {true, 3, false, 1, 15, SCAN_DIAG}, {true, 3, false, 1, 1, SCAN_DIAG},
-        {true, 4, false, 1, 26, SCAN_DIAG}, {false, 2, false, 1, 26, SCAN_DIAG},
-        {true, 2, true, 1, 10, SCAN_VER},   {true, 3, true, 1, 10, SCAN_DIAG}, {true, 3, true, 3, 10, SCAN_VER},
-        {true, 3, true, 2, 26, SCAN_DIAG},
+        { true, 2, false, 1, 26, SCAN_HOR },
+        { true, 2, false, 1, 22, SCAN_HOR },
+        { true, 2, false, 1, 30, SCAN_HOR },
+        { true, 2, false, 1, 31, SCAN_DIAG },
+        { true, 2, false, 1, 10, SCAN_VER },
+        { true, 3, false, 1, 6, SCAN_VER },
+        { true, 3, false, 1, 14, SCAN_VER },
+        { true, 3, false, 1, 15, SCAN_DIAG },
+        { true, 3, false, 1, 1, SCAN_DIAG },
+        { true, 4, false, 1, 26, SCAN_DIAG },
+        { false, 2, false, 1, 26, SCAN_DIAG },
+        { true, 2, true, 1, 10, SCAN_VER },
+        { true, 3, true, 1, 10, SCAN_DIAG },
+        { true, 3, true, 3, 10, SCAN_VER },
+        { true, 3, true, 2, 26, SCAN_DIAG },
     };
     for (const Case& c : cases)
         EXPECT_EQ(coefficientScanType(c.intra, c.log2, c.chroma, c.format, c.mode), c.scan)

@@ -12,10 +12,12 @@ TEST(LargeBlock, ZeroedAndWritableOnEveryPath)
     struct Case {
         size_t bytes;
         bool hugePages;
+        bool smallTail;
     };
-    for (const Case& c : { Case { 100, false }, Case { 100, true }, Case { (5u << 20) + 3, false },
-             Case { (5u << 20) + 3, true } }) {
-        LargeBlock block(c.bytes, c.hugePages);
+    for (const Case& c : { Case { 100, false, false }, Case { 100, true, false },
+             Case { (5u << 20) + 3, false, false }, Case { (5u << 20) + 3, true, false },
+             Case { (5u << 20) + 3, true, true }, Case { (3u << 19) + 5, true, true } }) {
+        LargeBlock block(c.bytes, c.hugePages, c.smallTail);
         ASSERT_TRUE(block);
         ASSERT_GE(block.size(), c.bytes);
         size_t nonZero = 0;
@@ -25,8 +27,13 @@ TEST(LargeBlock, ZeroedAndWritableOnEveryPath)
         block.data()[0] = 1;
         block.data()[c.bytes - 1] = 2;
 #if defined(__linux__)
-        if (c.hugePages && c.bytes > (1u << 20))
+        if (c.hugePages && c.bytes > (1u << 20)) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % (2u << 20), 0u);
+            // Rounded to small pages only, with a small tail.
+            EXPECT_EQ(block.size(),
+                c.smallTail ? (c.bytes + 4095) / 4096 * 4096
+                            : (c.bytes + (2u << 20) - 1) / (2u << 20) * (2u << 20));
+        }
 #endif
 
         LargeBlock moved(std::move(block));
