@@ -153,17 +153,25 @@ TEST(StreamArea, SyntaxTreeAndHexViewSelectEachOther)
 class StreamWindow : public ::testing::Test {
 protected:
     void SetUp() override { window = std::make_unique<Zentrave>(nullptr, Zentrave::StartNotice::Skip); }
+    // Opens a corpus stream in the shown window; true once its first picture
+    // is on screen and the stream area has scanned it whole.
+    bool open(const char* name)
+    {
+        window->resize(1400, 1000);
+        window->show();
+        window->openBitstream(QString::fromStdString(corpus(name)));
+        if (!waitForNavigation(*window))
+            return false;
+        window->streamArea()->finishScan();
+        return true;
+    }
     std::unique_ptr<Zentrave> window;
 };
 
 TEST_F(StreamWindow, DoubleClickedSliceAndClickedNodesShowTheirPicture)
 {
-    window->resize(1400, 1000);
-    window->show();
-    window->openBitstream(QString::fromStdString(corpus("ra_main.bin")));
-    ASSERT_TRUE(waitForNavigation(*window));
+    ASSERT_TRUE(open("ra_main.bin"));
     StreamArea& area = *window->streamArea();
-    area.finishScan();
     ASSERT_EQ(window->frameIndex(), 0);
 
     // A slice unit goes to its picture, forwards and backwards; other units do nothing.
@@ -216,12 +224,8 @@ TEST_F(StreamWindow, DoubleClickedSliceAndClickedNodesShowTheirPicture)
 // of the shown period with the same POC.
 TEST_F(StreamWindow, PicturesAskedForByTheViewsKeepTheirPeriod)
 {
-    window->resize(1400, 1000);
-    window->show();
-    window->openBitstream(QString::fromStdString(corpus("idr_periodic.bin")));
-    ASSERT_TRUE(waitForNavigation(*window));
+    ASSERT_TRUE(open("idr_periodic.bin"));
     StreamArea& area = *window->streamArea();
-    area.finishScan();
     const auto& pictures = area.job().scanner().pictures();
     constexpr int kTarget = 13; // decoding and output order 13: period 2, POC 3
     ASSERT_GT(pictures.size(), size_t(kTarget));
@@ -302,12 +306,8 @@ TEST_F(StreamWindow, PicturesAskedForByTheViewsKeepTheirPeriod)
 // not every picture with its POC.
 TEST_F(StreamWindow, TheShownPictureIsHighlightedInItsPeriod)
 {
-    window->resize(1400, 1000);
-    window->show();
-    window->openBitstream(QString::fromStdString(corpus("idr_periodic.bin")));
-    ASSERT_TRUE(waitForNavigation(*window));
+    ASSERT_TRUE(open("idr_periodic.bin"));
     StreamArea& area = *window->streamArea();
-    area.finishScan();
     ReferenceGraphView& graph = area.referenceGraph();
     area.tabs().setCurrentWidget(&graph);
     graph.resize(1200, 300);
