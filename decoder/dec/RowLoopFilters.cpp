@@ -7,6 +7,17 @@
 #include "common/TComSlice.h"
 #include "threading/ThreadPool.h"
 
+namespace {
+
+// Planes of the picture's geometry, with margins, for the filtered rows.
+bool createPlanes(TComPicYuv& planes, const TComSPS& sps)
+{
+    return planes.create(int(sps.picWidthInLumaSamples), int(sps.picHeightInLumaSamples),
+        ChromaFormat(sps.chromaFormatIdc), sps.maxCUWidth, sps.maxCUHeight, sps.maxTotalCUDepth, true);
+}
+
+} // namespace
+
 RowLoopFilters::RowLoopFilters(TComLoopFilter& deblocking, TComSampleAdaptiveOffset& sao)
     : m_deblocking(deblocking)
     , m_sao(sao)
@@ -24,8 +35,7 @@ void RowLoopFilters::begin(TComPic* pic, bool publish, ThreadPool* wake)
     const TComSPS& sps = pic->sps();
     if (!m_planes)
         m_planes.reset(new TComPicYuv);
-    if (!m_planes->create(int(sps.picWidthInLumaSamples), int(sps.picHeightInLumaSamples),
-            ChromaFormat(sps.chromaFormatIdc), sps.maxCUWidth, sps.maxCUHeight, sps.maxTotalCUDepth, true)) {
+    if (!createPlanes(*m_planes, sps)) {
         m_planes.reset();
         return;
     }
@@ -54,8 +64,7 @@ void RowLoopFilters::prepare(const TComSPS& sps)
     std::unique_ptr<TComPicYuv> planes = std::move(m_planes);
     if (!planes)
         planes.reset(new TComPicYuv);
-    if (planes->create(int(sps.picWidthInLumaSamples), int(sps.picHeightInLumaSamples),
-            ChromaFormat(sps.chromaFormatIdc), sps.maxCUWidth, sps.maxCUHeight, sps.maxTotalCUDepth, true)) {
+    if (createPlanes(*planes, sps)) {
         planes->touchPages();
         m_planes = std::move(planes);
     }

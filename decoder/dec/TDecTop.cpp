@@ -53,10 +53,7 @@ TDecTop::~TDecTop() { destroy(); }
 void TDecTop::setThreadCount(int count)
 {
     finishPending();
-    xTakeBufferAhead();
-    if (m_planesJob)
-        m_pool->wait(m_planesJob);
-    m_planesJob.reset();
+    xJoinAhead();
     if (count <= 1)
         m_pool.reset();
     else if (!m_pool || m_pool->size() != count)
@@ -207,6 +204,14 @@ void TDecTop::xTakeBufferAhead()
     }
 }
 
+void TDecTop::xJoinAhead()
+{
+    xTakeBufferAhead();
+    if (m_planesJob)
+        m_pool->wait(m_planesJob);
+    m_planesJob.reset();
+}
+
 bool TDecTop::xPendingUses(const TComPic& pic) const
 {
     for (const Pending& pending : m_pending) {
@@ -240,10 +245,7 @@ void TDecTop::init() { m_gop.init(); }
 void TDecTop::destroy()
 {
     finishPending();
-    xTakeBufferAhead();
-    if (m_planesJob)
-        m_pool->wait(m_planesJob);
-    m_planesJob.reset();
+    xJoinAhead();
     m_prefixSeiQueue.clear();
     m_pendingSei.clear();
     m_slicePilot.reset();

@@ -153,6 +153,8 @@ private:
     void xMakeBufferAhead(const TComSPS& sps, const TComPPS& pps, uint32_t temporalId);
     // The buffer made ahead goes to the list (waited for when being made).
     void xTakeBufferAhead();
+    // Both kinds of work ahead finished, before the pool changes or goes.
+    void xJoinAhead();
 
     DecodeReport m_report;
     TComSliceAccess m_sliceAccess;
