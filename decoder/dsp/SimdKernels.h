@@ -957,6 +957,117 @@ FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& par
     return width;
 }
 
+// Chroma segments of up to eight lines as 16-bit lanes, one vector each for
+// p1, p0, q0 and q1 of every line (vertical edges through an 8x4 transpose).
+// Sums stay within 16 bits up to 12-bit samples; deeper samples, protected
+// sides and other line counts go to the C entry.
+
+inline __m128i loadLine(const Pel* s, int count)
+{
+    if (count == 8)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    if (count == 4)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    int32_t two;
+    __builtin_memcpy(&two, s, 4);
+    return _mm_cvtsi32_si128(two);
+}
+
+inline void storeLine(Pel* d, __m128i v, int count)
+{
+    if (count == 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+    } else if (count == 4) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
+    } else {
+        const int32_t two = _mm_cvtsi128_si32(v);
+        __builtin_memcpy(d, &two, 4);
+    }
+}
+
+void deblockChroma(const EdgeGeometry& edge, int lines, const ChromaSegmentParams& params)
+{
+    if (params.bS != 2)
+        return;
+    const bool plainGeometry = edge.stepAlong == 1 || edge.stepAcross == 1;
+    if (params.protectP || params.protectQ || !plainGeometry || params.bitDepth > 12
+        || (lines != 2 && lines != 4 && lines != 8)) {
+        deblockChromaSegment(edge, lines, params);
+        return;
+    }
+    const int qTc = deblockChromaQp(params.qpP, params.qpQ, params.cQpPicOffset, params.chromaArrayType) + 2
+        + 2 * params.tcOffsetDiv2;
+    const int tc = g_tcTable[qTc < 0 ? 0 : qTc > 53 ? 53 : qTc] * (1 << (params.bitDepth - 8));
+    __m128i p1, p0, q0, q1;
+    const int across = edge.stepAcross;
+    if (edge.stepAlong == 1) {
+        p1 = loadLine(edge.q0 - 2 * across, lines);
+        p0 = loadLine(edge.q0 - across, lines);
+        q0 = loadLine(edge.q0, lines);
+        q1 = loadLine(edge.q0 + across, lines);
+    } else {
+        // Line k: p1 p0 q0 q1 in the low 64 bits of row[k].
+        __m128i row[8];
+        for (int k = 0; k < lines; k++)
+            row[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(edge.q0 + k * edge.stepAlong - 2));
+        if (lines == 2) {
+            p1 = _mm_unpacklo_epi16(row[0], row[1]);
+            p0 = _mm_srli_si128(p1, 4);
+            q0 = _mm_srli_si128(p1, 8);
+            q1 = _mm_srli_si128(p1, 12);
+        } else {
+            const __m128i a01 = _mm_unpacklo_epi16(row[0], row[1]), a23 = _mm_unpacklo_epi16(row[2], row[3]);
+            const __m128i b0 = _mm_unpacklo_epi32(a01, a23), b1 = _mm_unpackhi_epi32(a01, a23);
+            if (lines == 4) {
+                p1 = b0;
+                p0 = _mm_srli_si128(b0, 8);
+                q0 = b1;
+                q1 = _mm_srli_si128(b1, 8);
+            } else {
+                const __m128i a45 = _mm_unpacklo_epi16(row[4], row[5]);
+                const __m128i a67 = _mm_unpacklo_epi16(row[6], row[7]);
+                const __m128i c0 = _mm_unpacklo_epi32(a45, a67), c1 = _mm_unpackhi_epi32(a45, a67);
+                p1 = _mm_unpacklo_epi64(b0, c0);
+                p0 = _mm_unpackhi_epi64(b0, c0);
+                q0 = _mm_unpacklo_epi64(b1, c1);
+                q1 = _mm_unpackhi_epi64(b1, c1);
+            }
+        }
+    }
+    const __m128i raw = _mm_srai_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(q0, p0), 2), _mm_sub_epi16(p1, q1)),
+            _mm_set1_epi16(4)),
+        3);
+    const __m128i delta
+        = _mm_min_epi16(_mm_max_epi16(raw, _mm_set1_epi16(short(-tc))), _mm_set1_epi16(short(tc)));
+    const __m128i zero = _mm_setzero_si128(), maxValue = _mm_set1_epi16(short((1 << params.bitDepth) - 1));
+    const __m128i newP0 = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(p0, delta), zero), maxValue);
+    const __m128i newQ0 = _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(q0, delta), zero), maxValue);
+    if (edge.stepAlong == 1) {
+        storeLine(edge.q0 - across, newP0, lines);
+        storeLine(edge.q0, newQ0, lines);
+        return;
+    }
+    // Line k: p0 q0 as one 32-bit pair.
+    const __m128i low = _mm_unpacklo_epi16(newP0, newQ0);
+    Pel* d = edge.q0 - 1;
+    const int along = edge.stepAlong;
+    const int32_t pair0 = _mm_cvtsi128_si32(low), pair1 = _mm_extract_epi32(low, 1);
+    __builtin_memcpy(d, &pair0, 4);
+    __builtin_memcpy(d + along, &pair1, 4);
+    if (lines == 2)
+        return;
+    const int32_t pair2 = _mm_extract_epi32(low, 2), pair3 = _mm_extract_epi32(low, 3);
+    __builtin_memcpy(d + 2 * along, &pair2, 4);
+    __builtin_memcpy(d + 3 * along, &pair3, 4);
+    if (lines == 4)
+        return;
+    alignas(16) int32_t high[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(high), _mm_unpackhi_epi16(newP0, newQ0));
+    for (int k = 0; k < 4; k++)
+        __builtin_memcpy(d + (4 + k) * along, &high[k], 4);
+}
+
 // ---- Intra prediction ----
 
 // Planar in 32-bit lanes, four columns per register: per row, size * left +
@@ -1101,6 +1212,7 @@ void fillTable(DspContext& dsp)
     dsp.ipred.planar = intraPlanar;
     dsp.ipred.angular = intraAngular;
     dsp.deblock.luma = deblockLuma;
+    dsp.deblock.chroma = deblockChroma;
     dsp.itx.inverse[TX_DST4] = inverseTransform<4, true>;
     dsp.itx.inverse[TX_DCT4] = inverseTransform<4, false>;
     dsp.itx.inverse[TX_DCT8] = inverseTransform<8, false>;

@@ -416,6 +416,55 @@ void addDeblockingCases(std::vector<KernelCase>& cases)
                         }
                     }
         } });
+    cases.push_back({ "deblock_chroma",
+        [](const DspContext& c, const DspContext& o) { return c.deblock.chroma != o.deblock.chroma; },
+        [](const DspContext& c, const DspContext& opt, Rng& rng) {
+            // The edge through the middle of a 16x16 plane, every line count the
+            // filter sees (and odd ones), steps up to the full range so that the
+            // clipping to tc and to the sample range both occur.
+            constexpr int kSide = 16;
+            for (int bitDepth : { 8, 10, 12, 14 })
+                for (bool vertical : { true, false })
+                    for (int lines : { 1, 2, 3, 4, 8 })
+                        for (int round = 0; round < 150; round++) {
+                            const int maxValue = (1 << bitDepth) - 1;
+                            const int noise = (1 << randomIn(rng, 0, bitDepth)) - 1;
+                            const int step = randomIn(rng, -maxValue, maxValue) >> randomIn(rng, 0, 4);
+                            const int base = randomIn(rng, 0, maxValue);
+                            const bool extremes = round % 10 == 9;
+                            std::vector<Pel> plane(kSide * kSide);
+                            for (int y = 0; y < kSide; y++)
+                                for (int x = 0; x < kSide; x++) {
+                                    const bool qSide = (vertical ? x : y) >= kSide / 2;
+                                    const int v
+                                        = base + (qSide ? step : 0) + randomIn(rng, -noise, noise) / 2;
+                                    plane[size_t(y) * kSide + x]
+                                        = Pel(extremes ? (rng() & 1 ? maxValue : 0)
+                                                       : std::min(maxValue, std::max(0, v)));
+                                }
+                            ChromaSegmentParams params;
+                            params.bS = rng() % 4 ? 2 : randomIn(rng, 0, 1);
+                            params.qpP = randomIn(rng, 0, 51);
+                            params.qpQ = rng() % 4 ? params.qpP : randomIn(rng, 0, 51);
+                            params.cQpPicOffset = randomIn(rng, -12, 12);
+                            params.chromaArrayType = randomIn(rng, 1, 3);
+                            params.tcOffsetDiv2 = randomIn(rng, -6, 6);
+                            params.bitDepth = bitDepth;
+                            params.protectP = rng() % 8 == 0;
+                            params.protectQ = rng() % 8 == 0;
+                            std::vector<Pel> ref = plane, out = plane;
+                            const int along = randomIn(rng, 0, kSide - lines);
+                            auto edgeOf = [&](std::vector<Pel>& p) {
+                                return vertical ? verticalEdge(p.data(), kSide, kSide / 2, along)
+                                                : horizontalEdge(p.data(), kSide, along, kSide / 2);
+                            };
+                            c.deblock.chroma(edgeOf(ref), lines, params);
+                            opt.deblock.chroma(edgeOf(out), lines, params);
+                            ASSERT_EQ(ref, out)
+                                << "deblock_chroma " << (vertical ? "vertical" : "horizontal")
+                                << " bit depth " << bitDepth << " lines " << lines << " round " << round;
+                        }
+        } });
 }
 
 void addOutputCases(std::vector<KernelCase>& cases)
