@@ -373,6 +373,35 @@ void TComLoopFilter::filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir d
     params.tcOffsetDiv2 = ctu.slice()->deblocking.tcOffsetDiv2;
     params.bitDepth = sps.bitDepths[CHANNEL_TYPE_CHROMA];
     const uint8_t* strengths = s.bs[dir].data();
+    // Units next to each other on one edge with the same QPs and sides go to the
+    // kernel as one segment of up to 8 lines: each line is filtered on its own.
+    struct Run {
+        int x = 0, y = 0, lines = 0;
+        int qpP = 0, qpQ = 0;
+        bool protectP = false, protectQ = false;
+    } run;
+    auto flush = [&]() {
+        params.qpP = run.qpP;
+        params.qpQ = run.qpQ;
+        params.protectP = run.protectP;
+        params.protectQ = run.protectQ;
+        int done = 0;
+        while (done < run.lines) {
+            // Runs of whole kernel sizes; the rest unit by unit.
+            const int left = run.lines - done;
+            const int lines = left >= 8 ? 8 : left >= 4 ? 4 : std::min(left, lineCount);
+            const int along = done << shiftAlong;
+            for (int c = 0; c < 2; c++) {
+                params.cQpPicOffset = pic.pps().chromaQpOffset[c];
+                const EdgeGeometry edge = dir == EDGE_VER
+                    ? verticalEdge(origins[c], strides[c], run.x >> sx, (run.y + along) >> sy)
+                    : horizontalEdge(origins[c], strides[c], (run.x + along) >> sx, run.y >> sy);
+                deblockChroma(edge, lines, params);
+            }
+            done += lines;
+        }
+        run.lines = 0;
+    };
     for (const uint16_t raster : s.filtered) {
         const uint32_t z = tables.rasterToZscan[raster];
         if (strengths[z] != 2)
@@ -382,16 +411,22 @@ void TComLoopFilter::filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir d
         if (((dir == EDGE_VER ? x : y) >> shiftAcross) % kEdgeGrid != 0)
             continue;
         const LoopFilterUnit p = s.pSide[dir][z];
-        params.qpP = p.ctu->qp(p.unit);
-        params.qpQ = ctu.qp(z);
-        params.protectP = protectedUnit(pcmUnfiltered, *p.ctu, p.unit);
-        params.protectQ = protectedUnit(pcmUnfiltered, ctu, z);
-        for (int c = 0; c < 2; c++) {
-            params.cQpPicOffset = pic.pps().chromaQpOffset[c];
-            const EdgeGeometry edge = dir == EDGE_VER
-                ? verticalEdge(origins[c], strides[c], x >> sx, y >> sy)
-                : horizontalEdge(origins[c], strides[c], x >> sx, y >> sy);
-            deblockChroma(edge, lineCount, params);
+        const int qpP = p.ctu->qp(p.unit);
+        const int qpQ = ctu.qp(z);
+        const bool protectP = protectedUnit(pcmUnfiltered, *p.ctu, p.unit);
+        const bool protectQ = protectedUnit(pcmUnfiltered, ctu, z);
+        const bool continues = run.lines > 0 && run.lines + lineCount <= 8
+            && (dir == EDGE_VER ? x == run.x && y == run.y + (run.lines << shiftAlong)
+                                : y == run.y && x == run.x + (run.lines << shiftAlong))
+            && qpP == run.qpP && qpQ == run.qpQ && protectP == run.protectP && protectQ == run.protectQ;
+        if (continues) {
+            run.lines += lineCount;
+            continue;
         }
+        if (run.lines)
+            flush();
+        run = Run { x, y, lineCount, qpP, qpQ, protectP, protectQ };
     }
+    if (run.lines)
+        flush();
 }
