@@ -762,8 +762,8 @@ void inverseTransform(TCoeff* block, Pel* residual, ptrdiff_t stride, int bitDep
 // ---- Deblocking ----
 //
 // One luma segment of four lines as four 32-bit lanes per sample position
-// p3..q3: loaded directly for a horizontal edge, through a 4x4 transpose for
-// a vertical one. Decisions on lines 0 and 3 as in the C entry; segments with
+// p3..q3 (samples deeper than 12 bits): loaded directly for a horizontal edge,
+// through a 4x4 transpose for a vertical one. Decisions on lines 0 and 3 as in the C entry; segments with
 // a protected side go to the C entry.
 
 struct LumaLines {
@@ -845,6 +845,164 @@ void storeLumaLines(const EdgeGeometry& edge, const LumaLines& l)
     }
 }
 
+// Up to 12-bit samples the whole segment fits 16-bit lanes: one vector per
+// sample position p3..q3 holding the four lines (vertical edges through a
+// 4x8 transpose), every sum of the filters within 16 bits.
+
+struct LumaLines16 {
+    __m128i p[4], q[4]; // p[i], q[i] of lines 0..3 in lanes 0..3
+};
+
+LumaLines16 loadLumaLines16(const EdgeGeometry& edge)
+{
+    LumaLines16 l;
+    if (edge.stepAlong == 1) {
+        for (int i = 0; i < 4; i++) {
+            l.p[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(edge.q0 - (i + 1) * edge.stepAcross));
+            l.q[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(edge.q0 + i * edge.stepAcross));
+        }
+        return l;
+    }
+    // Line k: p3 p2 p1 p0 q0 q1 q2 q3.
+    __m128i row[4];
+    for (int k = 0; k < 4; k++)
+        row[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge.q0 + k * edge.stepAlong - 4));
+    const __m128i lo01 = _mm_unpacklo_epi16(row[0], row[1]), hi01 = _mm_unpackhi_epi16(row[0], row[1]);
+    const __m128i lo23 = _mm_unpacklo_epi16(row[2], row[3]), hi23 = _mm_unpackhi_epi16(row[2], row[3]);
+    const __m128i p32 = _mm_unpacklo_epi32(lo01, lo23), p10 = _mm_unpackhi_epi32(lo01, lo23);
+    const __m128i q01 = _mm_unpacklo_epi32(hi01, hi23), q23 = _mm_unpackhi_epi32(hi01, hi23);
+    l.p[3] = p32;
+    l.p[2] = _mm_unpackhi_epi64(p32, p32);
+    l.p[1] = p10;
+    l.p[0] = _mm_unpackhi_epi64(p10, p10);
+    l.q[0] = q01;
+    l.q[1] = _mm_unpackhi_epi64(q01, q01);
+    l.q[2] = q23;
+    l.q[3] = _mm_unpackhi_epi64(q23, q23);
+    return l;
+}
+
+// Writes p2..q2 of every line (p3 and q3 are written back unchanged on vertical edges).
+void storeLumaLines16(const EdgeGeometry& edge, const LumaLines16& l)
+{
+    if (edge.stepAlong == 1) {
+        for (int i = 0; i < 3; i++) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(edge.q0 - (i + 1) * edge.stepAcross), l.p[i]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(edge.q0 + i * edge.stepAcross), l.q[i]);
+        }
+        return;
+    }
+    const __m128i t0 = _mm_unpacklo_epi16(l.p[3], l.p[2]), t1 = _mm_unpacklo_epi16(l.p[1], l.p[0]);
+    const __m128i t2 = _mm_unpacklo_epi16(l.q[0], l.q[1]), t3 = _mm_unpacklo_epi16(l.q[2], l.q[3]);
+    const __m128i u0 = _mm_unpacklo_epi32(t0, t1), u1 = _mm_unpackhi_epi32(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi32(t2, t3), u3 = _mm_unpackhi_epi32(t2, t3);
+    const __m128i rows[4] = { _mm_unpacklo_epi64(u0, u2), _mm_unpackhi_epi64(u0, u2),
+        _mm_unpacklo_epi64(u1, u3), _mm_unpackhi_epi64(u1, u3) };
+    for (int k = 0; k < 4; k++)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(edge.q0 + k * edge.stepAlong - 4), rows[k]);
+}
+
+inline __m128i clamp16(__m128i v, __m128i lo, __m128i hi) { return _mm_min_epi16(_mm_max_epi16(v, lo), hi); }
+
+FilteredWidth deblockLuma16(const EdgeGeometry& edge, const LumaSegmentParams& params, int beta, int tc)
+{
+    LumaLines16 l = loadLumaLines16(edge);
+    const __m128i dp
+        = _mm_abs_epi16(_mm_sub_epi16(_mm_add_epi16(l.p[2], l.p[0]), _mm_add_epi16(l.p[1], l.p[1])));
+    const __m128i dq
+        = _mm_abs_epi16(_mm_sub_epi16(_mm_add_epi16(l.q[2], l.q[0]), _mm_add_epi16(l.q[1], l.q[1])));
+    const int dp0 = _mm_extract_epi16(dp, 0), dp3 = _mm_extract_epi16(dp, 3);
+    const int dq0 = _mm_extract_epi16(dq, 0), dq3 = _mm_extract_epi16(dq, 3);
+    const int dpq0 = dp0 + dq0, dpq3 = dp3 + dq3;
+    if (dpq0 + dpq3 >= beta)
+        return FilteredWidth();
+
+    // Strong decision on lines 0 and 3.
+    const __m128i outer = _mm_add_epi16(
+        _mm_abs_epi16(_mm_sub_epi16(l.p[3], l.p[0])), _mm_abs_epi16(_mm_sub_epi16(l.q[0], l.q[3])));
+    const __m128i step = _mm_abs_epi16(_mm_sub_epi16(l.p[0], l.q[0]));
+    auto strongLine = [&](int dpq, int outerK, int stepK) {
+        return 2 * dpq < (beta >> 2) && outerK < (beta >> 3) && stepK < ((5 * tc + 1) >> 1);
+    };
+    const bool strong = strongLine(dpq0, _mm_extract_epi16(outer, 0), _mm_extract_epi16(step, 0))
+        && strongLine(dpq3, _mm_extract_epi16(outer, 3), _mm_extract_epi16(step, 3));
+
+    FilteredWidth width;
+    if (strong) {
+        const __m128i tc2 = _mm_set1_epi16(short(2 * tc)), four = _mm_set1_epi16(4), two = _mm_set1_epi16(2);
+        auto limited
+            = [&](__m128i x, __m128i v) { return clamp16(v, _mm_sub_epi16(x, tc2), _mm_add_epi16(x, tc2)); };
+        const __m128i p0q0 = _mm_add_epi16(l.p[0], l.q[0]);
+        // One side x (x0 nearest the edge) with y1, the other side's second
+        // sample: (x2 + 2 x1 + 2 p0 + 2 q0 + y1 + 4) >> 3 and the like.
+        auto filterSide = [&](__m128i* x, __m128i y1) {
+            const __m128i x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+            x[0] = limited(x0,
+                _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(x2, y1),
+                                                 _mm_slli_epi16(_mm_add_epi16(x1, p0q0), 1)),
+                                   four),
+                    3));
+            x[1] = limited(
+                x1, _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(x2, x1), p0q0), two), 2));
+            const __m128i x2x3 = _mm_add_epi16(x2, x3);
+            x[2] = limited(x2,
+                _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(x2x3, x2x3), x2),
+                                                 _mm_add_epi16(x1, p0q0)),
+                                   four),
+                    3));
+        };
+        const __m128i p1 = l.p[1], q1 = l.q[1];
+        filterSide(l.p, q1);
+        filterSide(l.q, p1);
+        for (int k = 0; k < 4; k++)
+            width.nDp[k] = width.nDq[k] = 3;
+    } else {
+        const int sideThreshold = (beta + (beta >> 1)) >> 3;
+        const bool dEp = dp0 + dp3 < sideThreshold, dEq = dq0 + dq3 < sideThreshold;
+        const __m128i zero = _mm_setzero_si128(),
+                      maxValue = _mm_set1_epi16(short((1 << params.bitDepth) - 1));
+        const __m128i tcV = _mm_set1_epi16(short(tc)), tcNeg = _mm_set1_epi16(short(-tc));
+        const __m128i p0 = l.p[0], p1 = l.p[1], p2 = l.p[2];
+        const __m128i q0 = l.q[0], q1 = l.q[1], q2 = l.q[2];
+        // 9 (q0 - p0) - 3 (q1 - p1) as (q0 - p0, q1 - p1) pairs against (9, -3), in 32 bits.
+        const __m128i diffs = _mm_unpacklo_epi16(_mm_sub_epi16(q0, p0), _mm_sub_epi16(q1, p1));
+        const __m128i raw32 = _mm_srai_epi32(
+            _mm_add_epi32(_mm_madd_epi16(diffs, _mm_set1_epi32(int32_t(uint32_t(uint16_t(-3)) << 16 | 9))),
+                _mm_set1_epi32(8)),
+            4);
+        const __m128i raw = _mm_packs_epi32(raw32, raw32);
+        // Lines with |delta| >= 10 tc are left alone.
+        const __m128i active = _mm_cmpgt_epi16(_mm_set1_epi16(short(tc * 10)), _mm_abs_epi16(raw));
+        const int activeLanes = _mm_movemask_epi8(active) & 0xff;
+        if (activeLanes == 0)
+            return width;
+        const __m128i delta = clamp16(raw, tcNeg, tcV);
+        auto pick = [&](__m128i before, __m128i after) { return _mm_blendv_epi8(before, after, active); };
+        l.p[0] = pick(p0, clamp16(_mm_add_epi16(p0, delta), zero, maxValue));
+        l.q[0] = pick(q0, clamp16(_mm_sub_epi16(q0, delta), zero, maxValue));
+        const __m128i half = _mm_set1_epi16(short(tc >> 1)), halfNeg = _mm_set1_epi16(short(-(tc >> 1)));
+        if (dEp) {
+            const __m128i mean = _mm_avg_epu16(p2, p0);
+            const __m128i deltaP
+                = clamp16(_mm_srai_epi16(_mm_add_epi16(_mm_sub_epi16(mean, p1), delta), 1), halfNeg, half);
+            l.p[1] = pick(p1, clamp16(_mm_add_epi16(p1, deltaP), zero, maxValue));
+        }
+        if (dEq) {
+            const __m128i mean = _mm_avg_epu16(q2, q0);
+            const __m128i deltaQ
+                = clamp16(_mm_srai_epi16(_mm_sub_epi16(_mm_sub_epi16(mean, q1), delta), 1), halfNeg, half);
+            l.q[1] = pick(q1, clamp16(_mm_add_epi16(q1, deltaQ), zero, maxValue));
+        }
+        for (int k = 0; k < 4; k++) {
+            const bool on = (activeLanes >> (2 * k)) & 1;
+            width.nDp[k] = on ? (dEp ? 2 : 1) : 0;
+            width.nDq[k] = on ? (dEq ? 2 : 1) : 0;
+        }
+    }
+    storeLumaLines16(edge, l);
+    return width;
+}
+
 inline __m128i clamp32(__m128i v, __m128i lo, __m128i hi) { return _mm_min_epi32(_mm_max_epi32(v, lo), hi); }
 
 FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& params)
@@ -860,6 +1018,8 @@ FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& par
     const int qTc = qp + 2 * (params.bS - 1) + 2 * params.tcOffsetDiv2;
     const int beta = g_betaTable[qBeta < 0 ? 0 : qBeta > 51 ? 51 : qBeta] * (1 << (params.bitDepth - 8));
     const int tc = g_tcTable[qTc < 0 ? 0 : qTc > 53 ? 53 : qTc] * (1 << (params.bitDepth - 8));
+    if (params.bitDepth <= 12)
+        return deblockLuma16(edge, params, beta, tc);
 
     LumaLines l = loadLumaLines(edge);
     const __m128i two = _mm_set1_epi32(2);

@@ -372,7 +372,7 @@ void addDeblockingCases(std::vector<KernelCase>& cases)
             // a step and noise of every amplitude reach the strong, normal and
             // no-filter decisions; extremes and protected sides included.
             constexpr int kSide = 16;
-            for (int bitDepth : kBitDepths)
+            for (int bitDepth : { 8, 10, 12, 14 })
                 for (bool vertical : { true, false })
                     for (int round = 0; round < 400; round++) {
                         const int maxValue = (1 << bitDepth) - 1;
