@@ -225,8 +225,14 @@ void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr, Scratc
         const TComDataCU* other = pic.getCtu(uint32_t(ny * widthInCtus + nx));
         return other && mayFilterAcross(pic, *ctu, *other, acrossTiles, true);
     };
+    // Only edge offsets read the neighbours.
+    bool anyEdge = false;
+    for (int comp = 0; comp < recon.validComponents(); comp++) {
+        const SaoResolvedParams& params = m_resolved[size_t(ctuAddr) * MAX_NUM_COMPONENT + comp];
+        anyEdge = anyEdge || (params.mode != kModeOff && params.type >= 0 && params.type < kSaoTypeBand);
+    }
     SaoNeighbours neighbours;
-    if (filtered) {
+    if (filtered && anyEdge) {
         neighbours.left = available(-1, 0);
         neighbours.right = available(1, 0);
         neighbours.above = available(0, -1);
@@ -278,10 +284,14 @@ void TComSampleAdaptiveOffset::applyToCtu(TComPic& pic, uint32_t ctuAddr, Scratc
                 line[width + 1] = hasRight ? in[width] : in[width - 1];
             }
         }
-        // The last column as deblocked, for the CTU to the right.
-        column.resize(size_t(std::max(height, 1)));
-        for (int y = 0; y < height; y++)
-            column[size_t(y)] = dst[ptrdiff_t(y) * dstStride + width - 1];
+        // The last column as deblocked, for the CTU to the right when it takes edge offsets.
+        const SaoResolvedParams* right
+            = cx + 1 < widthInCtus ? &m_resolved[size_t(ctuAddr + 1) * MAX_NUM_COMPONENT + comp] : nullptr;
+        if (right && right->mode != kModeOff && right->type >= 0 && right->type < kSaoTypeBand) {
+            column.resize(size_t(std::max(height, 1)));
+            for (int y = 0; y < height; y++)
+                column[size_t(y)] = dst[ptrdiff_t(y) * dstStride + width - 1];
+        }
         if (!apply)
             continue;
 
