@@ -153,25 +153,27 @@ void saoEdgeOffsetWithRuns(SaoEdgeRunFn run, const Pel* src, int srcStride, Pel*
             neighbours, keepMask, maskStride);
         return;
     }
-    // The four corners depend on diagonal neighbours: the plain kernel takes them, as 1 x 1
-    // blocks that still see the neighbours of the whole block.
+    // The four corners depend on diagonal neighbours: each sample as the plain kernel filters it.
+    const bool region[3][3] = {
+        { neighbours.aboveLeft, neighbours.above, neighbours.aboveRight },
+        { neighbours.left, true, neighbours.right },
+        { neighbours.belowLeft, neighbours.below, neighbours.belowRight },
+    };
+    const int cornerMax = (1 << bitDepth) - 1;
     const auto corner = [&](int x, int y) {
-        SaoNeighbours part;
-        const bool left = x == 0, top = y == 0;
-        part.left = left ? neighbours.left : true;
-        part.right = left ? true : neighbours.right;
-        part.above = top ? neighbours.above : true;
-        part.below = top ? true : neighbours.below;
-        part.aboveLeft
-            = top ? (left ? neighbours.aboveLeft : neighbours.above) : (left ? neighbours.left : true);
-        part.aboveRight
-            = top ? (left ? neighbours.above : neighbours.aboveRight) : (left ? true : neighbours.right);
-        part.belowLeft
-            = top ? (left ? neighbours.left : true) : (left ? neighbours.belowLeft : neighbours.below);
-        part.belowRight
-            = top ? (left ? true : neighbours.right) : (left ? neighbours.below : neighbours.belowRight);
-        saoEdgeOffsetPlain(src + y * srcStride + x, srcStride, dst + y * dstStride + x, dstStride, 1, 1,
-            edgeClass, offsetVal, bitDepth, part);
+        const int dx0 = kHorizontal[edgeClass][0], dx1 = kHorizontal[edgeClass][1];
+        const int dy0 = kVertical[edgeClass][0], dy1 = kVertical[edgeClass][1];
+        const auto inRegion = [](int v, int size) { return v < 0 ? 0 : (v >= size ? 2 : 1); };
+        const Pel* s = src + y * srcStride + x;
+        Pel* d = dst + y * dstStride + x;
+        if (!region[inRegion(y + dy0, height)][inRegion(x + dx0, width)]
+            || !region[inRegion(y + dy1, height)][inRegion(x + dx1, width)]) {
+            *d = *s;
+            return;
+        }
+        const int category
+            = kCategory[2 + sign(*s - s[dy0 * srcStride + dx0]) + sign(*s - s[dy1 * srcStride + dx1])];
+        *d = static_cast<Pel>(clipSample(*s + offsetVal[category], cornerMax));
     };
     corner(0, 0);
     corner(width - 1, 0);
