@@ -3,6 +3,7 @@
 // state that spans NAL units (random access, picture boundaries, POC history,
 // output of prior pictures), starts pictures and finishes them on request.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -85,6 +86,9 @@ public:
     // (report().enterNalUnit) before handing it over.
     DecodeReport& report() { return m_report; }
     const DecodeReport& report() const { return m_report; }
+    // Nothing follows the units handed over so far: buffers not yet begun
+    // ahead of later pictures are not made.
+    void endOfInput();
     // At the end of the stream: records that nothing could be decoded, and why.
     void finishStream();
     bool anyPictureDecoded() const { return m_anyPictureDecoded; }
@@ -153,7 +157,8 @@ private:
     void xMakeBufferAhead(const TComSPS& sps, const TComPPS& pps, uint32_t temporalId);
     // The buffer made ahead goes to the list (waited for when being made).
     void xTakeBufferAhead();
-    // Both kinds of work ahead finished, before the pool changes or goes.
+    // Both kinds of work ahead finished or dropped when not begun, before
+    // the pool changes or goes and at the end of the input.
     void xJoinAhead();
 
     DecodeReport m_report;
@@ -224,6 +229,8 @@ private:
     uint64_t m_buffersMadeAhead = 0;
     ThreadPool::JobHandle m_planesJob;
     bool m_planesMade = false;
+    // Set when the work ahead is no longer wanted.
+    std::atomic<bool> m_stopAhead { false };
 
     SyntaxRecord m_vpsRecord;
     std::deque<std::unique_ptr<InputNALUnit>> m_prefixSeiQueue;

@@ -303,6 +303,27 @@ TEST(ParallelDecode, LaterSegmentRewritingFilteredRowsGivesOneThreadsPictures)
     }
 }
 
+TEST(ParallelDecode, NoBufferIsMadeAheadOfAPictureThatNeverComes)
+{
+    // The first three pictures of a wavefront stream whose list holds five:
+    // one thread makes a buffer for each. With more threads the second and
+    // third are made ahead; the one begun ahead of a fourth picture is
+    // dropped when the input ends.
+    const std::string stream = readBytes(corpusPath("hd1080.bin"));
+    const std::vector<UnitSpan> units = sliceUnits(stream);
+    ASSERT_GT(units.size(), 3u);
+    const std::string bytes = stream.substr(0, units[3].payload - 2 - 3);
+    const Outcome one = decodeBytes(bytes, 1);
+    ASSERT_EQ(one.md5s.size(), 3u);
+    for (int threads : { 2, 3 }) {
+        SCOPED_TRACE(threads);
+        const Outcome many = decodeBytes(bytes, threads);
+        expectSameOutcome(one, many);
+        EXPECT_GT(many.madeAhead, 0u);
+        EXPECT_LE(many.madeAhead, 2u);
+    }
+}
+
 TEST(ParallelDecode, IdrPictureStartsWhileThePictureBeforeItDecodes)
 {
     // Low-delay P pictures in one wavefront slice each, an IDR picture every
