@@ -155,7 +155,8 @@ bool TDecTop::xPendingReadsMotionOf(const TComPic& pic) const
 
 bool TDecTop::xMakesAhead() const
 {
-    return m_frameOverlap && m_pool && m_pool->size() > 1 && !m_analysis && !m_pictures.syntaxCapture();
+    return m_frameOverlap && !m_inputEnding && m_pool && m_pool->size() > 1 && !m_analysis
+        && !m_pictures.syntaxCapture();
 }
 
 void TDecTop::xMakeRowFilterPlanesAhead(const TComSPS& sps, const TComPPS& pps)
@@ -224,6 +225,7 @@ void TDecTop::xJoinAhead()
 
 void TDecTop::endOfInput()
 {
+    m_inputEnding = true;
     if (m_pool)
         xJoinAhead();
 }
@@ -252,6 +254,7 @@ int TDecTop::threadCount() const { return m_pool ? m_pool->size() : 1; }
 
 void TDecTop::create()
 {
+    m_inputEnding = false;
     m_slicePilot.reset(new TComSlice);
     m_sliceIdx = 0;
 }
@@ -678,6 +681,7 @@ void TDecTop::xDecodeSliceData(InputNALUnit& nal)
 
 void TDecTop::xCompletePicture(TComPic& pic, int slot, const TComPic* source, bool keepOutputFlag)
 {
+    pic.picSym().resetStaleCtus();
     const uint32_t concealed = concealCtus(pic, m_slots[slot].sliceDecoder.ctusDecoded(), source);
     if (concealed) {
         const TComSlice* first = pic.slice(0);

@@ -86,8 +86,11 @@ public:
     // (report().enterNalUnit) before handing it over.
     DecodeReport& report() { return m_report; }
     const DecodeReport& report() const { return m_report; }
-    // Nothing follows the units handed over so far: buffers not yet begun
-    // ahead of later pictures are not made.
+    // The units handed over from now on are the last: no buffer is made
+    // ahead for a picture after them.
+    void setInputEnding() { m_inputEnding = true; }
+    // Nothing follows the units handed over so far: besides, buffers not yet
+    // begun ahead of later pictures are not made.
     void endOfInput();
     // At the end of the stream: records that nothing could be decoded, and why.
     void finishStream();
@@ -197,6 +200,7 @@ private:
     std::vector<TComPic*> m_deferredMotion;
     const TComPic* m_sliceDataPic = nullptr; // whose slice data is being decoded
     bool m_frameOverlap = false;
+    bool m_inputEnding = false;
     uint64_t m_overlapped = 0;
 
     std::unique_ptr<TComSlice> m_slicePilot;

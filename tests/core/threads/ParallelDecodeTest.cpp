@@ -307,20 +307,19 @@ TEST(ParallelDecode, NoBufferIsMadeAheadOfAPictureThatNeverComes)
 {
     // The first three pictures of a wavefront stream whose list holds five:
     // one thread makes a buffer for each. With more threads the second and
-    // third are made ahead; the one begun ahead of a fourth picture is
-    // dropped when the input ends.
+    // third are made ahead, and none for a fourth picture: the third
+    // picture's slice is known to be the last unit read.
     const std::string stream = readBytes(corpusPath("hd1080.bin"));
     const std::vector<UnitSpan> units = sliceUnits(stream);
     ASSERT_GT(units.size(), 3u);
-    const std::string bytes = stream.substr(0, units[3].payload - 2 - 3);
+    const std::string bytes = stream.substr(0, units[2].end);
     const Outcome one = decodeBytes(bytes, 1);
     ASSERT_EQ(one.md5s.size(), 3u);
     for (int threads : { 2, 3 }) {
         SCOPED_TRACE(threads);
         const Outcome many = decodeBytes(bytes, threads);
         expectSameOutcome(one, many);
-        EXPECT_GT(many.madeAhead, 0u);
-        EXPECT_LE(many.madeAhead, 2u);
+        EXPECT_EQ(many.madeAhead, 2u);
     }
 }
 
