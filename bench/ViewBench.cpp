@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "BitstreamNavigator.h"
@@ -42,6 +43,9 @@
 
 namespace {
 
+// The results; standard output takes the decoders' log lines and is dropped.
+FILE* g_out = stdout;
+
 double msSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -51,7 +55,7 @@ void benchFile(const std::string& path)
 {
     BitstreamNavigator nav;
     if (!nav.open(path) || !nav.current()) {
-        std::printf("%s: cannot open\n", path.c_str());
+        std::fprintf(g_out, "%s: cannot open\n", path.c_str());
         return;
     }
     // A P or B picture shows every kind of layer.
@@ -134,7 +138,7 @@ void benchFile(const std::string& path)
             paintMs[mode] += msSince(start);
         }
     }
-    std::printf(
+    std::fprintf(g_out,
         "%s %ux%u: setPicture %.1f ms (first %.1f ms; into a new image %.1f ms with the view's buffers "
         "ready, %.1f ms straight after the previous call; conversion %.1f ms, %.1f ms on one thread; "
         "collection pass %.1f ms), repaint prediction %.1f ms, repaint transform %.1f ms\n",
@@ -177,8 +181,9 @@ void benchSteps(const std::string& path, int threads)
             previousMs = msSince(start);
         }
     }
-    std::printf("%s, %d thread%s: Next %.1f ms (mean of %d, decode and setPicture, no decode-ahead), "
-                "Previous from picture %d of %d %.1f ms\n",
+    std::fprintf(g_out,
+        "%s, %d thread%s: Next %.1f ms (mean of %d, decode and setPicture, no decode-ahead), "
+        "Previous from picture %d of %d %.1f ms\n",
         path.c_str(), threads, threads == 1 ? "" : "s", steps ? nextMs / steps : 0.0, steps, middle, last + 1,
         previousMs);
 }
@@ -244,7 +249,7 @@ void benchBigOpen(const std::string& source, size_t megabytes)
         const double firstMs = msSince(start);
         const size_t entries = nav.nalIndex().size();
         const double indexedMs = msSince(start);
-        std::printf(
+        std::fprintf(g_out,
             "%zu MB of %s: first picture %.1f ms after open (%s), whole index %.1f ms (%zu entries)%s\n",
             megabytes, source.c_str(), firstMs, background ? "index in the background" : "index first",
             indexedMs, entries, ok ? "" : " FAILED");
@@ -255,8 +260,8 @@ void benchBigOpen(const std::string& source, size_t megabytes)
         window.openBitstream(QString::fromStdString(path));
         const bool ok = waitFor(window, &Zentrave::pictureShown);
         const double firstMs = msSince(start);
-        std::printf("%zu MB of %s in the window: first picture shown %.1f ms after open%s\n", megabytes,
-            source.c_str(), firstMs, ok ? "" : " FAILED");
+        std::fprintf(g_out, "%zu MB of %s in the window: first picture shown %.1f ms after open%s\n",
+            megabytes, source.c_str(), firstMs, ok ? "" : " FAILED");
         waitIdle(window);
     }
     std::remove(path.c_str());
@@ -274,7 +279,7 @@ void benchWindowSteps(const std::string& path)
         window.setCacheBudget(ahead ? PictureCache::kDefaultBudgetMb << 20 : 0);
         window.openBitstream(QString::fromStdString(path));
         if (!waitIdle(window) || window.shownIndex() != 0) {
-            std::printf("%s: cannot open in the window\n", path.c_str());
+            std::fprintf(g_out, "%s: cannot open in the window\n", path.c_str());
             return;
         }
         auto* next = window.findChild<QPushButton*>(QStringLiteral("pushButtonNextFrame"));
@@ -316,7 +321,7 @@ void benchWindowSteps(const std::string& path)
             previousMs = msSince(start);
             waitIdle(window);
         }
-        std::printf(
+        std::fprintf(g_out,
             "%s in the window, %s: Next %.1f ms (mean of %d, click to picture shown), Previous from picture "
             "%d of %d %.1f ms\n",
             path.c_str(), ahead ? "decode-ahead" : "no cache", steps ? nextMs / steps : 0.0, steps, middle,
@@ -354,8 +359,9 @@ void benchWindowCpu(const std::string& path)
         steps++;
     }
     const double cpu = cpuMsNow() - start;
-    std::printf("%s in the window, open and Next to the end: %.1f ms processor time per picture (%d steps, "
-                "%.0f ms in all, %.0f ms wall)\n",
+    std::fprintf(g_out,
+        "%s in the window, open and Next to the end: %.1f ms processor time per picture (%d steps, "
+        "%.0f ms in all, %.0f ms wall)\n",
         path.c_str(), steps ? cpu / (steps + 1) : 0.0, steps, cpu, msSince(wallStart));
 }
 
@@ -366,6 +372,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (FILE* out = fdopen(dup(STDOUT_FILENO), "w"); out && std::freopen("/dev/null", "w", stdout)) {
+        std::setvbuf(out, nullptr, _IOLBF, 0);
+        g_out = out;
+    }
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i)
         files.emplace_back(argv[i]);

@@ -71,6 +71,12 @@ bool StreamDecoder::decode(std::istream& stream)
             nal = InputNALUnit();
             if (!readNalUnit(reader, nal))
                 continue;
+            // The last unit: no picture follows it, nor this one unless it
+            // holds a slice.
+            if (stream.fail() && isVclNalUnitType(nal.nalUnitType))
+                core.setInputEnding();
+            else if (stream.fail())
+                core.endOfInput();
         }
         core.report().enterNalUnit(int64_t(location), nalIndex);
         const bool newPicture = core.decodeNalUnit(nal, m_driver.skipCount, m_driver.lastOutputPoc);

@@ -87,6 +87,8 @@ void TAppDecTop::completeTurn(
 {
     const bool endOfSequence = nalType == NAL_EOS || nalType == NAL_EOB;
     deliverOutputs(false);
+    if (streamFailed)
+        decoder.endOfInput();
     if (newPicture || streamFailed || endOfSequence) {
         if (!decoder.firstSliceInSequence) {
             if (!(state.filteredAtEnd && streamFailed)) {

@@ -183,7 +183,8 @@ size_t TComDataCU::storageBytes(uint32_t unitCount, bool captureSyntax)
 }
 
 void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height,
-    bool isView, uint32_t unitSize, bool captureSyntax, uint8_t* storage, const TComDataCU* layoutOf)
+    bool isView, uint32_t unitSize, bool captureSyntax, uint8_t* storage, const TComDataCU* layoutOf,
+    bool resetLater)
 {
     const bool sameShape = !isView && !m_subCuView && m_unitsPerCtu == unitCount && m_ctuWidth == width
         && m_ctuHeight == height && m_chromaFormat == chromaFormat && m_minUnitSize == unitSize
@@ -219,8 +220,13 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t 
         m_motion[l].amvpCandidates() = TComMvStore::AmvpCandidates();
         m_displayMotion[l].amvpCandidates() = TComMvStore::AmvpCandidates();
     }
-    if (keepStorage)
+    if (keepStorage) {
+        if (resetLater) {
+            m_stale = true;
+            m_pristine = false;
+        }
         return;
+    }
 
     if (storage) {
         m_ownedBlock.reset();
@@ -242,6 +248,11 @@ void TComDataCU::create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t 
         const bool present = c == COMPONENT_Y || chromaFormat != CHROMA_400;
         const int shift = componentShiftX(chromaFormat, c) + componentShiftY(chromaFormat, c);
         m_coeffCount[c] = present ? (width * height) >> shift : 0;
+    }
+    if (resetLater) {
+        m_stale = true;
+        m_pristine = false;
+        return;
     }
     resetArrays(0);
     m_pristine = true;
@@ -273,6 +284,7 @@ void TComDataCU::keepColocatedOnly(ColocatedMotion* out)
     m_unitBase = nullptr;
     m_pristine = false;
     m_colocatedMotion = out;
+    m_stale = false;
 }
 
 bool TComDataCU::colocated(uint32_t unit, ColocatedMotion& out) const
@@ -312,6 +324,7 @@ void TComDataCU::destroy()
     m_unitBlockBytes = 0;
     m_zeroedBytes = 0;
     m_pristine = false;
+    m_stale = false;
     m_pcmBlock.reset();
     m_ctu = nullptr;
     m_tables = nullptr;
@@ -380,6 +393,15 @@ void TComDataCU::resetArrays(int qp)
     }
     for (int c = 0; c < MAX_NUM_COMPONENT; ++c)
         std::fill_n(m_rdpcmMode[c], n, static_cast<uint8_t>(3));
+    m_stale = false;
+}
+
+void TComDataCU::resetIfStale()
+{
+    if (!m_stale)
+        return;
+    resetArrays(0);
+    m_pristine = true;
 }
 
 void TComDataCU::bindPicture(TComPic* pic, uint32_t ctuAddr)
@@ -401,6 +423,8 @@ void TComDataCU::bindPicture(TComPic* pic, uint32_t ctuAddr)
     m_codedQp = 0;
     m_codedChromaQpAdj = 0;
     clearReferences();
+    if (m_stale)
+        return;
     if (!m_pristine)
         resetArrays(0);
     m_pristine = true;

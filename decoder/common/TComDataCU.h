@@ -86,9 +86,10 @@ public:
     // keeps it alive); without it the object allocates its own.
     // layoutOf: a CTU object of the same shape already placed on storage of
     // its own; its array offsets are reused instead of laid out again.
+    // resetLater: the arrays are left stale (see stale()) instead of reset.
     void create(ChromaFormat chromaFormat, uint32_t unitCount, uint32_t width, uint32_t height, bool isView,
         uint32_t unitSize, bool captureSyntax = true, uint8_t* storage = nullptr,
-        const TComDataCU* layoutOf = nullptr);
+        const TComDataCU* layoutOf = nullptr, bool resetLater = false);
     // Bytes of the per-unit arrays and motion fields of a CTU object.
     static size_t storageBytes(uint32_t unitCount, bool captureSyntax);
     // Keeps only what later pictures read (the compressed motion, one entry
@@ -115,10 +116,15 @@ public:
     // called when the picture (re)starts.
     // Also resets every per-unit array to the values initForCtu gives (QP 0),
     // so that nothing of an earlier use of the picture remains. Arrays not
-    // written since their last reset are left as they are.
+    // written since their last reset, and stale ones, are left as they are.
     void bindPicture(TComPic* pic, uint32_t ctuAddr);
     // Every write to the per-unit arrays comes after initForCtu.
     void initForCtu(TComPic* pic, uint32_t ctuAddr);
+    // Stale: the arrays may hold what an earlier picture left, and are reset
+    // by initForCtu or resetIfStale (bindPicture leaves them so); nothing
+    // may read them before.
+    bool stale() const { return m_stale; }
+    void resetIfStale();
     void attachView(TComDataCU& ctu, uint32_t firstUnit);
     void attachInterView(TComDataCU& ctu, uint32_t firstUnit, int list);
     void markOutside(uint32_t firstUnit, uint32_t depth);
@@ -448,6 +454,7 @@ private:
     // The arrays hold the values bindPicture gives them: nothing has been
     // written since.
     bool m_pristine = false;
+    bool m_stale = false;
     std::unique_ptr<Pel[]> m_pcmBlock;
     uint32_t m_coeffCount[MAX_NUM_COMPONENT] = {};
     const void* m_parsedBy = nullptr;

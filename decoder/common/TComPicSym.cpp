@@ -77,11 +77,12 @@ bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDe
     base += (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64;
 
     const bool fresh = m_recordCount != m_ctuCount;
+    const bool resetLater = !captureSyntax;
     makeRecords(m_ctuCount);
     for (uint32_t addr = 0; addr < m_ctuCount; ++addr) {
         TComDataCU& ctu = m_ctus[addr];
         ctu.create(m_chromaFormat, m_unitsPerCtu, ctuWidth, ctuHeight, false, m_minUnitWidth, captureSyntax,
-            base + addr * m_bytesPerCtu, addr > 0 ? m_ctus : nullptr);
+            base + addr * m_bytesPerCtu, addr > 0 ? m_ctus : nullptr, resetLater);
         ctu.shareCoefficientBuffer(m_coeffBuffer.data());
         ctu.setPcmBuffersNeeded(pcmNeeded);
     }
@@ -90,10 +91,20 @@ bool TComPicSym::create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDe
 
     m_tileLayout.build(pps, m_frameWidthInCtus, m_frameHeightInCtus);
     // New records were made with their initial values.
-    if (!fresh)
+    if (!fresh && !resetLater)
         std::fill(m_sao, m_sao + m_ctuCount, SaoCtuParams());
     allocateNewSlice();
     return true;
+}
+
+void TComPicSym::resetStaleCtus()
+{
+    for (uint32_t addr = 0; addr < m_ctuCount; ++addr) {
+        if (!m_ctus[addr].stale())
+            continue;
+        m_sao[addr] = SaoCtuParams();
+        m_ctus[addr].resetIfStale();
+    }
 }
 
 void TComPicSym::makeRecords(uint32_t count)

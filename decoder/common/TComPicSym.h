@@ -41,6 +41,9 @@ public:
     // and maps, clears SAO parameters and allocates the first slice. Returns
     // false for a geometry the store cannot hold.
     // captureSyntax: the CTU stores keep the arrays only the window reads.
+    // Without it a CTU's arrays and SAO parameters are reset when the CTU is
+    // started (initCtu) or by resetStaleCtus, on the thread decoding it,
+    // rather than all here.
     // pool: where the per-unit arrays of all CTUs (one block) come from and
     // go back to once releaseUnitArrays runs; without one the block is owned.
     bool create(const TComSPS& sps, const TComPPS& pps, uint32_t totalDepth, TComPic* owner,
@@ -97,6 +100,18 @@ public:
     uint32_t tileRows() const { return m_tileLayout.rows; }
 
     SaoCtuParams* saoParams(uint32_t addr) { return addr < m_recordCount ? m_sao + addr : nullptr; }
+    // Starts a CTU of the owner picture (TComDataCU::initForCtu), its SAO
+    // parameters cleared first when left stale by create.
+    void initCtu(TComPic& pic, uint32_t addr)
+    {
+        TComDataCU& ctu = m_ctus[addr];
+        if (ctu.stale())
+            m_sao[addr] = SaoCtuParams();
+        ctu.initForCtu(&pic, addr);
+    }
+    // Resets the CTUs no one started since create, before the picture's
+    // records are read as a whole (concealment, filters, motion).
+    void resetStaleCtus();
 
     const TComSPS& sps() const { return m_sps; }
     const TComPPS& pps() const { return m_pps; }

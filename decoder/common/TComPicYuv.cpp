@@ -138,14 +138,19 @@ Pel* TComPicYuv::unitAddress(int comp, uint32_t ctuAddr, uint32_t zIdx)
     return m_origin[comp] + ctuOffset(comp, ctuAddr) + unitOffset(comp, m_tables.zscanToRaster[zIdx]);
 }
 
-void TComPicYuv::touchPages()
+bool TComPicYuv::touchPages(const std::atomic<bool>* stop)
 {
     // The planes only: the block itself is rounded up to whole huge pages.
+    constexpr size_t kPage = 4096 / sizeof(Pel);
     for (int comp = 0; comp < validComponents(); comp++) {
         volatile Pel* samples = m_buffer[comp];
-        for (size_t i = 0; i < m_bufferSize[comp]; i += 4096 / sizeof(Pel))
+        for (size_t i = 0; i < m_bufferSize[comp]; i += kPage) {
+            if (stop && i % (256 * kPage) == 0 && stop->load(std::memory_order_relaxed))
+                return false;
             samples[i] = 0;
+        }
     }
+    return true;
 }
 
 bool TComPicYuv::copyTo(TComPicYuv& dest) const

@@ -2,6 +2,7 @@
 // One set of reconstructed sample planes: 16-bit samples with margins on
 // every side, and offset tables from a CTU or unit to its first sample.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,8 +50,9 @@ public:
 
     // Writes a zero on every page of the fresh planes, so that the first
     // touches of the decoding (faulting memory in) happen here instead; for
-    // planes made ahead on a thread with nothing else to do.
-    void touchPages();
+    // planes made ahead on a thread with nothing else to do. Gives up (false)
+    // once stop is set, checked every megabyte.
+    bool touchPages(const std::atomic<bool>* stop = nullptr);
     // Copies all planes, margins included, into a picture of the same geometry.
     bool copyTo(TComPicYuv& dest) const;
     // Replicates the edge samples into the margins, once.

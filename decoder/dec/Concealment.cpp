@@ -77,7 +77,7 @@ uint32_t concealCtus(TComPic& picture, const std::vector<uint8_t>& decoded, cons
                 }
             }
         }
-        picture.getCtu(rs)->initForCtu(&picture, rs);
+        sym.initCtu(picture, rs);
     }
     if (concealed)
         picture.setConcealed(true);

@@ -56,7 +56,7 @@ void RowLoopFilters::begin(TComPic* pic, bool publish, ThreadPool* wake)
         pic->beginPublishing(m_planes.get(), wake);
 }
 
-void RowLoopFilters::prepare(const TComSPS& sps)
+void RowLoopFilters::prepare(const TComSPS& sps, const std::atomic<bool>* stop)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_pic)
@@ -64,10 +64,8 @@ void RowLoopFilters::prepare(const TComSPS& sps)
     std::unique_ptr<TComPicYuv> planes = std::move(m_planes);
     if (!planes)
         planes.reset(new TComPicYuv);
-    if (createPlanes(*planes, sps)) {
-        planes->touchPages();
+    if (createPlanes(*planes, sps) && planes->touchPages(stop))
         m_planes = std::move(planes);
-    }
 }
 
 void RowLoopFilters::xEnd()

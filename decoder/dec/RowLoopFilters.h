@@ -37,8 +37,9 @@ public:
     void begin(TComPic* pic, bool publish = false, ThreadPool* wake = nullptr);
     // Makes the second set of planes for pictures of this SPS ahead of the
     // first begin, its pages faulted in (see TComPicYuv::touchPages); safe
-    // from another thread while no picture is being filtered.
-    void prepare(const TComSPS& sps);
+    // from another thread while no picture is being filtered. None are kept
+    // when stop is set before their pages are all in.
+    void prepare(const TComSPS& sps, const std::atomic<bool>* stop = nullptr);
     // Whether the picture publishes its rows.
     bool publishes() const { return m_publish; }
     bool activeFor(const TComPic& pic) const { return m_pic == &pic; }

@@ -32,11 +32,10 @@ public:
     // background: see TDecSlice::decompressSlice.
     void decodeSliceSegmentData(TComInputBitstream& bitstream, TComPic& picture, TDecSlice& sliceDecoder,
         int slot = 0, bool background = false);
-    // The row filters' planes of every slot made ahead (see RowLoopFilters::prepare).
-    void prepareRowFilters(const TComSPS& sps)
+    // The row filters' planes of a slot made ahead (see RowLoopFilters::prepare).
+    void prepareRowFilters(int slot, const TComSPS& sps, const std::atomic<bool>* stop = nullptr)
     {
-        for (Slot& slot : m_slots)
-            slot.rowFilters.prepare(sps);
+        m_slots[slot].rowFilters.prepare(sps, stop);
     }
     void setHashCheck(int setting) { m_hashCheck = setting; }
     int errorCount() const { return m_errorCount; }

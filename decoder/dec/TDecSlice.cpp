@@ -352,7 +352,7 @@ uint32_t TDecSlice::xMerge(TComPic& pic, uint32_t& endTs, bool& ended)
         Lane& lane = *m_lanes[i];
         if (!lane.exists) {
             const uint32_t rs = sym.ctuTsToRs(lane.firstTs);
-            pic.getCtu(rs)->initForCtu(&pic, rs);
+            sym.initCtu(pic, rs);
             lane.boundEndTs = lane.firstTs + 1;
             xFault(m_verdict.substreamMismatches, int32_t(rs),
                 "the CTU's substream does not exist (entry points)");

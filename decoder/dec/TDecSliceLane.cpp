@@ -135,7 +135,7 @@ bool TDecSlice::xStepLane(Segment& segment, uint32_t laneIdx, Worker& worker, in
                 lane.ts = ts;
                 return false;
             }
-            ctu.initForCtu(&pic, rs);
+            sym.initCtu(pic, rs);
             lane.boundEndTs = ts + 1;
 
             if (rs == tile.firstCtuRsAddr) {

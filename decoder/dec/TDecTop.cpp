@@ -155,7 +155,8 @@ bool TDecTop::xPendingReadsMotionOf(const TComPic& pic) const
 
 bool TDecTop::xMakesAhead() const
 {
-    return m_frameOverlap && m_pool && m_pool->size() > 1 && !m_analysis && !m_pictures.syntaxCapture();
+    return m_frameOverlap && !m_inputEnding && m_pool && m_pool->size() > 1 && !m_analysis
+        && !m_pictures.syntaxCapture();
 }
 
 void TDecTop::xMakeRowFilterPlanesAhead(const TComSPS& sps, const TComPPS& pps)
@@ -163,9 +164,13 @@ void TDecTop::xMakeRowFilterPlanesAhead(const TComSPS& sps, const TComPPS& pps)
     if (m_planesMade || !xMakesAhead() || !pps.entropyCodingSyncEnabledFlag || pps.tilesEnabledFlag)
         return;
     m_planesMade = true;
-    m_planesJob = m_pool->submitChore([this, sps = std::make_shared<TComSPS>(sps)] {
+    // The first picture's slot makes its planes at once; the other slot's
+    // are made while it decodes.
+    const int slot = m_pending.empty() ? 1 : m_pending.back().slot;
+    m_stopAhead.store(false);
+    m_planesJob = m_pool->submitChore([this, slot, sps = std::make_shared<TComSPS>(sps)] {
         try {
-            m_gop.prepareRowFilters(*sps);
+            m_gop.prepareRowFilters(slot, *sps, &m_stopAhead);
         } catch (const std::bad_alloc&) {
             // The planes are then made when first needed.
         }
@@ -178,6 +183,7 @@ void TDecTop::xMakeBufferAhead(const TComSPS& sps, const TComPPS& pps, uint32_t 
         return;
     auto sets = std::make_shared<std::pair<TComSPS, TComPPS>>(sps, pps);
     const bool capture = m_pictures.syntaxCapture();
+    m_stopAhead.store(false);
     m_aheadJob = m_pool->submitChore([this, sets, capture] {
         // Memory that cannot be had now is asked for again by the picture
         // that needs the buffer.
@@ -185,8 +191,8 @@ void TDecTop::xMakeBufferAhead(const TComSPS& sps, const TComPPS& pps, uint32_t 
             std::unique_ptr<TComPic> pic(new TComPic);
             if (!pic->create(sets->first, sets->second, &m_sliceAccess, capture, &m_pictures.unitStorage()))
                 return;
-            pic->reconstruction()->touchPages();
-            m_aheadPicture = std::move(pic);
+            if (pic->reconstruction()->touchPages(&m_stopAhead))
+                m_aheadPicture = std::move(pic);
         } catch (const std::bad_alloc&) {
         }
     });
@@ -206,10 +212,22 @@ void TDecTop::xTakeBufferAhead()
 
 void TDecTop::xJoinAhead()
 {
+    // Work not started is dropped and work under way cut short: nothing may
+    // need it.
+    m_stopAhead.store(true);
+    if (m_aheadJob && m_pool->withdraw(m_aheadJob))
+        m_aheadJob.reset();
     xTakeBufferAhead();
-    if (m_planesJob)
+    if (m_planesJob && !m_pool->withdraw(m_planesJob))
         m_pool->wait(m_planesJob);
     m_planesJob.reset();
+}
+
+void TDecTop::endOfInput()
+{
+    m_inputEnding = true;
+    if (m_pool)
+        xJoinAhead();
 }
 
 bool TDecTop::xPendingUses(const TComPic& pic) const
@@ -236,6 +254,7 @@ int TDecTop::threadCount() const { return m_pool ? m_pool->size() : 1; }
 
 void TDecTop::create()
 {
+    m_inputEnding = false;
     m_slicePilot.reset(new TComSlice);
     m_sliceIdx = 0;
 }
@@ -662,6 +681,7 @@ void TDecTop::xDecodeSliceData(InputNALUnit& nal)
 
 void TDecTop::xCompletePicture(TComPic& pic, int slot, const TComPic* source, bool keepOutputFlag)
 {
+    pic.picSym().resetStaleCtus();
     const uint32_t concealed = concealCtus(pic, m_slots[slot].sliceDecoder.ctusDecoded(), source);
     if (concealed) {
         const TComSlice* first = pic.slice(0);

@@ -3,6 +3,7 @@
 // state that spans NAL units (random access, picture boundaries, POC history,
 // output of prior pictures), starts pictures and finishes them on request.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -85,6 +86,12 @@ public:
     // (report().enterNalUnit) before handing it over.
     DecodeReport& report() { return m_report; }
     const DecodeReport& report() const { return m_report; }
+    // The units handed over from now on are the last: no buffer is made
+    // ahead for a picture after them.
+    void setInputEnding() { m_inputEnding = true; }
+    // Nothing follows the units handed over so far: besides, buffers not yet
+    // begun ahead of later pictures are not made.
+    void endOfInput();
     // At the end of the stream: records that nothing could be decoded, and why.
     void finishStream();
     bool anyPictureDecoded() const { return m_anyPictureDecoded; }
@@ -153,7 +160,8 @@ private:
     void xMakeBufferAhead(const TComSPS& sps, const TComPPS& pps, uint32_t temporalId);
     // The buffer made ahead goes to the list (waited for when being made).
     void xTakeBufferAhead();
-    // Both kinds of work ahead finished, before the pool changes or goes.
+    // Both kinds of work ahead finished or dropped when not begun, before
+    // the pool changes or goes and at the end of the input.
     void xJoinAhead();
 
     DecodeReport m_report;
@@ -192,6 +200,7 @@ private:
     std::vector<TComPic*> m_deferredMotion;
     const TComPic* m_sliceDataPic = nullptr; // whose slice data is being decoded
     bool m_frameOverlap = false;
+    bool m_inputEnding = false;
     uint64_t m_overlapped = 0;
 
     std::unique_ptr<TComSlice> m_slicePilot;
@@ -224,6 +233,8 @@ private:
     uint64_t m_buffersMadeAhead = 0;
     ThreadPool::JobHandle m_planesJob;
     bool m_planesMade = false;
+    // Set when the work ahead is no longer wanted.
+    std::atomic<bool> m_stopAhead { false };
 
     SyntaxRecord m_vpsRecord;
     std::deque<std::unique_ptr<InputNALUnit>> m_prefixSeiQueue;

@@ -158,7 +158,7 @@ bool TDecTop::xCreateSubstitutePicture(int32_t lostPoc)
 
     pic->setCurrentSliceIdx(0);
     for (uint32_t addr = 0; addr < pic->picSym().ctuCount(); addr++)
-        pic->getCtu(addr)->initForCtu(pic, addr);
+        pic->picSym().initCtu(*pic, addr);
     TComSlice* slice = pic->slice(0);
     slice->referenced = true;
     slice->poc = lostPoc;

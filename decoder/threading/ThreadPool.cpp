@@ -319,6 +319,19 @@ ThreadPool::JobHandle ThreadPool::submitChore(std::function<void()> chore)
     return job;
 }
 
+bool ThreadPool::withdraw(const JobHandle& job)
+{
+    if (!job || !job->chore)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = std::find(m_queue.begin(), m_queue.end(), job);
+    if (it == m_queue.end())
+        return false;
+    m_queue.erase(it);
+    job->next = job->done = job->count;
+    return true;
+}
+
 bool ThreadPool::finished(const JobHandle& job)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

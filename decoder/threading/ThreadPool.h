@@ -65,6 +65,9 @@ public:
     JobHandle submitSteps(uint32_t count, Steps steps);
     // A chore in the background (see above); a pool of one runs it at once.
     JobHandle submitChore(std::function<void()> chore);
+    // Takes back a chore no member has started: it will not run. False when
+    // it has started or run (wait for it then).
+    bool withdraw(const JobHandle& job);
     // Returns when every index of the job has run; the caller runs the
     // indices no member has taken yet.
     void wait(const JobHandle& job);

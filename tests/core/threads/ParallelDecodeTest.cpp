@@ -303,6 +303,26 @@ TEST(ParallelDecode, LaterSegmentRewritingFilteredRowsGivesOneThreadsPictures)
     }
 }
 
+TEST(ParallelDecode, NoBufferIsMadeAheadOfAPictureThatNeverComes)
+{
+    // The first three pictures of a wavefront stream whose list holds five:
+    // one thread makes a buffer for each. With more threads the second and
+    // third are made ahead, and none for a fourth picture: the third
+    // picture's slice is known to be the last unit read.
+    const std::string stream = readBytes(corpusPath("hd1080.bin"));
+    const std::vector<UnitSpan> units = sliceUnits(stream);
+    ASSERT_GT(units.size(), 3u);
+    const std::string bytes = stream.substr(0, units[2].end);
+    const Outcome one = decodeBytes(bytes, 1);
+    ASSERT_EQ(one.md5s.size(), 3u);
+    for (int threads : { 2, 3 }) {
+        SCOPED_TRACE(threads);
+        const Outcome many = decodeBytes(bytes, threads);
+        expectSameOutcome(one, many);
+        EXPECT_EQ(many.madeAhead, 2u);
+    }
+}
+
 TEST(ParallelDecode, IdrPictureStartsWhileThePictureBeforeItDecodes)
 {
     // Low-delay P pictures in one wavefront slice each, an IDR picture every

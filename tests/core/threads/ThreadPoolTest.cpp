@@ -301,3 +301,36 @@ TEST(ThreadPool, ChoresRunOnAnIdleWorkerOrOnTheCallerThatWaitsForThem)
         pool.wait(blocker);
     }
 }
+
+TEST(ThreadPool, AChoreWithdrawnBeforeItStartsNeverRuns)
+{
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE(round);
+        ThreadPool pool(2);
+        std::atomic<bool> release { false };
+        std::atomic<bool> busy { false };
+        ThreadPool::JobHandle blocker = pool.submit(1, [&](uint32_t, int) {
+            busy = true;
+            while (!release.load())
+                std::this_thread::yield();
+        });
+        while (!busy.load())
+            std::this_thread::yield();
+        // The worker is busy: nobody has taken the chore.
+        std::atomic<int> runs { 0 };
+        ThreadPool::JobHandle chore = pool.submitChore([&] { runs++; });
+        EXPECT_TRUE(pool.withdraw(chore));
+        EXPECT_TRUE(pool.finished(chore));
+        pool.wait(chore);
+        release = true;
+        pool.wait(blocker);
+        // Left nothing queued that the idle worker could still take.
+        ThreadPool::JobHandle later = pool.submitChore([&] { runs += 10; });
+        pool.wait(later);
+        EXPECT_EQ(runs.load(), 10);
+        // A chore that has run, a plain job and none cannot be withdrawn.
+        EXPECT_FALSE(pool.withdraw(later));
+        EXPECT_FALSE(pool.withdraw(pool.submit(1, [](uint32_t, int) {})));
+        EXPECT_FALSE(pool.withdraw(nullptr));
+    }
+}

@@ -27,6 +27,7 @@
 #include "navigation/NavigationProgress.h"
 #include "stats/StatsRanges.h"
 #include "support/Corpus.h"
+#include "support/SplicedStreams.h"
 #include "support/WindowWait.h"
 #include "view/HeatMapLegend.h"
 #include "view/MainPaintWidget.h"
@@ -306,6 +307,38 @@ TEST(AnalysisWindow, ShownGopRangeFollowsThePeriod)
         ASSERT_TRUE(waitForNavigation(window));
         ASSERT_EQ(window.frameIndex(), 3);
         EXPECT_EQ(ranges->totalPictures(), 5) << output;
+        for (int i = 0; i < StatsEntry::kCount; i++)
+            ASSERT_EQ(ranges->totals().counts[i], gops["groups"][gop]["counts"][i].get<int>())
+                << output << " " << i;
+    }
+}
+
+// A CRA picture after an end of sequence starts a period: its POC 16 is not
+// the first run's POC 16, whose GOP also holds its leading pictures.
+TEST(AnalysisWindow, ShownGopRangeCountsAPeriodAfterAnEndOfSequence)
+{
+    QTemporaryDir dir;
+    const std::string stream = dir.filePath("cra_after_eos.bin").toStdString();
+    const std::string bytes = craAfterEndOfSequence();
+    std::ofstream(stream, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    const nlohmann::json gops
+        = nlohmann::json::parse(runCli({ "stats", stream, "--aggregate", "gop", "--json" }).output);
+    ASSERT_EQ(gops["groups"].size(), 4u);
+    Zentrave window(nullptr, Zentrave::StartNotice::Skip);
+    window.show();
+    window.openBitstream(QString::fromStdString(stream));
+    ASSERT_TRUE(waitForNavigation(window));
+    window.findChild<QRadioButton*>(QStringLiteral("radioButtonStats"))->click();
+    StatsRanges* ranges = window.analysisTools()->statsRanges();
+    QSignalSpy finished(ranges, &StatsRanges::passFinished);
+    ranges->setRange(StatsRanges::ShownGop);
+    ASSERT_TRUE(finished.wait(60000));
+    // Output index 24 is the second run's POC 16, 16 the first run's.
+    for (const auto& [output, gop] : { std::pair { 24, 3 }, std::pair { 16, 2 } }) {
+        ASSERT_TRUE(window.goToOutputIndex(output));
+        ASSERT_TRUE(waitForNavigation(window));
+        ASSERT_EQ(window.frameIndex(), 16);
+        EXPECT_EQ(ranges->totalPictures(), gops["groups"][gop]["pictures"].get<int>()) << output;
         for (int i = 0; i < StatsEntry::kCount; i++)
             ASSERT_EQ(ranges->totals().counts[i], gops["groups"][gop]["counts"][i].get<int>())
                 << output << " " << i;
