@@ -379,6 +379,7 @@ void TDecTop::restart()
     m_craNoRaslOutputFlag = false;
     m_prefixSeiQueue.clear();
     m_pendingSei.clear();
+    m_inputEnding = false; // a seek: more input follows
     firstSliceInPicture = true;
     firstSliceInSequence = true;
 }
