@@ -363,6 +363,25 @@ void addTransformCases(std::vector<KernelCase>& cases)
     }
 }
 
+// A side x side plane with an edge through its middle: flat sides a step
+// apart with noise of a random amplitude, or only extreme samples.
+std::vector<Pel> edgePlane(Rng& rng, int side, int bitDepth, bool vertical, int stepShiftMax, bool extremes)
+{
+    const int maxValue = (1 << bitDepth) - 1;
+    const int noise = (1 << randomIn(rng, 0, bitDepth)) - 1;
+    const int step = randomIn(rng, -maxValue, maxValue) >> randomIn(rng, 0, stepShiftMax);
+    const int base = randomIn(rng, 0, maxValue);
+    std::vector<Pel> plane(size_t(side) * side);
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) {
+            const bool qSide = (vertical ? x : y) >= side / 2;
+            const int v = base + (qSide ? step : 0) + randomIn(rng, -noise, noise) / 2;
+            plane[size_t(y) * side + x]
+                = Pel(extremes ? (rng() & 1 ? maxValue : 0) : std::min(maxValue, std::max(0, v)));
+        }
+    return plane;
+}
+
 void addDeblockingCases(std::vector<KernelCase>& cases)
 {
     cases.push_back({ "deblock_luma",
@@ -375,20 +394,8 @@ void addDeblockingCases(std::vector<KernelCase>& cases)
             for (int bitDepth : { 8, 10, 12, 14 })
                 for (bool vertical : { true, false })
                     for (int round = 0; round < 400; round++) {
-                        const int maxValue = (1 << bitDepth) - 1;
-                        const int noise = (1 << randomIn(rng, 0, bitDepth)) - 1;
-                        const int step = randomIn(rng, -maxValue, maxValue) >> randomIn(rng, 0, bitDepth);
-                        const int base = randomIn(rng, 0, maxValue);
-                        const bool extremes = round % 10 == 9;
-                        std::vector<Pel> plane(kSide * kSide);
-                        for (int y = 0; y < kSide; y++)
-                            for (int x = 0; x < kSide; x++) {
-                                const bool qSide = (vertical ? x : y) >= kSide / 2;
-                                const int v = base + (qSide ? step : 0) + randomIn(rng, -noise, noise) / 2;
-                                plane[size_t(y) * kSide + x]
-                                    = Pel(extremes ? (rng() & 1 ? maxValue : 0)
-                                                   : std::min(maxValue, std::max(0, v)));
-                            }
+                        const std::vector<Pel> plane
+                            = edgePlane(rng, kSide, bitDepth, vertical, bitDepth, round % 10 == 9);
                         LumaSegmentParams params;
                         params.bS = randomIn(rng, 0, 2);
                         params.qpP = randomIn(rng, 0, 51);
@@ -427,21 +434,8 @@ void addDeblockingCases(std::vector<KernelCase>& cases)
                 for (bool vertical : { true, false })
                     for (int lines : { 1, 2, 3, 4, 8 })
                         for (int round = 0; round < 150; round++) {
-                            const int maxValue = (1 << bitDepth) - 1;
-                            const int noise = (1 << randomIn(rng, 0, bitDepth)) - 1;
-                            const int step = randomIn(rng, -maxValue, maxValue) >> randomIn(rng, 0, 4);
-                            const int base = randomIn(rng, 0, maxValue);
-                            const bool extremes = round % 10 == 9;
-                            std::vector<Pel> plane(kSide * kSide);
-                            for (int y = 0; y < kSide; y++)
-                                for (int x = 0; x < kSide; x++) {
-                                    const bool qSide = (vertical ? x : y) >= kSide / 2;
-                                    const int v
-                                        = base + (qSide ? step : 0) + randomIn(rng, -noise, noise) / 2;
-                                    plane[size_t(y) * kSide + x]
-                                        = Pel(extremes ? (rng() & 1 ? maxValue : 0)
-                                                       : std::min(maxValue, std::max(0, v)));
-                                }
+                            const std::vector<Pel> plane
+                                = edgePlane(rng, kSide, bitDepth, vertical, 4, round % 10 == 9);
                             ChromaSegmentParams params;
                             params.bS = rng() % 4 ? 2 : randomIn(rng, 0, 1);
                             params.qpP = randomIn(rng, 0, 51);

@@ -13,6 +13,37 @@
 
 #include "threading/ThreadPool.h"
 
+namespace {
+
+// Keeps the pool's one worker busy with a plain job until released.
+class BusyWorker {
+public:
+    explicit BusyWorker(ThreadPool& pool)
+        : m_pool(pool)
+    {
+        m_job = pool.submit(1, [this](uint32_t, int) {
+            m_busy = true;
+            while (!m_released.load())
+                std::this_thread::yield();
+        });
+        while (!m_busy.load())
+            std::this_thread::yield();
+    }
+    void release()
+    {
+        m_released = true;
+        m_pool.wait(m_job);
+    }
+
+private:
+    ThreadPool& m_pool;
+    ThreadPool::JobHandle m_job;
+    std::atomic<bool> m_busy { false };
+    std::atomic<bool> m_released { false };
+};
+
+} // namespace
+
 TEST(ThreadPool, RunGivesEveryMemberTheJobOnceWithTheCallerAsMemberZero)
 {
     for (int size : { -3, 0, 1, 2, 4 }) {
@@ -274,15 +305,7 @@ TEST(ThreadPool, ChoresRunOnAnIdleWorkerOrOnTheCallerThatWaitsForThem)
         // The worker busy with a plain job: the caller, running the steps
         // of another job, leaves the chore alone, and runs it once it waits
         // for it.
-        std::atomic<bool> release { false };
-        std::atomic<bool> busy { false };
-        ThreadPool::JobHandle blocker = pool.submit(1, [&](uint32_t, int) {
-            busy = true;
-            while (!release.load())
-                std::this_thread::yield();
-        });
-        while (!busy.load())
-            std::this_thread::yield();
+        BusyWorker worker(pool);
         std::atomic<int> choreRuns { 0 };
         ranOn = std::thread::id();
         chore = pool.submitChore([&] {
@@ -297,8 +320,7 @@ TEST(ThreadPool, ChoresRunOnAnIdleWorkerOrOnTheCallerThatWaitsForThem)
         pool.wait(chore);
         EXPECT_EQ(choreRuns.load(), 1);
         EXPECT_EQ(ranOn, caller);
-        release = true;
-        pool.wait(blocker);
+        worker.release();
     }
 }
 
@@ -307,23 +329,14 @@ TEST(ThreadPool, AChoreWithdrawnBeforeItStartsNeverRuns)
     for (int round = 0; round < 20; round++) {
         SCOPED_TRACE(round);
         ThreadPool pool(2);
-        std::atomic<bool> release { false };
-        std::atomic<bool> busy { false };
-        ThreadPool::JobHandle blocker = pool.submit(1, [&](uint32_t, int) {
-            busy = true;
-            while (!release.load())
-                std::this_thread::yield();
-        });
-        while (!busy.load())
-            std::this_thread::yield();
+        BusyWorker worker(pool);
         // The worker is busy: nobody has taken the chore.
         std::atomic<int> runs { 0 };
         ThreadPool::JobHandle chore = pool.submitChore([&] { runs++; });
         EXPECT_TRUE(pool.withdraw(chore));
         EXPECT_TRUE(pool.finished(chore));
         pool.wait(chore);
-        release = true;
-        pool.wait(blocker);
+        worker.release();
         // Left nothing queued that the idle worker could still take.
         ThreadPool::JobHandle later = pool.submitChore([&] { runs += 10; });
         pool.wait(later);

@@ -155,8 +155,9 @@ TEST(AnalysisWindow, ExportsTheTableAndThePicture)
     const QString csv = dir.filePath("cus.csv");
     QSignalSpy exported(&tools, &AnalysisTools::dataExported);
     ASSERT_TRUE(tools.exportData(csv));
-    if (exported.isEmpty())
+    if (exported.isEmpty()) {
         ASSERT_TRUE(exported.wait(30000));
+    }
     EXPECT_TRUE(exported.first().at(1).toBool());
     const std::vector<std::string> rows = lines(readAll(csv.toStdString()));
     ASSERT_GT(rows.size(), 2u);
@@ -283,47 +284,17 @@ TEST(AnalysisWindow, StatisticsOverRanges)
     EXPECT_EQ(ranges->totalPictures(), 0);
 }
 
-// "GOP of the shown picture" sums the shown picture's own period where POCs
-// repeat (idr_periodic.bin: an IDR every five pictures).
-TEST(AnalysisWindow, ShownGopRangeFollowsThePeriod)
-{
-    const char* stream = ZENTRAVE_STREAMS "/idr_periodic.bin";
-    const nlohmann::json gops
-        = nlohmann::json::parse(runCli({ "stats", stream, "--aggregate", "gop", "--json" }).output);
-    ASSERT_EQ(gops["groups"].size(), 4u);
-    Zentrave window(nullptr, Zentrave::StartNotice::Skip);
-    window.show();
-    window.openBitstream(QString::fromLatin1(stream));
-    ASSERT_TRUE(waitForNavigation(window));
-    window.findChild<QRadioButton*>(QStringLiteral("radioButtonStats"))->click();
-    StatsRanges* ranges = window.analysisTools()->statsRanges();
-    QSignalSpy finished(ranges, &StatsRanges::passFinished);
-    ranges->setRange(StatsRanges::ShownGop);
-    ASSERT_TRUE(finished.wait(60000));
-    // POC 3 of periods 2, 0 and 3 (output indices).
-    const std::pair<int, int> shown[] = { { 13, 2 }, { 3, 0 }, { 18, 3 } };
-    for (const auto& [output, gop] : shown) {
-        ASSERT_TRUE(window.goToOutputIndex(output));
-        ASSERT_TRUE(waitForNavigation(window));
-        ASSERT_EQ(window.frameIndex(), 3);
-        EXPECT_EQ(ranges->totalPictures(), 5) << output;
-        for (int i = 0; i < StatsEntry::kCount; i++)
-            ASSERT_EQ(ranges->totals().counts[i], gops["groups"][gop]["counts"][i].get<int>())
-                << output << " " << i;
-    }
-}
+namespace {
 
-// A CRA picture after an end of sequence starts a period: its POC 16 is not
-// the first run's POC 16, whose GOP also holds its leading pictures.
-TEST(AnalysisWindow, ShownGopRangeCountsAPeriodAfterAnEndOfSequence)
+// With the range "GOP of the shown picture", the window shows the pictures
+// at these output indices (all with one POC) and sums what zentrave-cli stats
+// prints for the GOP given with each.
+void expectShownGopSums(
+    const std::string& stream, size_t groups, int poc, std::vector<std::pair<int, int>> shown)
 {
-    QTemporaryDir dir;
-    const std::string stream = dir.filePath("cra_after_eos.bin").toStdString();
-    const std::string bytes = craAfterEndOfSequence();
-    std::ofstream(stream, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     const nlohmann::json gops
         = nlohmann::json::parse(runCli({ "stats", stream, "--aggregate", "gop", "--json" }).output);
-    ASSERT_EQ(gops["groups"].size(), 4u);
+    ASSERT_EQ(gops["groups"].size(), groups);
     Zentrave window(nullptr, Zentrave::StartNotice::Skip);
     window.show();
     window.openBitstream(QString::fromStdString(stream));
@@ -333,16 +304,35 @@ TEST(AnalysisWindow, ShownGopRangeCountsAPeriodAfterAnEndOfSequence)
     QSignalSpy finished(ranges, &StatsRanges::passFinished);
     ranges->setRange(StatsRanges::ShownGop);
     ASSERT_TRUE(finished.wait(60000));
-    // Output index 24 is the second run's POC 16, 16 the first run's.
-    for (const auto& [output, gop] : { std::pair { 24, 3 }, std::pair { 16, 2 } }) {
+    for (const auto& [output, gop] : shown) {
         ASSERT_TRUE(window.goToOutputIndex(output));
         ASSERT_TRUE(waitForNavigation(window));
-        ASSERT_EQ(window.frameIndex(), 16);
+        ASSERT_EQ(window.frameIndex(), poc);
         EXPECT_EQ(ranges->totalPictures(), gops["groups"][gop]["pictures"].get<int>()) << output;
         for (int i = 0; i < StatsEntry::kCount; i++)
             ASSERT_EQ(ranges->totals().counts[i], gops["groups"][gop]["counts"][i].get<int>())
                 << output << " " << i;
     }
+}
+
+} // namespace
+
+// The shown picture's own period where POCs repeat (idr_periodic.bin: an
+// IDR every five pictures): POC 3 of periods 2, 0 and 3.
+TEST(AnalysisWindow, ShownGopRangeFollowsThePeriod)
+{
+    expectShownGopSums(ZENTRAVE_STREAMS "/idr_periodic.bin", 4, 3, { { 13, 2 }, { 3, 0 }, { 18, 3 } });
+}
+
+// A CRA picture after an end of sequence starts a period: its POC 16 (output
+// index 24) is not the first run's (16), whose GOP also holds leading pictures.
+TEST(AnalysisWindow, ShownGopRangeCountsAPeriodAfterAnEndOfSequence)
+{
+    QTemporaryDir dir;
+    const std::string stream = dir.filePath("cra_after_eos.bin").toStdString();
+    const std::string bytes = craAfterEndOfSequence();
+    std::ofstream(stream, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    expectShownGopSums(stream, 4, 16, { { 24, 3 }, { 16, 2 } });
 }
 
 TEST(AnalysisWindow, CorpusStreamMotionMapAndComparisonChart)
