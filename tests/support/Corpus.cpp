@@ -54,6 +54,8 @@ int CorpusStream::option(const std::string& name, int fallback) const
     return fallback;
 }
 
+void PrintTo(const CorpusStream& stream, std::ostream* out) { *out << stream.name; }
+
 std::vector<CorpusStream> loadCorpus(const std::string& folder)
 {
     std::vector<CorpusStream> streams;

@@ -2,6 +2,7 @@
 // The stream corpus: MANIFEST.tsv rows, per-picture MD5 lists, and running
 // zentrave-cli on a file.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct CorpusStream {
     int option(const std::string& name, int fallback) const;
     bool hasOption(const std::string& name) const;
 };
+
+// Failure lines of suites over the corpus name the stream.
+void PrintTo(const CorpusStream& stream, std::ostream* out);
 
 std::vector<CorpusStream> loadCorpus(const std::string& folder = ZENTRAVE_STREAMS);
 std::vector<std::string> readPictureMd5s(const std::string& md5Path);

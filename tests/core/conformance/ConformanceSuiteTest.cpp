@@ -25,6 +25,9 @@ struct ConformanceStream {
     std::string md5;
 };
 
+// Failure lines name the stream instead of printing bytes.
+void PrintTo(const ConformanceStream& stream, std::ostream* out) { *out << stream.name; }
+
 std::vector<ConformanceStream> conformanceStreams()
 {
     std::vector<ConformanceStream> streams;

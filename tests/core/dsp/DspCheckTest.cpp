@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -536,6 +537,12 @@ struct Instance {
     size_t kernel;
     DspLevel level;
 };
+
+// Failure lines name the kernel and level instead of printing bytes.
+void PrintTo(const Instance& instance, std::ostream* out)
+{
+    *out << kernelCases()[instance.kernel].name << " at " << dspLevelName(instance.level);
+}
 
 std::vector<Instance> instances()
 {
