@@ -71,12 +71,10 @@ bool StreamDecoder::decode(std::istream& stream)
             nal = InputNALUnit();
             if (!readNalUnit(reader, nal))
                 continue;
-            // The last unit: no picture follows it, nor this one unless it
-            // holds a slice.
-            if (stream.fail() && isVclNalUnitType(nal.nalUnitType))
+            // The last unit: no picture follows it (completeTurn ends the
+            // input once it is decoded).
+            if (stream.fail())
                 core.setInputEnding();
-            else if (stream.fail())
-                core.endOfInput();
         }
         core.report().enterNalUnit(int64_t(location), nalIndex);
         const bool newPicture = core.decodeNalUnit(nal, m_driver.skipCount, m_driver.lastOutputPoc);
