@@ -760,7 +760,13 @@ void inverseTransform(TCoeff* block, Pel* residual, ptrdiff_t stride, int bitDep
 }
 
 // ---- Deblocking ----
-//
+
+// The strong filter's condition on line 0 or 3, from its d, |p3 - p0| + |q0 - q3| and |p0 - q0|.
+inline bool strongLumaLine(int dpq, int outer, int step, int beta, int tc)
+{
+    return 2 * dpq < (beta >> 2) && outer < (beta >> 3) && step < ((5 * tc + 1) >> 1);
+}
+
 // One luma segment of four lines as four 32-bit lanes per sample position
 // p3..q3 (samples deeper than 12 bits): loaded directly for a horizontal edge,
 // through a 4x4 transpose for a vertical one. Decisions on lines 0 and 3 as in the C entry; segments with
@@ -921,11 +927,9 @@ FilteredWidth deblockLuma16(const EdgeGeometry& edge, const LumaSegmentParams& p
     const __m128i outer = _mm_add_epi16(
         _mm_abs_epi16(_mm_sub_epi16(l.p[3], l.p[0])), _mm_abs_epi16(_mm_sub_epi16(l.q[0], l.q[3])));
     const __m128i step = _mm_abs_epi16(_mm_sub_epi16(l.p[0], l.q[0]));
-    auto strongLine = [&](int dpq, int outerK, int stepK) {
-        return 2 * dpq < (beta >> 2) && outerK < (beta >> 3) && stepK < ((5 * tc + 1) >> 1);
-    };
-    const bool strong = strongLine(dpq0, _mm_extract_epi16(outer, 0), _mm_extract_epi16(step, 0))
-        && strongLine(dpq3, _mm_extract_epi16(outer, 3), _mm_extract_epi16(step, 3));
+    const bool strong
+        = strongLumaLine(dpq0, _mm_extract_epi16(outer, 0), _mm_extract_epi16(step, 0), beta, tc)
+        && strongLumaLine(dpq3, _mm_extract_epi16(outer, 3), _mm_extract_epi16(step, 3), beta, tc);
 
     FilteredWidth width;
     if (strong) {
@@ -1037,11 +1041,9 @@ FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& par
     const __m128i outer = _mm_add_epi32(
         _mm_abs_epi32(_mm_sub_epi32(l.p[3], l.p[0])), _mm_abs_epi32(_mm_sub_epi32(l.q[0], l.q[3])));
     const __m128i step = _mm_abs_epi32(_mm_sub_epi32(l.p[0], l.q[0]));
-    auto strongLine = [&](int dpq, int outerK, int stepK) {
-        return 2 * dpq < (beta >> 2) && outerK < (beta >> 3) && stepK < ((5 * tc + 1) >> 1);
-    };
-    const bool strong = strongLine(dpq0, _mm_extract_epi32(outer, 0), _mm_extract_epi32(step, 0))
-        && strongLine(dpq3, _mm_extract_epi32(outer, 3), _mm_extract_epi32(step, 3));
+    const bool strong
+        = strongLumaLine(dpq0, _mm_extract_epi32(outer, 0), _mm_extract_epi32(step, 0), beta, tc)
+        && strongLumaLine(dpq3, _mm_extract_epi32(outer, 3), _mm_extract_epi32(step, 3), beta, tc);
 
     FilteredWidth width;
     if (strong) {
