@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-// Which output pictures a decoding command reports: from the first one whose
-// POC is start (every one when unset), at most frames of them (all when 0).
 // Decoding threads for a requested count: 0 means one per processor core.
 int decodingThreads(int requested);
 
+// Which output pictures a decoding command reports: from the first one whose
+// POC is start (every one when unset), at most frames of them (all when 0).
 struct PictureRange {
     int start = 0;
     bool hasStart = false;

@@ -16,20 +16,22 @@ struct Loaded {
 Loaded load()
 {
     Loaded loaded;
-    void* avutil = dlopen(ZENTRAVE_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    void* avcodec = dlopen(ZENTRAVE_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    void* avformat = dlopen(ZENTRAVE_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
-    const std::pair<void*, const char*> libraries[] = {
-        { avutil, ZENTRAVE_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR) },
-        { avcodec, ZENTRAVE_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR) },
-        { avformat, ZENTRAVE_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR) },
+    const char* const names[] = {
+        ZENTRAVE_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR),
+        ZENTRAVE_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR),
+        ZENTRAVE_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR),
     };
-    for (const auto& [handle, name] : libraries) {
-        if (!handle) {
-            loaded.error = std::string("containers need ") + name + ", which cannot be loaded";
+    void* handles[3] = {};
+    for (int i = 0; i < 3; i++) {
+        handles[i] = dlopen(names[i], RTLD_NOW | RTLD_LOCAL);
+        if (!handles[i]) {
+            loaded.error = std::string("containers need ") + names[i] + ", which cannot be loaded";
             return loaded;
         }
     }
+    void* const avutil = handles[0];
+    void* const avcodec = handles[1];
+    void* const avformat = handles[2];
 #define ZENTRAVE_LIBAV_FIND(library, name)                                                                   \
     loaded.api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                            \
     if (!loaded.api.name && loaded.error.empty())                                                            \

@@ -88,11 +88,11 @@ private:
     bool m_endOfSequence = true;
 };
 
-// Scans a whole stream from its current position.
 // The decoding-order index of the picture with a POC in a coded video
 // sequence (sequence counts from 0), or -1.
 int pictureIndexOf(const std::vector<PictureInfo>& pictures, uint32_t sequence, int32_t poc);
 
+// Scans a whole stream from its current position.
 void scanStream(std::istream& stream, StreamScanner& scanner);
 // Opens and scans a file; false when it cannot be read.
 bool scanFile(const std::string& path, StreamScanner& scanner);
