@@ -100,25 +100,37 @@ bool ThreadPool::xClaim(int member, const Job* awaited, JobHandle& job, uint32_t
         if (it != m_queue.end() && takePlain(it))
             return true;
     }
-    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-        Job& candidate = **it;
-        if (candidate.stepped) {
-            for (uint32_t i = candidate.firstOpen; i < candidate.count; i++) {
-                if (candidate.state[i] == 0 && candidate.steps.ready(i)) {
-                    candidate.state[i] = 1;
-                    job = *it;
-                    index = i;
-                    return true;
-                }
+    // The caller and workers keep to different pictures where they can: the
+    // caller serves steps oldest job first (it waits for the oldest), the
+    // workers newest first, so the rows of one picture, and the data each
+    // row reads from the row above, mostly stay on one core. Plain jobs go
+    // to workers in queue order, before any step.
+    auto takeStep = [&](const JobHandle& candidate) {
+        for (uint32_t i = candidate->firstOpen; i < candidate->count; i++) {
+            if (candidate->state[i] == 0 && candidate->steps.ready(i)) {
+                candidate->state[i] = 1;
+                job = candidate;
+                index = i;
+                return true;
             }
-            continue;
         }
-        // The caller only runs plain indices of the job it waits for:
-        // another's may wait for what the caller does afterwards. Chores
-        // wait for a member with nothing else to do.
-        if (member != 0 && !candidate.chore && takePlain(it))
-            return true;
+        return false;
+    };
+    if (member == 0) {
+        for (const JobHandle& candidate : m_queue)
+            if (candidate->stepped && takeStep(candidate))
+                return true;
+        return false;
     }
+    // The caller only runs plain indices of the job it waits for: another's
+    // may wait for what the caller does afterwards. Chores wait for a member
+    // with nothing else to do.
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it)
+        if (!(*it)->stepped && !(*it)->chore && takePlain(it))
+            return true;
+    for (auto it = m_queue.rbegin(); it != m_queue.rend(); ++it)
+        if ((*it)->stepped && takeStep(*it))
+            return true;
     return false;
 }
 

@@ -246,6 +246,48 @@ TEST(ThreadPool, CallerWaitingForOneJobTakesOthersReadyStepsAndReturnsWhenItsJob
     }
 }
 
+TEST(ThreadPool, WorkersTakeTheNewestStepJobWhileTheCallerServesTheOldest)
+{
+    // Two pictures' rows: the caller waits for the older one, whose rows
+    // hold on until the newer job's first row has started. Only a worker
+    // that goes to the newer job starts it; a worker serving the older job
+    // first would take its second row, and both would wait it out.
+    ThreadPool pool(2);
+    for (int round = 0; round < 20; round++) {
+        std::atomic<bool> gate { false };
+        std::atomic<bool> newerStarted { false };
+        std::atomic<bool> olderWaitedInVain { false };
+        std::atomic<int> newerFirstMember { -1 };
+        ThreadPool::Steps older;
+        older.ready = [&](uint32_t) { return gate.load(); };
+        older.step = [&](uint32_t, int) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!newerStarted.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            if (!newerStarted.load())
+                olderWaitedInVain = true;
+            return true;
+        };
+        ThreadPool::Steps newer;
+        newer.ready = older.ready;
+        newer.step = [&](uint32_t i, int member) {
+            if (i == 0) {
+                newerFirstMember = member;
+                newerStarted = true;
+            }
+            return true;
+        };
+        ThreadPool::JobHandle first = pool.submitSteps(3, older);
+        ThreadPool::JobHandle second = pool.submitSteps(3, newer);
+        gate = true;
+        pool.notifyProgress();
+        pool.wait(first);
+        pool.wait(second);
+        ASSERT_FALSE(olderWaitedInVain.load());
+        ASSERT_EQ(newerFirstMember.load(), 1);
+    }
+}
+
 TEST(ThreadPool, SleepingMembersWakeOnProgressMadeOutsideThePool)
 {
     for (int size : { 2, 3 }) {
