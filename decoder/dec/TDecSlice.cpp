@@ -220,8 +220,13 @@ void TDecSlice::decompressSlice(
         runnable++;
     // Rows in parallel only where no earlier segment of the picture bound a
     // CTU: a lane that runs past the segment's end is then undone exactly.
-    segment.parallel
-        = m_pool && m_pool->size() > 1 && runnable > 1 && segment.wavefronts && startTs >= m_touchedEndTs;
+    // Without wavefronts the picture's one lane runs on the pool when it is
+    // left running there, beside the pictures after it.
+    const bool rowsInParallel = runnable > 1 && segment.wavefronts;
+    const bool besideNextPictures
+        = background && runnable == 1 && !segment.wavefronts && startTs == 0 && sym.tileCount() <= 1;
+    segment.parallel = m_pool && m_pool->size() > 1 && (rowsInParallel || besideNextPictures)
+        && startTs >= m_touchedEndTs;
     bool leaveRunning = false;
     if (segment.parallel && m_rowFilters && startTs == 0 && sym.tileCount() <= 1) {
         m_rowFilters->begin(&pic, background, m_pool);

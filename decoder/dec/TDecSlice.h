@@ -125,8 +125,9 @@ private:
     // collocated row); also true once the lane is to stop there.
     bool xCanStartCtu(const Segment& segment, uint32_t laneIdx, uint32_t ts) const;
     void xPublish(Segment& segment, Lane& lane, uint32_t doneTs);
-    // Rows of the picture decoded for good: the leading lanes that ran to their end.
-    uint32_t xDecodedRows() const;
+    // Rows of the picture decoded for good: the leading lanes that ran to
+    // their end, or without wavefronts the rows the picture's lane has passed.
+    uint32_t xDecodedRows(const Segment& segment) const;
     // Steps of the row filters while any are due (once: one at most);
     // whether one ran.
     bool xRunRowFilters(Segment& segment, bool once = false);

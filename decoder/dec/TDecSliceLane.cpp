@@ -55,8 +55,14 @@ void TDecSlice::xPublish(Segment& segment, Lane& lane, uint32_t doneTs)
     m_pool->notifyProgress();
 }
 
-uint32_t TDecSlice::xDecodedRows() const
+uint32_t TDecSlice::xDecodedRows(const Segment& segment) const
 {
+    if (!segment.wavefronts) {
+        // One lane over the picture in raster order.
+        const Lane& lane = *m_lanes[0];
+        return lane.complete.load() ? (segment.ctuCount + segment.width - 1) / segment.width
+                                    : lane.doneTs.load() / segment.width;
+    }
     uint32_t rows = 0;
     while (rows < m_laneCount && m_lanes[rows]->complete.load())
         rows++;
@@ -68,7 +74,7 @@ bool TDecSlice::xRunRowFilters(Segment& segment, bool once)
     if (!segment.rowFilters)
         return false;
     bool ran = false;
-    while (!(ran && once) && segment.rowFilters->tryStep(xDecodedRows()))
+    while (!(ran && once) && segment.rowFilters->tryStep(xDecodedRows(segment)))
         ran = true;
     return ran;
 }

@@ -161,7 +161,7 @@ bool TDecTop::xMakesAhead() const
 
 void TDecTop::xMakeRowFilterPlanesAhead(const TComSPS& sps, const TComPPS& pps)
 {
-    if (m_planesMade || !xMakesAhead() || !pps.entropyCodingSyncEnabledFlag || pps.tilesEnabledFlag)
+    if (m_planesMade || !xMakesAhead() || pps.tilesEnabledFlag)
         return;
     m_planesMade = true;
     // The first picture's slot makes its planes at once; the other slot's

@@ -146,10 +146,10 @@ void damage(std::string& bytes, const UnitSpan& span, double fraction, Damage ki
 
 TEST(ParallelDecode, CleanStreamsGiveTheirReferencePicturesOnEveryThreadCount)
 {
-    // Wavefronts with three slices, B pyramids, weighted prediction, 10 bits,
-    // periodic IDR pictures.
-    const char* corpus[]
-        = { "wpp_slices.bin", "ra_main.bin", "weighted_bipred.bin", "main10.bin", "idr_periodic.bin" };
+    // Wavefronts with three slices, B pyramids with and without wavefronts,
+    // weighted prediction, 10 bits, periodic IDR pictures.
+    const char* corpus[] = { "wpp_slices.bin", "ra_main.bin", "no_wpp.bin", "weighted_bipred.bin", "main10.bin",
+        "idr_periodic.bin" };
     for (const char* name : corpus) {
         SCOPED_TRACE(name);
         const std::string path = corpusPath(name);
@@ -165,9 +165,10 @@ TEST(ParallelDecode, CleanStreamsGiveTheirReferencePicturesOnEveryThreadCount)
     }
 }
 
-TEST(ParallelDecode, PicturesOfSingleSegmentWavefrontStreamsOverlap)
+TEST(ParallelDecode, PicturesOfSingleSegmentStreamsOverlap)
 {
-    // One wavefront slice per picture: pictures start while the one before
+    // One slice per picture, with wavefronts or without (the picture's one
+    // lane then runs beside the next picture): pictures start while the one before
     // them finishes, P and B pictures waiting for its rows (a picture
     // concealed from as soon as it is finished is waited for instead). In
     // the low-delay stream every picture leaves the output queue as soon as
@@ -176,7 +177,7 @@ TEST(ParallelDecode, PicturesOfSingleSegmentWavefrontStreamsOverlap)
     const struct {
         const char* stream;
         bool conformance;
-    } cases[] = { { "hd1080.bin", false }, { "ENTP_C_Qualcomm_1.bit", true } };
+    } cases[] = { { "hd1080.bin", false }, { "no_wpp.bin", false }, { "ENTP_C_Qualcomm_1.bit", true } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stream);
         const std::string bytes = readBytes(c.conformance ? conformancePath(c.stream) : corpusPath(c.stream));
@@ -224,7 +225,7 @@ TEST(ParallelDecode, ConformanceWavefrontsTilesAndDependentSegmentsMatchOneThrea
         GTEST_SKIP() << "no conformance streams";
 }
 
-TEST(ParallelDecode, DamagedWavefrontStreamsGiveOneThreadsRecordsAndPictures)
+TEST(ParallelDecode, DamagedStreamsGiveOneThreadsRecordsAndPictures)
 {
     // Damage inside one slice segment's data: the rows below the fault have
     // been decoded by other threads by the time it is found, and rows of the
@@ -246,6 +247,11 @@ TEST(ParallelDecode, DamagedWavefrontStreamsGiveOneThreadsRecordsAndPictures)
         { "hd1080.bin", false, 3, 0.5, Damage::Truncate },
         { "hd1080.bin", false, 2, 0.0, Damage::Drop },
         { "wpp_slices.bin", false, 3, 0.0, Damage::Drop },
+        // Without wavefronts: the next picture runs beside the damaged one.
+        { "no_wpp.bin", false, 1, 0.4, Damage::Flip },
+        { "no_wpp.bin", false, 2, 0.5, Damage::Truncate },
+        { "no_wpp.bin", false, 5, 0.3, Damage::ZeroRun },
+        { "no_wpp.bin", false, 1, 0.0, Damage::Drop },
         { "WPP_A_ericsson_MAIN_2.bit", true, 0, 0.4, Damage::Flip },
         { "WPP_A_ericsson_MAIN_2.bit", true, 2, 0.5, Damage::Truncate },
         { "WPP_D_ericsson_MAIN_2.bit", true, 3, 0.3, Damage::ZeroRun },
