@@ -54,9 +54,14 @@ void fillReferenceGrid(Pel* grid, ptrdiff_t gridStride, const Pel* recon, ptrdif
     if (!found)
         last = Pel(1 << (std::clamp(bitDepth, 1, 15) - 1));
 
-    for (int u = leftUnits - 1; u >= 0; --u) {
-        const int y0 = u * unit, y1 = std::min(leftCount, y0 + unit);
-        if (leftAvail(u)) {
+    // Bottom to top, runs of units with the same availability at once.
+    for (int u = leftUnits - 1; u >= 0;) {
+        const bool present = leftAvail(u);
+        int first = u - 1;
+        while (first >= 0 && leftAvail(first) == present)
+            --first;
+        const int y0 = (first + 1) * unit, y1 = std::min(leftCount, (u + 1) * unit);
+        if (present) {
             for (int y = y0; y < y1; ++y)
                 grid[(1 + y) * gridStride] = leftColumn[y * reconStride];
             last = leftColumn[y0 * reconStride];
@@ -64,18 +69,25 @@ void fillReferenceGrid(Pel* grid, ptrdiff_t gridStride, const Pel* recon, ptrdif
             for (int y = y0; y < y1; ++y)
                 grid[(1 + y) * gridStride] = last;
         }
+        u = first;
     }
     if (availability.corner)
         last = aboveRow[-1];
     grid[0] = last;
-    for (int u = 0; u < aboveUnits; ++u) {
-        const int x0 = u * unit, x1 = std::min(aboveCount, x0 + unit);
-        if (aboveAvail(u)) {
+    // Runs of units with the same availability at once.
+    for (int u = 0; u < aboveUnits;) {
+        const bool present = aboveAvail(u);
+        int end = u + 1;
+        while (end < aboveUnits && aboveAvail(end) == present)
+            ++end;
+        const int x0 = u * unit, x1 = std::min(aboveCount, end * unit);
+        if (present) {
             std::copy(aboveRow + x0, aboveRow + x1, grid + 1 + x0);
             last = aboveRow[x1 - 1];
         } else {
             std::fill(grid + 1 + x0, grid + 1 + x1, last);
         }
+        u = end;
     }
 }
 
