@@ -7,15 +7,6 @@
 
 namespace {
 
-// The reference line in search order: left column bottom to top, corner,
-// above row left to right. Position i of the line lives at this grid offset.
-ptrdiff_t lineOffset(int i, int height, ptrdiff_t gridStride)
-{
-    if (i < 2 * height)
-        return (2 * height - i) * gridStride;
-    return i - 2 * height;
-}
-
 int log2Of(int size)
 {
     int log2 = 0;
@@ -63,9 +54,14 @@ void fillReferenceGrid(Pel* grid, ptrdiff_t gridStride, const Pel* recon, ptrdif
     if (!found)
         last = Pel(1 << (std::clamp(bitDepth, 1, 15) - 1));
 
-    for (int u = leftUnits - 1; u >= 0; --u) {
-        const int y0 = u * unit, y1 = std::min(leftCount, y0 + unit);
-        if (leftAvail(u)) {
+    // Bottom to top, runs of units with the same availability at once.
+    for (int u = leftUnits - 1; u >= 0;) {
+        const bool present = leftAvail(u);
+        int first = u - 1;
+        while (first >= 0 && leftAvail(first) == present)
+            --first;
+        const int y0 = (first + 1) * unit, y1 = std::min(leftCount, (u + 1) * unit);
+        if (present) {
             for (int y = y0; y < y1; ++y)
                 grid[(1 + y) * gridStride] = leftColumn[y * reconStride];
             last = leftColumn[y0 * reconStride];
@@ -73,34 +69,43 @@ void fillReferenceGrid(Pel* grid, ptrdiff_t gridStride, const Pel* recon, ptrdif
             for (int y = y0; y < y1; ++y)
                 grid[(1 + y) * gridStride] = last;
         }
+        u = first;
     }
     if (availability.corner)
         last = aboveRow[-1];
     grid[0] = last;
-    for (int u = 0; u < aboveUnits; ++u) {
-        const int x0 = u * unit, x1 = std::min(aboveCount, x0 + unit);
-        if (aboveAvail(u)) {
+    // Runs of units with the same availability at once.
+    for (int u = 0; u < aboveUnits;) {
+        const bool present = aboveAvail(u);
+        int end = u + 1;
+        while (end < aboveUnits && aboveAvail(end) == present)
+            ++end;
+        const int x0 = u * unit, x1 = std::min(aboveCount, end * unit);
+        if (present) {
             std::copy(aboveRow + x0, aboveRow + x1, grid + 1 + x0);
             last = aboveRow[x1 - 1];
         } else {
             std::fill(grid + 1 + x0, grid + 1 + x1, last);
         }
+        u = end;
     }
 }
 
 void filterReferenceGrid(const Pel* src, Pel* dst, ptrdiff_t gridStride, int width, int height)
 {
-    const int length = 2 * height + 1 + 2 * width;
-    const ptrdiff_t first = lineOffset(0, height, gridStride);
-    const ptrdiff_t last = lineOffset(length - 1, height, gridStride);
-    dst[first] = src[first];
-    dst[last] = src[last];
-    for (int i = 1; i < length - 1; ++i) {
-        const int prev = src[lineOffset(i - 1, height, gridStride)];
-        const int cur = src[lineOffset(i, height, gridStride)];
-        const int next = src[lineOffset(i + 1, height, gridStride)];
-        dst[lineOffset(i, height, gridStride)] = Pel((prev + 2 * cur + next + 2) >> 2);
+    // [1 2 1] along the line: the left column (row y next to rows y - 1 and
+    // y + 1, row 0 the corner), the corner, the above row; both ends copied.
+    const int leftCount = 2 * height;
+    const int aboveCount = 2 * width;
+    for (int y = 1; y < leftCount; ++y) {
+        const ptrdiff_t at = y * gridStride;
+        dst[at] = Pel((src[at - gridStride] + 2 * src[at] + src[at + gridStride] + 2) >> 2);
     }
+    dst[leftCount * gridStride] = src[leftCount * gridStride];
+    dst[0] = Pel((src[gridStride] + 2 * src[0] + src[1] + 2) >> 2);
+    for (int x = 1; x < aboveCount; ++x)
+        dst[x] = Pel((src[x - 1] + 2 * src[x] + src[x + 1] + 2) >> 2);
+    dst[aboveCount] = src[aboveCount];
 }
 
 bool isReferenceFlat(const Pel* grid, ptrdiff_t gridStride, int size, int bitDepthLuma)

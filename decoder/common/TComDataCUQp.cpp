@@ -37,8 +37,11 @@ int TComDataCU::refQp(uint32_t unit) const
     const uint32_t perRow = m_tables->unitsPerRow;
     const uint32_t r = m_tables->zscanToRaster[groupStart];
     const int8_t* ctuQp = m_ctu->m_qp;
-    const int left = r % perRow != 0 ? ctuQp[m_tables->rasterToZscan[r - 1]] : lastCodedQp(unit);
-    const int above = r >= perRow ? ctuQp[m_tables->rasterToZscan[r - perRow]] : lastCodedQp(unit);
+    const bool hasLeft = r % perRow != 0;
+    const bool hasAbove = r >= perRow;
+    const int last = hasLeft && hasAbove ? 0 : lastCodedQp(unit);
+    const int left = hasLeft ? ctuQp[m_tables->rasterToZscan[r - 1]] : last;
+    const int above = hasAbove ? ctuQp[m_tables->rasterToZscan[r - perRow]] : last;
     return (left + above + 1) >> 1;
 }
 

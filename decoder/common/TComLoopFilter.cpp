@@ -96,14 +96,8 @@ bool protectedUnit(bool pcmUnfiltered, const TComDataCU& ctu, uint32_t z)
     return (pcmUnfiltered && ctu.pcmFlag(z)) || ctu.transquantBypass(z);
 }
 
-bool codedLuma(const TComDataCU& ctu, uint32_t z)
-{
-    return ctu.cbfAtDepth(COMPONENT_Y, z, std::min<uint32_t>(ctu.tuDepth(z), 7));
-}
-
-// Strength of an edge between two inter sides where coded luma does not decide: 0 at once
-// when both use the same reference indices of one slice with equal vectors.
-inline __attribute__((always_inline)) int motionStrength(
+// Strength of an edge between two inter sides where coded luma does not decide.
+__attribute__((noinline)) int motionStrength(
     const TComDataCU& ctuP, uint32_t p, const TComDataCU& ctuQ, uint32_t q, bool transformEdge)
 {
     if (ctuP.slice() == ctuQ.slice()) {
@@ -139,6 +133,59 @@ inline __attribute__((always_inline)) int motionStrength(
     return deblockBoundaryStrength(sideP, sideQ, transformEdge);
 }
 
+// The arrays of a CTU that boundary strengths read, held in locals: the byte
+// stores of the marking could alias the CTU object's pointers otherwise.
+struct StrengthArrays {
+    const TComDataCU* ctu;
+    const TComSlice* slice;
+    const int8_t* predMode;
+    const uint8_t* cbfY;
+    const uint8_t* tuDepth;
+    const int8_t* refIdx0;
+    const int8_t* refIdx1;
+    const MotionVector* mv0;
+    const MotionVector* mv1;
+
+    explicit StrengthArrays(const TComDataCU& c)
+        : ctu(&c)
+        , slice(c.slice())
+        , predMode(c.predMode())
+        , cbfY(c.cbf(COMPONENT_Y))
+        , tuDepth(c.tuDepth())
+        , refIdx0(c.motion(0).refIdx())
+        , refIdx1(c.motion(1).refIdx())
+        , mv0(c.motion(0).mv())
+        , mv1(c.motion(1).mv())
+    {
+    }
+    bool intra(uint32_t z) const { return predMode[z] == MODE_INTRA; }
+    bool codedLuma(uint32_t z) const { return (cbfY[z] >> std::min<uint32_t>(tuDepth[z], 7)) & 1; }
+};
+
+inline bool vectorsApart(const MotionVector& a, const MotionVector& b)
+{
+    return std::abs(a.hor - b.hor) >= 4 || std::abs(a.ver - b.ver) >= 4;
+}
+
+// motionStrength with the usual cases inline: the same reference indices of
+// one slice on both sides.
+inline __attribute__((always_inline)) int motionStrengthOf(
+    const StrengthArrays& sideP, uint32_t p, const StrengthArrays& sideQ, uint32_t q, bool transformEdge)
+{
+    const int refP0 = sideP.refIdx0[p], refP1 = sideP.refIdx1[p];
+    if (sideP.slice == sideQ.slice && refP0 == sideQ.refIdx0[q] && refP1 == sideQ.refIdx1[q]) {
+        // One vector each, through the same list and index.
+        if (refP0 >= 0 && refP1 < 0)
+            return vectorsApart(sideP.mv0[p], sideQ.mv0[q]);
+        if (refP0 < 0 && refP1 >= 0)
+            return vectorsApart(sideP.mv1[p], sideQ.mv1[q]);
+        if (refP0 >= 0 && sideP.mv0[p].hor == sideQ.mv0[q].hor && sideP.mv0[p].ver == sideQ.mv0[q].ver
+            && sideP.mv1[p].hor == sideQ.mv1[q].hor && sideP.mv1[p].ver == sideQ.mv1[q].ver)
+            return 0;
+    }
+    return motionStrength(*sideP.ctu, p, *sideQ.ctu, q, transformEdge);
+}
+
 // Raster index within a CTU of the unit on edge line 'across' (a unit column for vertical
 // edges, a row for horizontal ones) at position 'along' on it.
 struct EdgeLines {
@@ -165,7 +212,8 @@ void TComLoopFilter::prepare(const TComPic& pic, int threads)
                 s.pSide[dir].assign(sym.unitsPerCtu(), LoopFilterUnit());
             }
         }
-        s.filtered.reserve(sym.unitsPerCtu());
+        if (s.filtered.size() < sym.unitsPerCtu())
+            s.filtered.resize(sym.unitsPerCtu());
     }
 }
 
@@ -203,7 +251,7 @@ void TComLoopFilter::deblockCtu(TComPic& pic, uint32_t ctuAddr, EdgeDir dir, Scr
 {
     std::fill(s.edge[dir].begin(), s.edge[dir].end(), 0);
     std::fill(s.bs[dir].begin(), s.bs[dir].end(), 0);
-    s.filtered.clear();
+    s.filteredCount = 0;
     const TComDataCU* ctu = pic.getCtu(ctuAddr);
     if (!ctu || !ctu->slice() || pic.picSym().minUnitWidth() == 0)
         return;
@@ -211,7 +259,7 @@ void TComLoopFilter::deblockCtu(TComPic& pic, uint32_t ctuAddr, EdgeDir dir, Scr
         if (!cu.ctu->slice()->deblocking.disabled)
             markEdges(pic, cu, dir, s);
     });
-    if (s.filtered.empty())
+    if (s.filteredCount == 0)
         return;
     filterLuma(pic, *ctu, dir, s);
     filterChroma(pic, *ctu, dir, s);
@@ -229,30 +277,48 @@ LoopFilterUnit TComLoopFilter::outerNeighbour(const TComPic& pic, const LoopFilt
                                                                                      : LoopFilterUnit();
 }
 
-inline __attribute__((always_inline)) void TComLoopFilter::setEdge(const TComDataCU& ctu, uint32_t z,
-    uint32_t raster, uint8_t mark, const LoopFilterUnit& p, EdgeDir dir, Scratch& s, bool samePu) const
-{
-    s.edge[dir][z] = mark;
-    uint8_t bs;
-    if (p.ctu->predMode(p.unit) == MODE_INTRA || ctu.predMode(z) == MODE_INTRA)
-        bs = 2;
-    else if (mark == kTransformEdge && (codedLuma(*p.ctu, p.unit) || codedLuma(ctu, z)))
-        bs = 1;
-    else if (samePu)
-        bs = 0; // one motion on both sides
-    else
-        bs = uint8_t(motionStrength(*p.ctu, p.unit, ctu, z, mark == kTransformEdge));
-    if (!bs)
-        return;
-    s.bs[dir][z] = bs;
-    s.pSide[dir][z] = p;
-    s.filtered.push_back(uint16_t(raster));
-}
+namespace {
+
+// Writes the marks and strengths of one CTU pass, its outputs held in locals.
+struct EdgeWriter {
+    uint8_t* edge;
+    uint8_t* bs;
+    LoopFilterUnit* pSide;
+    uint16_t* filtered;
+    uint32_t count;
+
+    // samePu: both sides lie in one prediction unit.
+    inline __attribute__((always_inline)) void set(const StrengthArrays& q, uint32_t z, uint32_t raster,
+        uint8_t mark, const StrengthArrays& p, uint32_t pUnit, bool samePu = false)
+    {
+        edge[z] = mark;
+        uint8_t strength;
+        if (p.intra(pUnit) || q.intra(z))
+            strength = 2;
+        else if (mark == kTransformEdge && (p.codedLuma(pUnit) || q.codedLuma(z)))
+            strength = 1;
+        else if (samePu)
+            strength = 0; // one motion on both sides
+        else
+            strength = uint8_t(motionStrengthOf(p, pUnit, q, z, mark == kTransformEdge));
+        if (!strength)
+            return;
+        bs[z] = strength;
+        pSide[z] = LoopFilterUnit { p.ctu, pUnit };
+        filtered[count++] = uint16_t(raster);
+    }
+};
+
+} // namespace
 
 void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir, Scratch& s) const
 {
     const CodingTables& tables = pic.codingTables();
+    const uint32_t* rasterToZscan = tables.rasterToZscan;
     const TComDataCU& ctu = *cu.ctu;
+    const StrengthArrays q(ctu);
+    EdgeWriter out { s.edge[dir].data(), s.bs[dir].data(), s.pSide[dir].data(), s.filtered.data(),
+        s.filteredCount };
     const int unitSize = int(pic.picSym().minUnitWidth());
     const int unitsPerSide = cu.size / unitSize;
     const uint32_t firstRaster = tables.zscanToRaster[cu.firstUnit];
@@ -260,6 +326,7 @@ void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeD
     const EdgeLines lines { upr, dir };
     const uint32_t firstAcross = dir == EDGE_VER ? firstRaster % upr : firstRaster / upr;
     const uint32_t firstAlong = dir == EDGE_VER ? firstRaster / upr : firstRaster % upr;
+    const uint32_t endAlong = firstAlong + uint32_t(unitsPerSide);
     // From a unit to its P-side neighbour in the same CTU.
     const uint32_t pStep = dir == EDGE_VER ? 1 : upr;
     const int origin = dir == EDGE_VER ? cu.x : cu.y;
@@ -267,31 +334,33 @@ void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeD
     if (origin % kEdgeGrid == 0) {
         const LoopFilterUnit neighbour = outerNeighbour(pic, cu, dir);
         if (neighbour) {
-            for (uint32_t along = firstAlong; along < firstAlong + uint32_t(unitsPerSide); along++) {
+            const StrengthArrays p = neighbour.ctu == &ctu ? q : StrengthArrays(*neighbour.ctu);
+            for (uint32_t along = firstAlong; along < endAlong; along++) {
                 const uint32_t raster = lines.raster(firstAcross, along);
-                LoopFilterUnit p { neighbour.ctu, 0 };
                 // Across the CTU boundary the P side is the last unit line of the neighbour.
-                p.unit
-                    = tables.rasterToZscan[firstAcross > 0 ? raster - pStep : lines.raster(upr - 1, along)];
-                setEdge(ctu, tables.rasterToZscan[raster], raster, kTransformEdge, p, dir, s);
+                const uint32_t pUnit
+                    = rasterToZscan[firstAcross > 0 ? raster - pStep : lines.raster(upr - 1, along)];
+                out.set(q, rasterToZscan[raster], raster, kTransformEdge, p, pUnit);
             }
         }
     }
     // A skipped coding unit is one prediction and one transform block.
-    if (ctu.skipFlag(cu.firstUnit))
+    if (ctu.skipFlag(cu.firstUnit)) {
+        s.filteredCount = out.count;
         return;
+    }
     const int puEdge = predictionEdgeOffset(ctu.partSize(cu.firstUnit), dir, cu.size);
     // An unsplit transform tree: the prediction edge is the only inner one.
     if (ctu.tuDepth(cu.firstUnit) == 0) {
         // Edges are marked on unit boundaries only, as below.
-        if (puEdge == 0 || puEdge % unitSize != 0 || (origin + puEdge) % kEdgeGrid != 0)
-            return;
-        const uint32_t across = firstAcross + uint32_t(puEdge / unitSize);
-        for (uint32_t along = firstAlong; along < firstAlong + uint32_t(unitsPerSide); along++) {
-            const uint32_t raster = lines.raster(across, along);
-            setEdge(ctu, tables.rasterToZscan[raster], raster, kPredictionEdge,
-                LoopFilterUnit { &ctu, tables.rasterToZscan[raster - pStep] }, dir, s);
+        if (puEdge != 0 && puEdge % unitSize == 0 && (origin + puEdge) % kEdgeGrid == 0) {
+            const uint32_t across = firstAcross + uint32_t(puEdge / unitSize);
+            for (uint32_t along = firstAlong; along < endAlong; along++) {
+                const uint32_t raster = lines.raster(across, along);
+                out.set(q, rasterToZscan[raster], raster, kPredictionEdge, q, rasterToZscan[raster - pStep]);
+            }
         }
+        s.filteredCount = out.count;
         return;
     }
     // Inner edges of a single-PU coding unit have its one motion on both sides.
@@ -300,18 +369,18 @@ void TComLoopFilter::markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeD
         const int offset = across * unitSize;
         if ((origin + offset) % kEdgeGrid != 0)
             continue;
-        for (uint32_t along = firstAlong; along < firstAlong + uint32_t(unitsPerSide); along++) {
+        for (uint32_t along = firstAlong; along < endAlong; along++) {
             const uint32_t raster = lines.raster(firstAcross + uint32_t(across), along);
-            const uint32_t z = tables.rasterToZscan[raster];
-            const int transformSize = std::max(cu.size >> std::min<int>(ctu.tuDepth(z), 6), 1);
+            const uint32_t z = rasterToZscan[raster];
+            const int transformSize = std::max(cu.size >> std::min<int>(q.tuDepth[z], 6), 1);
             const uint8_t mark = offset % transformSize == 0 ? kTransformEdge
                 : offset == puEdge                           ? kPredictionEdge
                                                              : 0;
             if (mark)
-                setEdge(ctu, z, raster, mark, LoopFilterUnit { &ctu, tables.rasterToZscan[raster - pStep] },
-                    dir, s, onePu);
+                out.set(q, z, raster, mark, q, rasterToZscan[raster - pStep], onePu);
         }
     }
+    s.filteredCount = out.count;
 }
 
 void TComLoopFilter::filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const
@@ -329,7 +398,8 @@ void TComLoopFilter::filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir
     params.tcOffsetDiv2 = ctu.slice()->deblocking.tcOffsetDiv2;
     params.bitDepth = pic.sps().bitDepths[CHANNEL_TYPE_LUMA];
     const uint8_t* strengths = s.bs[dir].data();
-    for (const uint16_t raster : s.filtered) {
+    for (uint32_t i = 0; i < s.filteredCount; i++) {
+        const uint16_t raster = s.filtered[i];
         const uint32_t z = tables.rasterToZscan[raster];
         const int x = int(ctu.pelX() + tables.rasterToPelX[raster]);
         const int y = int(ctu.pelY() + tables.rasterToPelY[raster]);
@@ -402,7 +472,8 @@ void TComLoopFilter::filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir d
         }
         run.lines = 0;
     };
-    for (const uint16_t raster : s.filtered) {
+    for (uint32_t i = 0; i < s.filteredCount; i++) {
+        const uint16_t raster = s.filtered[i];
         const uint32_t z = tables.rasterToZscan[raster];
         if (strengths[z] != 2)
             continue;

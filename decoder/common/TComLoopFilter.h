@@ -61,8 +61,10 @@ private:
         std::vector<uint8_t> bs[2];
         // P-side unit of every unit with a strength, found while computing it.
         std::vector<LoopFilterUnit> pSide[2];
-        // Raster indices of the units with a strength, in marking order.
+        // Raster indices of the units with a strength, in marking order: the
+        // first filteredCount entries.
         std::vector<uint16_t> filtered;
+        uint32_t filteredCount = 0;
     };
 
     void deblockCtu(TComPic& pic, uint32_t ctuAddr, EdgeDir dir, Scratch& s) const;
@@ -70,9 +72,6 @@ private:
     void markEdges(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir, Scratch& s) const;
     // The CTU holding the P sides of a coding unit's outer edge, if it may be filtered.
     LoopFilterUnit outerNeighbour(const TComPic& pic, const LoopFilterCu& cu, EdgeDir dir) const;
-    // samePu: both sides lie in one prediction unit.
-    void setEdge(const TComDataCU& ctu, uint32_t z, uint32_t raster, uint8_t mark, const LoopFilterUnit& p,
-        EdgeDir dir, Scratch& s, bool samePu = false) const;
     void filterLuma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const;
     void filterChroma(TComPic& pic, const TComDataCU& ctu, EdgeDir dir, const Scratch& s) const;
 

@@ -48,6 +48,9 @@ private:
     ChromaFormat m_chromaFormat = CHROMA_420;
     bool m_dQpPending = false;
     bool m_chromaQpAdjPending = false;
+    // Predicted QP of the quantisation group being parsed: it depends only on
+    // units decoded before the group starts.
+    int m_groupQp = 0;
     TDecCuReconstructor m_reconstructor;
     // Extents noted by the last parseCtu; reconstructCtu uses them only for
     // the CTU that parse stamped.

@@ -86,6 +86,59 @@ bool TDecCuReconstructor::xUnitAvailable(int lumaX, int lumaY, uint32_t currentZ
     return !m_ctx.pps->constrainedIntraPred || holder->predMode(z) == MODE_INTRA;
 }
 
+void TDecCuReconstructor::xUnitsAvailable(
+    int lumaX, int lumaY, bool vertical, int step, int count, uint32_t currentZ, bool* out)
+{
+    const TComDataCU& ctu = *m_ctx.ctu;
+    const CodingTables& tables = *ctu.tables();
+    // 'across' is the fixed coordinate, 'along' the one that steps.
+    const int across = vertical ? lumaX : lumaY;
+    const int acrossLimit = int(vertical ? m_ctx.picWidth : m_ctx.picHeight);
+    const int alongLimit = int(vertical ? m_ctx.picHeight : m_ctx.picWidth);
+    const int along0 = vertical ? lumaY : lumaX;
+    int i = 0;
+    if (across >= 0 && across < acrossLimit) {
+        const int ctuAcross = int(vertical ? ctu.ctuWidth() : ctu.ctuHeight());
+        const int ctuAlong = int(vertical ? ctu.ctuHeight() : ctu.ctuWidth());
+        const int relAcross = across - int(vertical ? ctu.pelX() : ctu.pelY());
+        const int dAcross = relAcross < 0 ? -1 : relAcross >= ctuAcross ? 1 : 0;
+        const int log2Unit = __builtin_ctz(tables.unitSize);
+        const uint32_t unitAcross = uint32_t(relAcross - dAcross * ctuAcross) >> log2Unit;
+        const uint32_t perRow = tables.unitsPerRow;
+        const int pelAlong = int(vertical ? ctu.pelY() : ctu.pelX());
+        const bool constrained = m_ctx.pps->constrainedIntraPred;
+        while (i < count) {
+            const int along = along0 + i * step;
+            if (along < 0) {
+                out[i++] = false;
+                continue;
+            }
+            if (along >= alongLimit)
+                break;
+            // One run per CTU the positions pass through.
+            const int relAlong = along - pelAlong;
+            const int dAlong = relAlong < 0 ? -1 : relAlong >= ctuAlong ? 1 : 0;
+            const int runEnd = std::min(alongLimit, pelAlong + (dAlong + 1) * ctuAlong);
+            const bool current = dAcross == 0 && dAlong == 0;
+            const TComDataCU* holder
+                = current ? &ctu : vertical ? xNeighbourCtu(dAcross, dAlong) : xNeighbourCtu(dAlong, dAcross);
+            const int base = pelAlong + dAlong * ctuAlong;
+            for (; i < count && along0 + i * step < runEnd; i++) {
+                if (!holder) {
+                    out[i] = false;
+                    continue;
+                }
+                const uint32_t unitAlong = uint32_t(along0 + i * step - base) >> log2Unit;
+                const uint32_t z = tables.rasterToZscan[vertical ? unitAlong * perRow + unitAcross
+                                                                 : unitAcross * perRow + unitAlong];
+                out[i] = (!current || z < currentZ) && (!constrained || holder->predMode(z) == MODE_INTRA);
+            }
+        }
+    }
+    for (; i < count; i++)
+        out[i] = false;
+}
+
 void TDecCuReconstructor::xIntraBlock(const CuContext& cu, const BlockRef& block)
 {
     TComDataCU& ctu = *m_ctx.ctu;
@@ -111,10 +164,9 @@ void TDecCuReconstructor::xIntraBlock(const CuContext& cu, const BlockRef& block
     // neighbours of the picture edge are negative).
     const int scaleX = 1 << sx;
     const int scaleY = 1 << sy;
-    for (int i = 0; i < groups && i < 2 * MAX_INTRA_SIZE; i++) {
-        left[i] = xUnitAvailable((bx - 1) * scaleX, (by + i * group) * scaleY, block.z);
-        above[i] = xUnitAvailable((bx + i * group) * scaleX, (by - 1) * scaleY, block.z);
-    }
+    const int count = std::min(groups, 2 * MAX_INTRA_SIZE);
+    xUnitsAvailable((bx - 1) * scaleX, by * scaleY, true, group * scaleY, count, block.z, left);
+    xUnitsAvailable(bx * scaleX, (by - 1) * scaleY, false, group * scaleX, count, block.z, above);
     RefSampleAvailability availability;
     availability.unitSize = group;
     availability.left = left;

@@ -78,7 +78,8 @@ void TDecCu::xParseCodingQuadtree(TComDataCU& ctu, uint32_t absPartIdx, uint32_t
     if (split) {
         if (pps.useDQP && depth == pps.maxCuDQPDepth) {
             m_dQpPending = true;
-            ctu.setQp(ctu.refQp(absPartIdx), absPartIdx, depth);
+            m_groupQp = ctu.refQp(absPartIdx);
+            ctu.setQp(m_groupQp, absPartIdx, depth);
         }
         if (chromaOffsets && depth == chromaOffsetDepth)
             m_chromaQpAdjPending = true;
@@ -93,7 +94,7 @@ void TDecCu::xParseCodingQuadtree(TComDataCU& ctu, uint32_t absPartIdx, uint32_t
                 ctu.markOutside(child, depth + 1);
         }
         if (pps.useDQP && depth == pps.maxCuDQPDepth && m_dQpPending)
-            ctu.setQp(ctu.refQp(absPartIdx), absPartIdx, depth);
+            ctu.setQp(m_groupQp, absPartIdx, depth);
         return;
     }
 
@@ -101,7 +102,8 @@ void TDecCu::xParseCodingQuadtree(TComDataCU& ctu, uint32_t absPartIdx, uint32_t
         ctu.setCuDepth(int(depth), absPartIdx);
     if (pps.useDQP && depth <= pps.maxCuDQPDepth) {
         m_dQpPending = true;
-        ctu.setQp(ctu.refQp(absPartIdx), absPartIdx, depth);
+        m_groupQp = ctu.refQp(absPartIdx);
+        ctu.setQp(m_groupQp, absPartIdx, depth);
     }
     if (chromaOffsets && depth <= chromaOffsetDepth)
         m_chromaQpAdjPending = true;
@@ -136,7 +138,7 @@ void TDecCu::xParseCodingUnit(TComDataCU& ctu, uint32_t absPartIdx, uint32_t dep
 void TDecCu::xFinishCu(TComDataCU& ctu, uint32_t absPartIdx, uint32_t depth, bool& isLast)
 {
     if (ctuPps(ctu).useDQP)
-        ctu.setQp(m_dQpPending ? ctu.refQp(absPartIdx) : ctu.codedQp(), absPartIdx, depth);
+        ctu.setQp(m_dQpPending ? m_groupQp : ctu.codedQp(), absPartIdx, depth);
     if (ctuSlice(ctu).cuChromaQpOffsetEnabledFlag && !m_chromaQpAdjPending)
         ctu.setChromaQpAdj(ctu.codedChromaQpAdj(), absPartIdx, depth);
     if (xIsLastCuOfCtu(ctu, absPartIdx, depth))

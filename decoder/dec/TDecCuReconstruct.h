@@ -89,6 +89,9 @@ private:
     void xIntraBlock(const CuContext& cu, const BlockRef& block);
     int xIntraMode(const CuContext& cu, int comp, uint32_t z) const;
     bool xUnitAvailable(int lumaX, int lumaY, uint32_t currentZ);
+    // xUnitAvailable of count luma positions from (lumaX, lumaY), step
+    // samples apart down a column (vertical) or along a row, into out.
+    void xUnitsAvailable(int lumaX, int lumaY, bool vertical, int step, int count, uint32_t currentZ, bool* out);
     const TComDataCU* xNeighbourCtu(int dx, int dy);
 
     // Inter.

@@ -803,12 +803,14 @@ LumaLines loadLumaLines(const EdgeGeometry& edge)
 {
     LumaLines l;
     if (edge.stepAlong == 1) {
+#pragma GCC unroll 4
         for (int i = 0; i < 4; i++) {
             l.p[i] = load4(edge.q0 - (i + 1) * edge.stepAcross);
             l.q[i] = load4(edge.q0 + i * edge.stepAcross);
         }
         return l;
     }
+#pragma GCC unroll 4
     for (int k = 0; k < 4; k++) {
         const __m128i row
             = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge.q0 + k * edge.stepAlong - 4));
@@ -830,6 +832,7 @@ LumaLines loadLumaLines(const EdgeGeometry& edge)
 void storeLumaLines(const EdgeGeometry& edge, const LumaLines& l)
 {
     if (edge.stepAlong == 1) {
+#pragma GCC unroll 4
         for (int i = 0; i < 3; i++) {
             store4(edge.q0 - (i + 1) * edge.stepAcross, l.p[i]);
             store4(edge.q0 + i * edge.stepAcross, l.q[i]);
@@ -841,6 +844,7 @@ void storeLumaLines(const EdgeGeometry& edge, const LumaLines& l)
     transpose4(p3, p2, p1, p0); // line k: p3 p2 p1 p0
     transpose4(q0, q1, q2, q3); // line k: q0 q1 q2 q3
     const __m128i lineP[4] = { p3, p2, p1, p0 }, lineQ[4] = { q0, q1, q2, q3 };
+#pragma GCC unroll 4
     for (int k = 0; k < 4; k++) {
         const __m128i row = _mm_unpacklo_epi64(truncate32to16(lineP[k]), truncate32to16(lineQ[k]));
         const __m128i from2 = _mm_srli_si128(row, 2); // p2 p1 p0 q0 q1 q2 q3 -
@@ -863,6 +867,7 @@ LumaLines16 loadLumaLines16(const EdgeGeometry& edge)
 {
     LumaLines16 l;
     if (edge.stepAlong == 1) {
+#pragma GCC unroll 4
         for (int i = 0; i < 4; i++) {
             l.p[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(edge.q0 - (i + 1) * edge.stepAcross));
             l.q[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(edge.q0 + i * edge.stepAcross));
@@ -871,6 +876,7 @@ LumaLines16 loadLumaLines16(const EdgeGeometry& edge)
     }
     // Line k: p3 p2 p1 p0 q0 q1 q2 q3.
     __m128i row[4];
+#pragma GCC unroll 4
     for (int k = 0; k < 4; k++)
         row[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge.q0 + k * edge.stepAlong - 4));
     const __m128i lo01 = _mm_unpacklo_epi16(row[0], row[1]), hi01 = _mm_unpackhi_epi16(row[0], row[1]);
@@ -892,6 +898,7 @@ LumaLines16 loadLumaLines16(const EdgeGeometry& edge)
 void storeLumaLines16(const EdgeGeometry& edge, const LumaLines16& l)
 {
     if (edge.stepAlong == 1) {
+#pragma GCC unroll 4
         for (int i = 0; i < 3; i++) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(edge.q0 - (i + 1) * edge.stepAcross), l.p[i]);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(edge.q0 + i * edge.stepAcross), l.q[i]);
@@ -904,6 +911,7 @@ void storeLumaLines16(const EdgeGeometry& edge, const LumaLines16& l)
     const __m128i u2 = _mm_unpacklo_epi32(t2, t3), u3 = _mm_unpackhi_epi32(t2, t3);
     const __m128i rows[4] = { _mm_unpacklo_epi64(u0, u2), _mm_unpackhi_epi64(u0, u2),
         _mm_unpacklo_epi64(u1, u3), _mm_unpackhi_epi64(u1, u3) };
+#pragma GCC unroll 4
     for (int k = 0; k < 4; k++)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(edge.q0 + k * edge.stepAlong - 4), rows[k]);
 }
@@ -958,6 +966,7 @@ FilteredWidth deblockLuma16(const EdgeGeometry& edge, const LumaSegmentParams& p
         const __m128i p1 = l.p[1], q1 = l.q[1];
         filterSide(l.p, q1);
         filterSide(l.q, p1);
+#pragma GCC unroll 4
         for (int k = 0; k < 4; k++)
             width.nDp[k] = width.nDq[k] = 3;
     } else {
@@ -997,6 +1006,7 @@ FilteredWidth deblockLuma16(const EdgeGeometry& edge, const LumaSegmentParams& p
                 = clamp16(_mm_srai_epi16(_mm_sub_epi16(_mm_sub_epi16(mean, q1), delta), 1), halfNeg, half);
             l.q[1] = pick(q1, clamp16(_mm_add_epi16(q1, deltaQ), zero, maxValue));
         }
+#pragma GCC unroll 4
         for (int k = 0; k < 4; k++) {
             const bool on = (activeLanes >> (2 * k)) & 1;
             width.nDp[k] = on ? (dEp ? 2 : 1) : 0;
@@ -1072,6 +1082,7 @@ FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& par
         const __m128i p1 = l.p[1], q1 = l.q[1];
         filterSide(l.p, q1);
         filterSide(l.q, p1);
+#pragma GCC unroll 4
         for (int k = 0; k < 4; k++)
             width.nDp[k] = width.nDq[k] = 3;
     } else {
@@ -1109,6 +1120,7 @@ FilteredWidth deblockLuma(const EdgeGeometry& edge, const LumaSegmentParams& par
                 = clamp32(_mm_srai_epi32(_mm_sub_epi32(_mm_sub_epi32(mean, q1), delta), 1), halfNeg, half);
             l.q[1] = pick(q1, clamp32(_mm_add_epi32(q1, deltaQ), zero, maxValue));
         }
+#pragma GCC unroll 4
         for (int k = 0; k < 4; k++) {
             const bool on = (activeLanes >> k) & 1;
             width.nDp[k] = on ? (dEp ? 2 : 1) : 0;
