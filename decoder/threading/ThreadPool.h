@@ -4,7 +4,8 @@
 // finished it; parallelFor() deals out indices to the members as they come
 // free. submit() queues a loop for the pool's own threads and returns at
 // once; wait() joins it, the caller taking its unclaimed indices meanwhile. Jobs
-// are served in the order they were queued. A pool of size 1 has no threads
+// are served in the order they were queued, except that workers take ready
+// steps (below) from the newest step job first. A pool of size 1 has no threads
 // and runs everything inline (submit runs the loop before returning).
 // Only the owner's thread calls run, parallelFor, submit, submitSteps and wait.
 //
@@ -89,7 +90,8 @@ public:
 private:
     void workerLoop(int member);
     // Takes an index member may run: awaited's own first, then (workers
-    // only) plain jobs, then ready steps, in queue order.
+    // only) plain jobs in queue order, then ready steps: the caller's from
+    // the oldest step job on, a worker's from the newest back.
     bool xClaim(int member, const Job* awaited, JobHandle& job, uint32_t& index);
     // Runs one claimed index with the lock released.
     void xRunClaimed(std::unique_lock<std::mutex>& lock, const JobHandle& job, uint32_t index, int member);
