@@ -96,6 +96,11 @@ bool protectedUnit(bool pcmUnfiltered, const TComDataCU& ctu, uint32_t z)
     return (pcmUnfiltered && ctu.pcmFlag(z)) || ctu.transquantBypass(z);
 }
 
+inline bool vectorsApart(const MotionVector& a, const MotionVector& b)
+{
+    return std::abs(a.hor - b.hor) >= 4 || std::abs(a.ver - b.ver) >= 4;
+}
+
 // Strength of an edge between two inter sides where coded luma does not decide.
 __attribute__((noinline)) int motionStrength(
     const TComDataCU& ctuP, uint32_t p, const TComDataCU& ctuQ, uint32_t q, bool transformEdge)
@@ -111,9 +116,7 @@ __attribute__((noinline)) int motionStrength(
             if ((lp != lq || refP[lp] != refQ[lq])
                 && slice.refPic(RefPicList(lp), refP[lp]) != slice.refPic(RefPicList(lq), refQ[lq]))
                 return 1;
-            const MotionVector& a = ctuP.motion(lp).mv(p);
-            const MotionVector& b = ctuQ.motion(lq).mv(q);
-            return std::abs(a.hor - b.hor) >= 4 || std::abs(a.ver - b.ver) >= 4 ? 1 : 0;
+            return vectorsApart(ctuP.motion(lp).mv(p), ctuQ.motion(lq).mv(q)) ? 1 : 0;
         }
         bool same = true;
         for (int list = 0; list < kNumRefLists && same; list++) {
@@ -161,11 +164,6 @@ struct StrengthArrays {
     bool intra(uint32_t z) const { return predMode[z] == MODE_INTRA; }
     bool codedLuma(uint32_t z) const { return (cbfY[z] >> std::min<uint32_t>(tuDepth[z], 7)) & 1; }
 };
-
-inline bool vectorsApart(const MotionVector& a, const MotionVector& b)
-{
-    return std::abs(a.hor - b.hor) >= 4 || std::abs(a.ver - b.ver) >= 4;
-}
 
 // motionStrength with the usual cases inline: the same reference indices of
 // one slice on both sides.
